@@ -1,0 +1,89 @@
+#pragma once
+// The pointer: a touch or mouse button 0, one primary pointer. Events are queued by a
+// source (the window, a script, the built-in player, a test) and become this frame's
+// state at the input step.
+
+#include <cstdint>
+#include <vector>
+
+#include "rt/Math.h"
+
+namespace rt {
+
+struct PointerEvent {
+  enum class Kind { Down, Up, Move };
+  Kind kind = Kind::Down;
+  /// Screen position in canvas reference units (1080 × 1920, origin bottom left).
+  Vector2 position{0, 0};
+};
+
+class InputState;
+
+/// Something that feeds pointer events once a frame, at the input step.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  virtual void Poll(InputState& input, uint64_t frame) = 0;
+};
+
+class InputState {
+ public:
+  /// Queue events for the next input step (tests, sources, the window).
+  void Queue(PointerEvent e) { m_queue.push_back(e); }
+  void QueueDown(Vector2 position = {540, 960}) { Queue({PointerEvent::Kind::Down, position}); }
+  void QueueUp(Vector2 position = {540, 960}) { Queue({PointerEvent::Kind::Up, position}); }
+  void QueueMove(Vector2 position) { Queue({PointerEvent::Kind::Move, position}); }
+
+  /// The source polled at every input step (not owned); nullptr for none.
+  void SetSource(InputSource* source) { m_source = source; }
+  InputSource* Source() const { return m_source; }
+
+  /// The input step: polls the source and turns the queue into this frame's state.
+  void BeginFrame(uint64_t frame);
+
+  /// The pointer went down during this frame.
+  bool PointerDown() const { return m_down; }
+  /// It went up during this frame; both can be true in one frame.
+  bool PointerUp() const { return m_up; }
+  /// It is held at the end of the input step.
+  bool PointerHeld() const { return m_held; }
+  Vector2 PointerPosition() const { return m_position; }
+  /// This frame's events in order.
+  const std::vector<PointerEvent>& Events() const { return m_events; }
+
+ private:
+  InputSource* m_source = nullptr;
+  std::vector<PointerEvent> m_queue;
+  std::vector<PointerEvent> m_events;
+  bool m_down = false, m_up = false, m_held = false;
+  Vector2 m_position{540, 960};
+};
+
+/// A source that replays events at given frames.
+class ScriptedInput : public InputSource {
+ public:
+  struct Entry {
+    uint64_t frame;
+    PointerEvent event;
+  };
+  void Add(uint64_t frame, PointerEvent e) { m_entries.push_back({frame, e}); }
+  /// Press at frame `down`, release at frame `up`.
+  void Hold(uint64_t down, uint64_t up);
+  void Poll(InputState& input, uint64_t frame) override;
+  bool Finished() const { return m_next >= m_entries.size(); }
+
+ private:
+  std::vector<Entry> m_entries;  // kept in frame order by Add's callers
+  size_t m_next = 0;
+};
+
+/// The game's view of the pointer in the current runtime.
+class Input {
+ public:
+  static bool PointerDown();
+  static bool PointerUp();
+  static bool PointerHeld();
+  static Vector2 PointerPosition();
+};
+
+}  // namespace rt

@@ -1,0 +1,133 @@
+#pragma once
+// The runtime: the scene and the facilities around it, and Step(dt), the one call that
+// runs a frame. One runtime is current at a time; the static facades (Time, Input,
+// Random, Prefs, Assets, GameObject::Find) reach it.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "rt/ComponentType.h"
+#include "rt/Input.h"
+#include "rt/RoutineScheduler.h"
+#include "rt/Scene.h"
+
+namespace rt {
+
+class Assets;
+class PrefsStore;
+
+/// A facility that runs at a fixed step of the frame (physics, tweens, animation,
+/// drawing). The runtime calls the ones that are attached.
+class FrameSystem {
+ public:
+  virtual ~FrameSystem() = default;
+  virtual void Step() = 0;
+};
+
+struct RuntimeOptions {
+  std::filesystem::path assetsDir;  ///< where resources are found by path
+  std::filesystem::path dataDir;    ///< where the preferences store lives; empty: none
+  uint64_t randomSeed = 1;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  /// The current runtime (the last one made that is still alive).
+  static Runtime& Current();
+  static bool HasCurrent() { return s_current != nullptr; }
+
+  /// Runs one frame of dt seconds (see the step list in Runtime.cpp).
+  void Step(float dt);
+  /// Steps frames of dt until `seconds` of game time have passed.
+  void Simulate(float seconds, float dt = 1.0f / 60.0f);
+
+  /// Builds the scene file at <path>.scene.json under the roots (Awake for all, Start at
+  /// the next frame). Throws TemplateError when it is refused; nothing is left built then.
+  std::vector<GameObject*> LoadScene(std::string_view path);
+
+  Scene& GetScene() { return *m_scene; }
+  TypeRegistry& Types() { return m_types; }
+  InputState& GetInput() { return m_input; }
+  RoutineScheduler& Routines() { return m_routines; }
+  Assets& GetAssets() { return *m_assets; }
+  /// The preferences store (an in-memory one when no data folder was given).
+  PrefsStore& Prefs() { return *m_prefs; }
+  std::mt19937_64& Rng() { return m_rng; }
+
+  double Now() const { return m_now; }
+  float DeltaTime() const { return m_dt; }
+  uint64_t FrameCount() const { return m_frame; }
+
+  /// From any thread: runs on the main thread at the posted-actions step, in order.
+  void Post(std::function<void()> action);
+
+  /// Facilities attached at their steps; null to detach.
+  void SetPhysics(FrameSystem* s) { m_physics = s; }
+  void SetTweens(FrameSystem* s) { m_tweens = s; }
+  void SetAnimation(FrameSystem* s) { m_animation = s; }
+  void SetRenderer(FrameSystem* s) { m_renderer = s; }
+
+  /// Called once at the widget step, before Update (UI clicks and value changes).
+  void SetWidgetStep(std::function<void()> fn) { m_widgetStep = std::move(fn); }
+
+ private:
+  static inline Runtime* s_current = nullptr;
+  Runtime* m_previous = nullptr;
+  RuntimeOptions m_options;
+  TypeRegistry m_types;
+  InputState m_input;
+  RoutineScheduler m_routines;
+  std::unique_ptr<Assets> m_assets;
+  std::unique_ptr<PrefsStore> m_prefs;
+  std::unique_ptr<Scene> m_scene;
+  std::mt19937_64 m_rng;
+  double m_now = 0;
+  float m_dt = 0;
+  uint64_t m_frame = 0;
+  std::mutex m_postMutex;
+  std::vector<std::function<void()>> m_posted;
+  std::vector<std::function<void()>> m_running;
+  FrameSystem* m_physics = nullptr;
+  FrameSystem* m_tweens = nullptr;
+  FrameSystem* m_animation = nullptr;
+  FrameSystem* m_renderer = nullptr;
+  std::function<void()> m_widgetStep;
+};
+
+/// Game time and frame duration; both come only from the frame.
+class Time {
+ public:
+  /// Game time in seconds, advanced at the start of every frame.
+  static float Now() { return static_cast<float>(Runtime::Current().Now()); }
+  /// This frame's duration.
+  static float DeltaTime() { return Runtime::Current().DeltaTime(); }
+  static uint64_t FrameCount() { return Runtime::Current().FrameCount(); }
+};
+
+/// The seedable random source of the current runtime.
+class Random {
+ public:
+  /// Uniform in [min, max], both ends included.
+  static float Range(float min, float max);
+  /// Uniform integer in [min, max).
+  static int Range(int min, int max);
+  static void Seed(uint64_t seed) { Runtime::Current().Rng().seed(seed); }
+};
+
+/// Marks the object for removal at the destruction step of this frame.
+void Destroy(GameObject& obj);
+inline void Destroy(const Ref<GameObject>& obj) {
+  if (obj) Destroy(*obj);
+}
+
+}  // namespace rt
