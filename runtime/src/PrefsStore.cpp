@@ -178,7 +178,9 @@ json FloatToJson(float f) {
 
 }  // namespace
 
-PrefsStore::PrefsStore(fs::path file) : m_file(std::move(file)) { Load(); }
+PrefsStore::PrefsStore(fs::path file) : m_file(std::move(file)) {
+  if (!m_file.empty()) Load();
+}
 
 void PrefsStore::Load() {
   std::string text;
@@ -272,6 +274,7 @@ void PrefsStore::DeleteKey(const std::string& key) { m_values.erase(key); }
 void PrefsStore::DeleteAll() { m_values.clear(); }
 
 bool PrefsStore::Save() {
+  if (m_file.empty()) return true;  // an in-memory store has nowhere to go
   std::string error;
   bool ok = false;
   try {

@@ -17,7 +17,7 @@ class PrefsStore {
 
   /// Opens the store kept in `file`. A missing file (or folder) gives an empty store; a
   /// file that cannot be read or parsed is moved aside, reported once, and the store
-  /// starts empty.
+  /// starts empty. An empty path gives an in-memory store that saves nowhere.
   explicit PrefsStore(std::filesystem::path file);
 
   PrefsStore(const PrefsStore&) = delete;
