@@ -1,1 +1,33 @@
-int main() { return 0; }
+// splitstride: the game. Until the window exists every run is headless.
+
+#include <cstdio>
+#include <exception>
+
+#include "HeadlessRun.h"
+#include "Options.h"
+
+int main(int argc, char** argv) {
+  const char* program = "splitstride";
+  app::ParseResult parsed = app::ParseOptions(argc, argv);
+  if (!parsed.options) {
+    std::fprintf(stderr, "%s: %s\n%s", program, parsed.error.c_str(), app::Usage(program).c_str());
+    return app::kExitUsage;
+  }
+  const app::Options& options = *parsed.options;
+  switch (options.action) {
+    case app::Options::Action::Version:
+      std::printf("%s %s\n", program, SPLITSTRIDE_VERSION);
+      return app::kExitOk;
+    case app::Options::Action::Help:
+      std::fputs(app::Usage(program).c_str(), stdout);
+      return app::kExitOk;
+    case app::Options::Action::Run:
+      break;
+  }
+  try {
+    return app::RunHeadless(options, argv[0]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: error: %s\n", program, e.what());
+    return app::kExitFailure;
+  }
+}

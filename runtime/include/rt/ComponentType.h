@@ -72,6 +72,8 @@ class ComponentType {
   const OperationFn* FindOperation(std::string_view name) const;
   /// A new component of this type, not yet attached.
   std::unique_ptr<Component> Create() const { return m_create(); }
+  /// False for abstract types, which templates cannot attach.
+  bool CanCreate() const { return static_cast<bool>(m_create); }
   /// True when a component of this type is a `base` (this type or derived from it).
   bool IsA(const ComponentType& base) const;
   /// True when `c` is a component of this type or of a type derived from it.

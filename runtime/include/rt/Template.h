@@ -65,6 +65,7 @@ class Template {
   struct Impl;
   explicit Template(std::unique_ptr<Impl> impl);
   ~Template();
+  const Impl& Data() const { return *m_impl; }
 
  private:
   std::unique_ptr<Impl> m_impl;

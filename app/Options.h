@@ -1,0 +1,52 @@
+#pragma once
+// The command line of `splitstride`: what to run and with which folders. Parsing is kept
+// apart from running so that new flags only touch this pair of files and the runner.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+/// Exit codes of the binary.
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailure = 1,     ///< the run went wrong after it started (log file, saving)
+  kExitSceneError = 2,  ///< the scene was refused or is missing
+  kExitUsage = 64,      ///< bad command line (the BSD EX_USAGE value)
+};
+
+struct Options {
+  enum class Action { Run, Version, Help };
+  Action action = Action::Run;
+
+  /// --headless given; without it the run is headless too until the window exists.
+  bool headless = false;
+  /// Bounds of the run; the run ends at whichever is reached first.
+  std::optional<uint64_t> frames;
+  std::optional<double> seconds;
+  /// Empty: the defaults (assets next to the binary, the user's data folder).
+  std::filesystem::path assetsDir;
+  std::filesystem::path dataDir;
+  /// Empty: the log goes to stderr.
+  std::filesystem::path logFile;
+  uint64_t seed = 1;
+};
+
+/// The parsed command line, or an error message (one line, no program name).
+struct ParseResult {
+  std::optional<Options> options;
+  std::string error;
+};
+
+/// Parses argv[1..argc). Accepts "--name value" and "--name=value".
+ParseResult ParseOptions(const std::vector<std::string_view>& args);
+ParseResult ParseOptions(int argc, char** argv);
+
+/// The --help text.
+std::string Usage(std::string_view program);
+
+}  // namespace app
