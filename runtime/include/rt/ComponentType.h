@@ -117,6 +117,9 @@ struct FieldTraits<Ref<C>> {
   using Referenced = C;
 };
 
+template <class M> struct IsStdVector : std::false_type {};
+template <class E, class A> struct IsStdVector<std::vector<E, A>> : std::true_type {};
+
 template <class P> struct MessageParam;
 template <> struct MessageParam<bool> { static bool From(const MessageArg& a); };
 template <> struct MessageParam<int> { static int From(const MessageArg& a); };
@@ -171,7 +174,7 @@ class TypeBuilder {
  private:
   template <class M>
   static void Describe(FieldDesc& f) {
-    if constexpr (requires { typename M::value_type; } && !std::is_same_v<M, std::string>) {
+    if constexpr (detail::IsStdVector<M>::value) {
       using E = typename M::value_type;
       f.kind = FieldKind::Array;
       f.elementKind = detail::FieldTraits<E>::kind;
