@@ -38,6 +38,14 @@ expect_rc 0 "seconds bound" -- "$bin" --headless --seconds 0.5 --assets "$assets
   --log "$work/sec.log"
 grep -q '^headless run: 30 frames' "$work/sec.log" || fail "0.5 s did not run 30 frames"
 
+# A data folder that cannot be made (under a plain file; root can write anywhere else):
+# the run still plays every frame, says so once, and the exit status tells.
+touch "$work/plain"
+expect_rc 1 "unwritable data folder" -- "$bin" --headless --frames 60 --assets "$assets" --data-dir "$work/plain/data" \
+  --log "$work/ro.log"
+grep -q '^headless run: 60 frames' "$work/ro.log" || fail "run with an unwritable data folder did not finish"
+[ "$(grep -c '^error: prefs: cannot save' "$work/ro.log")" -eq 1 ] || fail "save failure not reported exactly once"
+
 # A scene naming an unknown component type is refused before anything is built.
 expect_rc 2 "refused scene" -- "$bin" --headless --frames 5 --assets "$fixtures/e2e/broken" --data-dir "$work/d2"
 grep -q 'scenes/main.scene.json at /objects/1/components/0/type: unknown component type "NoSuchThing"' "$work/err" \
