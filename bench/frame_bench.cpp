@@ -1,0 +1,74 @@
+// The cost of one frame of a busy scene: 10,000 objects, each with one component whose
+// Update moves it a little, optionally also with a routine that waits frame after frame.
+// Reports the time per component per frame and the allocations per frame, which should
+// be 0 once every component has started.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "AllocCounter.h"
+#include "rt/Runtime.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kWarmUpFrames = 3;  // Start, first routine resumes, lists at their size
+
+class Drifter : public rt::Component {
+  RT_COMPONENT(Drifter)
+
+ public:
+  void Update() override {
+    rt::Transform& t = GetTransform();
+    t.SetLocalPosition(t.LocalPosition() + rt::Vector3(0.001f, 0.0f, 0.0f));
+  }
+};
+
+// A Drifter that also keeps an idle routine going, as blinking or waiting objects do.
+class IdleDrifter : public Drifter {
+  RT_COMPONENT(IdleDrifter)
+
+ public:
+  void Start() override { StartRoutine(Idle()); }
+
+ private:
+  rt::Routine Idle() {
+    for (;;) co_await rt::NextFrame{};
+  }
+};
+
+template <class C>
+void Frame(benchmark::State& state) {
+  const auto count = static_cast<int>(state.range(0));
+  rt::Runtime runtime;
+  for (int i = 0; i < count; ++i) runtime.GetScene().CreateObject("drifter").AddComponent<C>();
+  for (int i = 0; i < kWarmUpFrames; ++i) runtime.Step(kDt);
+  if (bench::AllocationCount() == 0) {
+    state.SkipWithError("the allocation counter saw the scene being built allocate nothing");
+    return;
+  }
+
+  const std::uint64_t allocsBefore = bench::AllocationCount();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) runtime.Step(kDt);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
+
+  const auto frames = static_cast<double>(state.iterations());
+  const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+  state.counters["ns_per_component_frame"] = ns / (frames * count);
+  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+}
+
+BENCHMARK_TEMPLATE(Frame, Drifter)->Name("Frame/Update")->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_TEMPLATE(Frame, IdleDrifter)
+    ->Name("Frame/UpdateAndIdleRoutine")
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
