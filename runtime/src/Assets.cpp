@@ -69,7 +69,7 @@ TemplatePtr Assets::LoadTemplate(std::string_view path) {
     return LoadTemplateOrThrow(path);
   } catch (const TemplateError& e) {
     if (!m_templates.contains(path) || m_templates.find(path)->second) m_templates[std::string(path)] = nullptr;
-    Log::Error(e.what());
+    if (m_reported.emplace(path).second) Log::Error(e.what());
     return nullptr;
   }
 }
@@ -84,6 +84,7 @@ TemplatePtr Assets::LoadScene(std::string_view path) {
 void Assets::ClearCache() {
   m_texts.clear();
   m_templates.clear();
+  m_reported.clear();
 }
 
 }  // namespace rt

@@ -134,6 +134,12 @@ void Scene::RunStarts() {
       Component* c = m_startBatch[i];
       // An earlier Start may have disabled or removed it.
       if (c->m_removed) continue;
+      if (!c->m_activeAndEnabled) {
+        // Not started after all: it starts once it is enabled again.
+        c->m_started = false;
+        m_unstarted.push_back(c);
+        continue;
+      }
       CallHook(*c, &Component::Start, "Start");
     }
   }
@@ -167,9 +173,6 @@ void Scene::RunLateUpdates() {
 }
 
 void Scene::RemoveTree(GameObject& obj) {
-  // Unstarted components of the tree leave the start list before they are freed.
-  if (!m_unstarted.empty())
-    std::erase_if(m_unstarted, [&](const Component* c) { return c->m_object->m_transform.IsChildOf(obj.m_transform); });
   // OnDisable then OnDestroy for the whole subtree first, while everything is still there.
   obj.Visit([&](const GameObject& o) {
     auto& g = const_cast<GameObject&>(o);
@@ -192,6 +195,10 @@ void Scene::RemoveTree(GameObject& obj) {
     m_runtime.Routines().StopOwnedBy(o);
     return true;
   }, true);
+  // Unstarted components of the tree leave the start list before they are freed; only now,
+  // since the hooks above may have added more to the tree.
+  if (!m_unstarted.empty())
+    std::erase_if(m_unstarted, [&](const Component* c) { return c->m_object->m_transform.IsChildOf(obj.m_transform); });
   Transform& t = obj.m_transform;
   if (!t.m_parent) m_roots.erase(std::find(m_roots.begin(), m_roots.end(), &obj));
   t.Detach();
@@ -202,6 +209,11 @@ void Scene::RemoveTree(GameObject& obj) {
     return true;
   }, true);
   for (GameObject* o : doomed) {
+    // Also components the hooks above added to an object already visited.
+    for (const auto& c : o->m_components) {
+      if (c->m_updateSlot != UINT32_MAX) m_updaters[c->m_updateSlot] = nullptr;
+      if (c->m_lateSlot != UINT32_MAX) m_lateUpdaters[c->m_lateSlot] = nullptr;
+    }
     detail::ObjectSlots::Release(o->m_id);
     --m_objectCount;
   }

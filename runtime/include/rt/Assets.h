@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,7 @@ class Assets {
   std::map<std::string, std::optional<std::string>, std::less<>> m_texts;
   std::map<std::string, TemplatePtr, std::less<>> m_templates;
   std::vector<std::string> m_loading;  // nested template chain, to refuse cycles
+  std::set<std::string, std::less<>> m_reported;  // refused templates already logged
 };
 
 }  // namespace rt
