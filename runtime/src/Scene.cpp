@@ -94,6 +94,7 @@ void Scene::RefreshEnabled(Component& c) {
   bool now = c.m_awake && !c.m_removed && c.m_enabled && c.m_object->m_activeInHierarchy;
   if (now == c.m_activeAndEnabled) return;
   c.m_activeAndEnabled = now;
+  if (now && !c.m_started) m_startsDue = true;
   CallHook(c, now ? &Component::OnEnable : &Component::OnDisable, now ? "OnEnable" : "OnDisable");
 }
 
@@ -120,7 +121,8 @@ void Scene::Destroy(GameObject& obj) {
 
 void Scene::RunStarts() {
   // Components made by a Start start in this same step.
-  for (;;) {
+  while (m_startsDue) {
+    m_startsDue = false;
     m_startBatch.clear();
     for (Component* c : m_unstarted)
       if (c->m_activeAndEnabled && !c->m_started) m_startBatch.push_back(c);

@@ -88,6 +88,9 @@ class Scene {
   std::vector<Component*> m_updaters;
   std::vector<Component*> m_lateUpdaters;
   std::vector<Component*> m_unstarted;
+  // Set when some component may be due to start, so idle frames skip the scan of the
+  // components still waiting (those on inactive objects can wait a whole stage).
+  bool m_startsDue = false;
   std::vector<Component*> m_startBatch;  // scratch of the start step, kept to avoid allocation
   std::vector<Ref<GameObject>> m_destroyQueue;
   bool m_clearing = false;
