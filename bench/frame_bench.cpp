@@ -44,6 +44,13 @@ void Frame(benchmark::State& state) {
   const auto count = static_cast<int>(state.range(0));
   rt::Runtime runtime;
   for (int i = 0; i < count; ++i) runtime.GetScene().CreateObject("drifter").AddComponent<C>();
+  // As many switched-off objects (effects waiting for their moment): they must cost nothing.
+  const auto inactive = static_cast<int>(state.range(1));
+  for (int i = 0; i < inactive; ++i) {
+    rt::GameObject& o = runtime.GetScene().CreateObject("effect");
+    o.SetActive(false);
+    o.AddComponent<C>();
+  }
   for (int i = 0; i < kWarmUpFrames; ++i) runtime.Step(kDt);
   if (bench::AllocationCount() == 0) {
     state.SkipWithError("the allocation counter saw the scene being built allocate nothing");
@@ -62,10 +69,15 @@ void Frame(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
 }
 
-BENCHMARK_TEMPLATE(Frame, Drifter)->Name("Frame/Update")->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_TEMPLATE(Frame, Drifter)->Name("Frame/Update")->Args({10000, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_TEMPLATE(Frame, Drifter)
+    ->Name("Frame/UpdateBesideInactive")
+    ->Args({10000, 10000})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK_TEMPLATE(Frame, IdleDrifter)
     ->Name("Frame/UpdateAndIdleRoutine")
-    ->Arg(10000)
+    ->Args({10000, 0})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
