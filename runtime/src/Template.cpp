@@ -78,7 +78,7 @@ struct Template::Impl {
     const FieldDesc* field = nullptr;
     Value value;
   };
-  struct ComponentSpec {
+  struct ComponentEntry {
     const ComponentType* type = nullptr;
     bool enabled = true;
     std::vector<FieldValue> fields;
@@ -92,7 +92,7 @@ struct Template::Impl {
     Quaternion rotation{1, 0, 0, 0};
     Vector3 scale{1, 1, 1};
     int parent = -1;  // index in nodes, or -1 for a root
-    std::vector<ComponentSpec> components;
+    std::vector<ComponentEntry> components;
   };
 
   std::string file;
@@ -298,26 +298,26 @@ class Parser {
     const ComponentType* type = m_types.Find(typeIt->get<std::string>());
     Expect(type != nullptr, Child(at, "type"), "unknown component type \"" + typeIt->get<std::string>() + "\"");
     Expect(type->CanCreate(), Child(at, "type"), "abstract component type");
-    Impl::ComponentSpec spec;
-    spec.type = type;
+    Impl::ComponentEntry entry;
+    entry.type = type;
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& key = it.key();
       std::string here = Child(at, key);
       if (key == "type") continue;
       if (key == "enabled") {
         Expect(it->is_boolean(), here, "expected true or false");
-        spec.enabled = it->get<bool>();
+        entry.enabled = it->get<bool>();
         continue;
       }
       const FieldDesc* field = type->FindField(key);
       Expect(field != nullptr, here, "unknown field \"" + key + "\" of " + type->Name());
-      spec.fields.push_back({field, {}});
+      entry.fields.push_back({field, {}});
     }
     Impl::Node& node = m_impl->nodes[nodeIndex];
-    node.components.push_back(std::move(spec));
+    node.components.push_back(std::move(entry));
     // Values are parsed after the component is in place, so pending references can point
     // into it (the vectors it lives in no longer grow for this node).
-    Impl::ComponentSpec& placed = node.components.back();
+    Impl::ComponentEntry& placed = node.components.back();
     for (auto& fv : placed.fields) {
       std::string here = Child(at, fv.field->name);
       ParseValue(j[fv.field->name], here, *fv.field, fv.field->kind, fv.value, refRoot);
@@ -560,18 +560,18 @@ std::vector<GameObject*> Template::Impl::Build(Scene& scene, Transform* parent, 
     obj.GetTransform().SetLocalPose(n.position, n.rotation, n.scale);
     if (!n.active) obj.SetActive(false);
     objects[i] = &obj;
-    for (const ComponentSpec& spec : n.components) {
-      Component& c = scene.AttachComponent(obj, spec.type->Create());
-      if (!spec.enabled) c.SetEnabled(false);
+    for (const ComponentEntry& entry : n.components) {
+      Component& c = scene.AttachComponent(obj, entry.type->Create());
+      if (!entry.enabled) c.SetEnabled(false);
       made.push_back(&c);
     }
   }
   // Fields once every object exists, so references can point anywhere in the file.
   size_t k = 0;
   for (size_t i = 0; i < nodes.size(); ++i)
-    for (const ComponentSpec& spec : nodes[i].components) {
+    for (const ComponentEntry& entry : nodes[i].components) {
       Component& c = *made[k++];
-      for (const FieldValue& fv : spec.fields) Apply(fv.field->kind, *fv.field, fv.field->address(c), fv.value, objects);
+      for (const FieldValue& fv : entry.fields) Apply(fv.field->kind, *fv.field, fv.field->address(c), fv.value, objects);
     }
   return objects;
 }
