@@ -52,6 +52,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
 
 void RoutineScheduler::Suspend(RoutineRecord& r, Routine::WaitKind kind, float seconds) {
   r.wait = kind;
+  r.waiting = true;
   r.status->state = RoutineState::Waiting;
   // Every wait lasts at least until the next frame; an end-of-frame wait begun before the
   // end-of-frame step resumes at that step of this frame.
@@ -62,6 +63,7 @@ void RoutineScheduler::Suspend(RoutineRecord& r, Routine::WaitKind kind, float s
 void RoutineScheduler::Resume(RoutineRecord& r) {
   ++m_depth;
   r.running = true;
+  r.waiting = false;
   r.status->state = RoutineState::Running;
   r.handle.resume();
   r.running = false;
@@ -76,6 +78,7 @@ void RoutineScheduler::Finish(RoutineRecord& r, RoutineState state) {
   if (!r.handle) return;
   r.handle.destroy();
   r.handle = {};
+  r.waiting = false;
   r.status->state = state;
   r.status->record = nullptr;
   if (r.owner && detail::ObjectSlots::Alive(r.ownerObject) && r.owner->m_routines > 0) --r.owner->m_routines;
@@ -118,7 +121,7 @@ void RoutineScheduler::ResumeFrameWaits(uint64_t frame, double now) {
   // Index loop: routines started here are appended and wait at least a frame.
   for (size_t i = 0; i < m_records.size(); ++i) {
     RoutineRecord& r = *m_records[i];
-    if (!r.handle || r.running || r.status->state != RoutineState::Waiting || r.readyFrame > frame) continue;
+    if (!r.waiting || r.readyFrame > frame) continue;
     if (r.wait == Routine::WaitKind::NextFrame ||
         (r.wait == Routine::WaitKind::Seconds && now + 1e-9 >= r.wakeTime))
       Resume(r);
@@ -133,7 +136,7 @@ void RoutineScheduler::ResumeEndOfFrame(uint64_t frame) {
   ++m_depth;
   for (size_t i = 0; i < m_records.size(); ++i) {
     RoutineRecord& r = *m_records[i];
-    if (!r.handle || r.running || r.status->state != RoutineState::Waiting) continue;
+    if (!r.waiting) continue;
     if (r.wait == Routine::WaitKind::EndOfFrame && r.readyFrame <= frame) Resume(r);
   }
   --m_depth;

@@ -21,6 +21,7 @@ struct RoutineRecord {
   uint64_t readyFrame = 0;  // first frame it may resume in
   double wakeTime = 0;      // for Seconds
   bool running = false;     // inside resume(): stopping then only marks
+  bool waiting = false;     // suspended at a wait (the status says so too, one hop away)
   bool stopRequested = false;
   std::shared_ptr<RoutineStatus> status;
   RoutineScheduler* scheduler = nullptr;
