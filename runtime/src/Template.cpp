@@ -163,7 +163,8 @@ class Parser {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     try {
       return json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+      // parse_error, and out_of_range for a number too large for a double (1e400).
       Fail("", std::string("not JSON: ") + e.what());
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,7 @@ TEST_F(TemplateTest, FaultsAreRefusedWithFileAndPath) {
       {R"({"name": "A", "layer": "Sky"})", "/layer", "unknown layer"},
       {R"({"name": "A", "children": [{"template": "Nowhere"}]})", "/children/0/template", "no template \"Nowhere\""},
       {R"({"name": "A", )", "", "not JSON"},
+      {R"({"name": "A", "position": [1e400, 0, 0]})", "", "not JSON"},
       {R"([1, 2])", "", "one object"},
   };
   for (const Case& c : cases) {
@@ -297,6 +299,40 @@ TEST_F(TemplateTest, FaultsAreRefusedWithFileAndPath) {
     }
   }
   EXPECT_EQ(scene().ObjectCount(), 0u);
+}
+
+// Damaged files of every shape: each is refused with a TemplateError or, when it still
+// makes sense, builds; nothing else escapes and nothing crashes (the sanitizers watch).
+TEST_F(TemplateTest, MutatedFilesAreRefusedOrBuiltNeverCrash) {
+  const std::string original = *runtime.GetAssets().ReadFile("Parts/Widget.prefab.json");
+  const char* tokens[] = {"null", "\".\"", "\"Arm/Nowhere\"", "[]", "{}", "-1", "1e40", "\"#zz\"", "[1,2,3]", "true",
+                          "{\"template\": \"Parts/Widget\"}", "\"\"", "2147483648"};
+  std::mt19937 rng(20261223);
+  int accepted = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::string text = original;
+    for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+      size_t at = rng() % text.size();
+      size_t len = 1 + rng() % 12;
+      switch (rng() % 4) {
+        case 0: text[at] = static_cast<char>(rng() % 128); break;
+        case 1: text.erase(at, len); break;
+        case 2: text.insert(at, text.substr(at, len)); break;
+        default: text.replace(at, len, tokens[rng() % std::size(tokens)]); break;
+      }
+      if (text.empty()) text = "{";
+    }
+    try {
+      TemplatePtr tpl = Template::Parse(text, "mutant.prefab.json", runtime.Types(),
+                                        [this](std::string_view p) { return Load(p); });
+      scene().Destroy(Instantiate(*tpl, nullptr));
+      ++accepted;
+    } catch (const TemplateError&) {
+    }
+  }
+  runtime.Step(1 / 60.0f);
+  EXPECT_EQ(scene().ObjectCount(), 0u);
+  EXPECT_GT(accepted, 0);  // some mutants stay valid, so building them is exercised too
 }
 
 }  // namespace
