@@ -320,7 +320,7 @@ TEST_F(TemplateTest, MutatedFilesAreRefusedOrBuiltNeverCrash) {
         case 2: text.insert(at, text.substr(at, len)); break;
         default: text.replace(at, len, tokens[rng() % std::size(tokens)]); break;
       }
-      if (text.empty()) text = "{";
+      if (text.empty()) text.push_back('{');
     }
     try {
       TemplatePtr tpl = Template::Parse(text, "mutant.prefab.json", runtime.Types(),
