@@ -187,42 +187,27 @@ void Scene::RemoveTree(GameObject& obj) {
       }
       if (c.m_awake) CallHook(c, &Component::OnDestroy, "OnDestroy");
       c.m_removed = true;
-      if (c.m_updateSlot != UINT32_MAX) m_updaters[c.m_updateSlot] = nullptr;
-      if (c.m_lateSlot != UINT32_MAX) m_lateUpdaters[c.m_lateSlot] = nullptr;
     }
     return true;
   }, true);
-  // Routines started by OnDestroy hooks on the dying tree end too.
-  obj.Visit([&](const GameObject& o) {
-    m_runtime.Routines().StopOwnedBy(o);
-    return true;
-  }, true);
-  // Unstarted components of the tree leave the start list before they are freed; only now,
-  // since the hooks above may have added more to the tree.
-  if (!m_unstarted.empty())
-    std::erase_if(m_unstarted, [&](const Component* c) { return c->m_object->m_transform.IsChildOf(obj.m_transform); });
   Transform& t = obj.m_transform;
   if (!t.m_parent) m_roots.erase(std::find(m_roots.begin(), m_roots.end(), &obj));
   t.Detach();
-  // Free bottom-up.
-  std::vector<GameObject*> doomed;
+  // The whole tree as it stands now, components the hooks above added included: out of
+  // the hook lists, handles to none. Freed at the end of the destruction step.
   obj.Visit([&](const GameObject& o) {
-    doomed.push_back(const_cast<GameObject*>(&o));
-    return true;
-  }, true);
-  for (GameObject* o : doomed) {
-    // Also components the hooks above added to an object already visited.
-    for (const auto& c : o->m_components) {
+    auto& g = const_cast<GameObject&>(o);
+    m_runtime.Routines().StopOwnedBy(g);  // routines the hooks started end too
+    for (const auto& c : g.m_components) {
+      c->m_removed = true;
       if (c->m_updateSlot != UINT32_MAX) m_updaters[c->m_updateSlot] = nullptr;
       if (c->m_lateSlot != UINT32_MAX) m_lateUpdaters[c->m_lateSlot] = nullptr;
     }
-    detail::ObjectSlots::Release(o->m_id);
+    detail::ObjectSlots::Release(g.m_id);
     --m_objectCount;
-  }
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
-    (*it)->m_transform.m_children.clear();
-    delete *it;
-  }
+    m_doomed.push_back(&g);
+    return true;
+  }, true);
 }
 
 void Scene::RunDestructions() {
@@ -231,21 +216,27 @@ void Scene::RunDestructions() {
     GameObject* obj = m_destroyQueue[i].Get();
     if (obj) RemoveTree(*obj);
   }
-  bool removedAny = !m_destroyQueue.empty();
   m_destroyQueue.clear();
-  if (removedAny) {
-    auto compact = [](std::vector<Component*>& list, uint32_t Component::*slot) {
-      size_t out = 0;
-      for (Component* c : list)
-        if (c) {
-          c->*slot = static_cast<uint32_t>(out);
-          list[out++] = c;
-        }
-      list.resize(out);
-    };
-    compact(m_updaters, &Component::m_updateSlot);
-    compact(m_lateUpdaters, &Component::m_lateSlot);
+  if (m_doomed.empty()) return;
+  // One pass over each list for all the trees removed in this step.
+  if (!m_unstarted.empty()) std::erase_if(m_unstarted, [](const Component* c) { return c->m_removed; });
+  auto compact = [](std::vector<Component*>& list, uint32_t Component::*slot) {
+    size_t out = 0;
+    for (Component* c : list)
+      if (c) {
+        c->*slot = static_cast<uint32_t>(out);
+        list[out++] = c;
+      }
+    list.resize(out);
+  };
+  compact(m_updaters, &Component::m_updateSlot);
+  compact(m_lateUpdaters, &Component::m_lateSlot);
+  // Children before parents (each tree was listed parents first).
+  for (auto it = m_doomed.rbegin(); it != m_doomed.rend(); ++it) {
+    (*it)->m_transform.m_children.clear();
+    delete *it;
   }
+  m_doomed.clear();
 }
 
 void Scene::Clear() {

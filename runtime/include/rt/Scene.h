@@ -93,6 +93,7 @@ class Scene {
   bool m_startsDue = false;
   std::vector<Component*> m_startBatch;  // scratch of the start step, kept to avoid allocation
   std::vector<Ref<GameObject>> m_destroyQueue;
+  std::vector<GameObject*> m_doomed;  // removed in this destruction step, freed at its end
   bool m_clearing = false;
 };
 
