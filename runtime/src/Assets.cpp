@@ -68,7 +68,7 @@ TemplatePtr Assets::LoadTemplate(std::string_view path) {
   try {
     return LoadTemplateOrThrow(path);
   } catch (const TemplateError& e) {
-    if (!m_templates.contains(path) || m_templates.find(path)->second) m_templates[std::string(path)] = nullptr;
+    m_templates.try_emplace(std::string(path), nullptr);  // a cycle throws before caching
     if (m_reported.emplace(path).second) Log::Error(e.what());
     return nullptr;
   }
