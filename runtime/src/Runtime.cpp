@@ -3,9 +3,17 @@
 #include <cassert>
 #include <stdexcept>
 
+#include "rt/Animation.h"
 #include "rt/Assets.h"
+#include "rt/Audio.h"
+#include "rt/Haptics.h"
 #include "rt/Log.h"
+#include "rt/Mesh.h"
+#include "rt/Physics.h"
 #include "rt/PrefsStore.h"
+#include "rt/Trail.h"
+#include "rt/Tween.h"
+#include "rt/Ui.h"
 
 namespace rt {
 
@@ -16,6 +24,24 @@ Runtime::Runtime(RuntimeOptions options)
   m_assets = std::make_unique<Assets>(m_options.assetsDir, m_types);
   m_prefs = std::make_unique<PrefsStore>(m_options.dataDir.empty() ? std::filesystem::path{}
                                                                    : m_options.dataDir / PrefsStore::kFileName);
+  RegisterPhysicsTypes(m_types);
+  RegisterTweenTypes(m_types);
+  RegisterAnimationTypes(m_types);
+  RegisterMeshTypes(m_types);
+  RegisterTrailTypes(m_types);
+  RegisterUiTypes(m_types);
+  RegisterAudioTypes(m_types);
+  RegisterHapticsTypes(m_types);
+  m_physicsWorld = std::make_unique<PhysicsWorld>(*this);
+  m_tweenSystem = std::make_unique<TweenSystem>(*this);
+  m_animationSystem = std::make_unique<AnimationSystem>(*this);
+  m_uiSystem = std::make_unique<UiSystem>(*this);
+  m_audioSystem = std::make_unique<AudioSystem>(*this);
+  m_hapticsSystem = std::make_unique<HapticsSystem>(*this);
+  m_physics = m_physicsWorld.get();
+  m_tweens = m_tweenSystem.get();
+  m_animation = m_animationSystem.get();
+  m_widgets = m_uiSystem.get();
   m_scene = std::make_unique<Scene>(*this);
 }
 
@@ -24,6 +50,12 @@ Runtime::~Runtime() {
   m_scene->Clear();
   m_routines.StopAll();
   m_scene.reset();
+  m_hapticsSystem.reset();
+  m_audioSystem.reset();
+  m_uiSystem.reset();
+  m_animationSystem.reset();
+  m_tweenSystem.reset();
+  m_physicsWorld.reset();
   s_current = m_previous;
 }
 
@@ -68,6 +100,7 @@ void Runtime::Step(float dt) {
   if (m_physics) m_physics->Step();
 
   // 6. Widget clicks and value changes, then Update.
+  if (m_widgets) Scene::Guard("widgets", nullptr, [this] { m_widgets->Step(); });
   if (m_widgetStep) Scene::Guard("widgets", nullptr, m_widgetStep);
   m_scene->RunUpdates();
 

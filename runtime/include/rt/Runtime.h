@@ -20,6 +20,12 @@ namespace rt {
 
 class Assets;
 class PrefsStore;
+class PhysicsWorld;
+class TweenSystem;
+class AnimationSystem;
+class UiSystem;
+class AudioSystem;
+class HapticsSystem;
 
 /// A facility that runs at a fixed step of the frame (physics, tweens, animation,
 /// drawing). The runtime calls the ones that are attached.
@@ -64,6 +70,14 @@ class Runtime {
   PrefsStore& Prefs() { return *m_prefs; }
   std::mt19937_64& Rng() { return m_rng; }
 
+  // The facilities. Each is made with the runtime and attached at its step.
+  PhysicsWorld& GetPhysics() { return *m_physicsWorld; }
+  TweenSystem& GetTweens() { return *m_tweenSystem; }
+  AnimationSystem& GetAnimation() { return *m_animationSystem; }
+  UiSystem& GetUi() { return *m_uiSystem; }
+  AudioSystem& GetAudio() { return *m_audioSystem; }
+  HapticsSystem& GetHaptics() { return *m_hapticsSystem; }
+
   double Now() const { return m_now; }
   float DeltaTime() const { return m_dt; }
   uint64_t FrameCount() const { return m_frame; }
@@ -71,13 +85,14 @@ class Runtime {
   /// From any thread: runs on the main thread at the posted-actions step, in order.
   void Post(std::function<void()> action);
 
-  /// Facilities attached at their steps; null to detach.
+  /// Facilities attached at their steps (the runtime's own by default); null to detach.
   void SetPhysics(FrameSystem* s) { m_physics = s; }
   void SetTweens(FrameSystem* s) { m_tweens = s; }
   void SetAnimation(FrameSystem* s) { m_animation = s; }
   void SetRenderer(FrameSystem* s) { m_renderer = s; }
 
-  /// Called once at the widget step, before Update (UI clicks and value changes).
+  void SetWidgets(FrameSystem* s) { m_widgets = s; }
+  /// Called at the widget step after the widgets, before Update (tests).
   void SetWidgetStep(std::function<void()> fn) { m_widgetStep = std::move(fn); }
 
  private:
@@ -89,6 +104,13 @@ class Runtime {
   RoutineScheduler m_routines;
   std::unique_ptr<Assets> m_assets;
   std::unique_ptr<PrefsStore> m_prefs;
+  // Facilities outlive the scene: its objects leave them while it is cleared.
+  std::unique_ptr<PhysicsWorld> m_physicsWorld;
+  std::unique_ptr<TweenSystem> m_tweenSystem;
+  std::unique_ptr<AnimationSystem> m_animationSystem;
+  std::unique_ptr<UiSystem> m_uiSystem;
+  std::unique_ptr<AudioSystem> m_audioSystem;
+  std::unique_ptr<HapticsSystem> m_hapticsSystem;
   std::unique_ptr<Scene> m_scene;
   std::mt19937_64 m_rng;
   double m_now = 0;
@@ -101,6 +123,7 @@ class Runtime {
   FrameSystem* m_tweens = nullptr;
   FrameSystem* m_animation = nullptr;
   FrameSystem* m_renderer = nullptr;
+  FrameSystem* m_widgets = nullptr;
   std::function<void()> m_widgetStep;
 };
 

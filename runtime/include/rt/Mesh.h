@@ -1,0 +1,11 @@
+#pragma once
+
+#include "rt/Component.h"
+#include "rt/ComponentType.h"
+
+namespace rt {
+
+/// Adds this facility's component types to the registry.
+void RegisterMeshTypes(TypeRegistry& types);
+
+}  // namespace rt

@@ -1,0 +1,7 @@
+#include "rt/Mesh.h"
+
+namespace rt {
+
+void RegisterMeshTypes(TypeRegistry& types) { (void)types; }
+
+}  // namespace rt
