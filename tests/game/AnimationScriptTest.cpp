@@ -1,0 +1,168 @@
+#include "util/AnimationScript.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <vector>
+
+#include "GameTypes.h"
+#include "rt/GameObject.h"
+#include "rt/Runtime.h"
+#include "rt/Scene.h"
+#include "rt/Template.h"
+#include "rt/Transform.h"
+
+using game::AnimationScript;
+
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+MATCHER_P(Near3, v, "") {
+  return std::abs(arg.x - v.x) < kEps && std::abs(arg.y - v.y) < kEps && std::abs(arg.z - v.z) < kEps;
+}
+
+// One decorative object with the component, stepped by hand. A component made before
+// the first frame starts in that frame's start step and updates in the same frame.
+class AnimationScriptTest : public ::testing::Test {
+ protected:
+  AnimationScriptTest()
+      : m_object(m_runtime.GetScene().CreateObject("Deco")), m_anim(m_object.AddComponent<AnimationScript>()) {
+    m_anim.isAnimated = true;
+  }
+  rt::Transform& T() { return m_object.GetTransform(); }
+  // z of the local position after each of n frames.
+  std::vector<float> Zs(int n, float dt) {
+    std::vector<float> zs;
+    for (int i = 0; i < n; ++i) {
+      m_runtime.Step(dt);
+      zs.push_back(T().LocalPosition().z);
+    }
+    return zs;
+  }
+
+  rt::Runtime m_runtime;
+  rt::GameObject& m_object;
+  AnimationScript& m_anim;
+};
+
+TEST_F(AnimationScriptTest, MasterSwitchOffMovesNothing) {
+  m_anim.isAnimated = false;
+  m_anim.isRotating = m_anim.isFloating = m_anim.isScaling = true;
+  m_anim.rotationAngle = {0, 90, 0};
+  m_anim.rotationSpeed = 1;
+  m_anim.floatSpeed = 1;
+  m_anim.endScale = {3, 3, 3};
+  m_anim.scaleSpeed = 100;
+  m_runtime.Simulate(1.0f);
+  EXPECT_THAT(T().LocalPosition(), Near3(rt::Vector3(0, 0, 0)));
+  EXPECT_THAT(T().LocalEulerAngles(), Near3(rt::Vector3(0, 0, 0)));
+  EXPECT_THAT(T().LocalScale(), Near3(rt::Vector3(1, 1, 1)));
+}
+
+TEST_F(AnimationScriptTest, SpinsByAnglesTimesSpeedTimesFrameTime) {
+  m_anim.isRotating = true;
+  m_anim.rotationAngle = {0, 10, 0};
+  m_anim.rotationSpeed = 3;
+  m_runtime.Step(0.5f);
+  EXPECT_THAT(T().LocalEulerAngles(), Near3(rt::Vector3(0, 15, 0)));
+  m_runtime.Step(0.25f);
+  EXPECT_THAT(T().LocalEulerAngles(), Near3(rt::Vector3(0, 22.5f, 0)));
+}
+
+TEST_F(AnimationScriptTest, SpinComesBeforeBobSoTheStepFollowsTheNewHeading) {
+  m_anim.isRotating = m_anim.isFloating = true;
+  m_anim.rotationAngle = {0, 90, 0};
+  m_anim.rotationSpeed = 1;
+  m_anim.floatSpeed = 2;
+  m_anim.floatRate = 100;
+  m_runtime.Step(1.0f);
+  // Turned a quarter right first, so the forward step goes along +x, not +z.
+  EXPECT_THAT(T().LocalPosition(), Near3(rt::Vector3(2, 0, 0)));
+}
+
+TEST_F(AnimationScriptTest, BobIsOnePhaseOutThenTwoEachWayCentredOnTheStart) {
+  m_anim.isFloating = true;
+  m_anim.floatSpeed = 1;
+  m_anim.floatRate = 0.5f;
+  // Steps per frame, not per second: 2 frames a phase at dt 0.25.
+  EXPECT_EQ(Zs(14, 0.25f), (std::vector<float>{1, 2, 1, 0, -1, -2, -1, 0, 1, 2, 1, 0, -1, -2}));
+}
+
+TEST_F(AnimationScriptTest, BobWithZeroRateTurnsEverySecondFrameAfterTheFirst) {
+  m_anim.isFloating = true;
+  m_anim.floatSpeed = 1;
+  m_anim.floatRate = 0;
+  // Steps +, -, -, +, +, -, -, +.
+  EXPECT_EQ(Zs(8, 1.0f / 60), (std::vector<float>{1, 0, -1, 0, 1, 0, -1, 0}));
+}
+
+TEST_F(AnimationScriptTest, BobPhaseResumesWhereItStoppedAndDefaultSpeedStandsStill) {
+  m_anim.isFloating = true;
+  m_anim.floatRate = 0.5f;
+  Zs(1, 0.25f);  // speed 0: no motion, but a quarter of the first phase has gone by
+  EXPECT_EQ(T().LocalPosition().z, 0.0f);
+  m_anim.floatSpeed = 1;
+  EXPECT_EQ(Zs(1, 0.25f), std::vector<float>{1}) << "the first phase ends after this step";
+  m_anim.isFloating = false;
+  Zs(3, 0.25f);
+  m_anim.isFloating = true;
+  EXPECT_EQ(Zs(2, 0.25f), (std::vector<float>{0, -1})) << "switched back on: still heading back";
+}
+
+TEST_F(AnimationScriptTest, ScaleApproachesTheTargetExponentiallyFromTheCurrentScale) {
+  m_anim.isScaling = true;
+  m_anim.startScale = {0, 0, 0};
+  m_anim.endScale = {2, 2, 2};
+  m_anim.scaleSpeed = 1;
+  m_anim.scaleRate = 0.75f;
+  T().SetLocalScale({1, 1, 1});  // not startScale: the approach starts from here
+  m_runtime.Step(0.5f);
+  EXPECT_THAT(T().LocalScale(), Near3(rt::Vector3(1.5f, 1.5f, 1.5f)));
+  m_runtime.Step(0.5f);  // 1 s in: the phase (0.75 s) ends after this step
+  EXPECT_THAT(T().LocalScale(), Near3(rt::Vector3(1.75f, 1.75f, 1.75f)));
+  m_runtime.Step(0.5f);  // now shrinking towards startScale
+  EXPECT_THAT(T().LocalScale(), Near3(rt::Vector3(0.875f, 0.875f, 0.875f)));
+}
+
+TEST_F(AnimationScriptTest, ScaleFactorIsClampedAndZeroRateAlternatesEveryFrame) {
+  m_anim.isScaling = true;
+  m_anim.startScale = {1, 1, 1};
+  m_anim.endScale = {2, 3, 4};
+  m_anim.scaleSpeed = 300;  // × dt well above 1: lands on the target, never beyond
+  m_anim.scaleRate = 0;
+  const rt::Vector3 seq[] = {{2, 3, 4}, {1, 1, 1}, {2, 3, 4}, {1, 1, 1}};
+  for (const rt::Vector3& want : seq) {
+    m_runtime.Step(1.0f / 60);
+    EXPECT_THAT(T().LocalScale(), Near3(want));
+  }
+}
+
+// The gold piece of docs/utilities.md: a coin whose forward points up spins and bobs about
+// the world's vertical.
+TEST(AnimationScriptTemplateTest, GoldPieceFromTheRegisteredTypeSpinsAndBobsUpright) {
+  rt::Runtime runtime;
+  game::RegisterGameTypes(runtime.Types());
+  const auto tpl = rt::Template::Parse(R"({
+    "name": "Gold",
+    "children": [{
+      "name": "Coin", "rotation": [-90, 0, 0],
+      "components": [{ "type": "AnimationScript", "isAnimated": true,
+        "isRotating": true, "rotationAngle": [0, 0, 90], "rotationSpeed": 2,
+        "isFloating": true, "floatSpeed": 0.004, "floatRate": 0.5 }]
+    }]
+  })", "Gold.prefab.json", runtime.Types());
+  rt::GameObject& gold = tpl->Instantiate(runtime.GetScene(), nullptr);
+  rt::Transform& coin = gold.GetTransform().GetChild(0);
+
+  for (int i = 0; i < 15; ++i) runtime.Step(1.0f / 60);  // a quarter second, inside the first phase
+  EXPECT_THAT(coin.Position(), Near3(rt::Vector3(0, 15 * 0.004f, 0)));
+  EXPECT_THAT(coin.Forward(), Near3(rt::Vector3(0, 1, 0)));
+  // A half turn a second about the vertical: the coin's right has swung through 45 degrees.
+  const float h = std::sqrt(0.5f);
+  EXPECT_THAT(coin.Right(), Near3(rt::Vector3(h, 0, -h)));
+}
+
+}  // namespace
