@@ -1,6 +1,7 @@
 #include "rt/Input.h"
 
 #include "rt/Runtime.h"
+#include "rt/Ui.h"
 
 namespace rt {
 
@@ -31,8 +32,23 @@ void ScriptedInput::Hold(uint64_t down, uint64_t up) {
   Add(up, {PointerEvent::Kind::Up, {540, 960}});
 }
 
+void ScriptedInput::Click(uint64_t frame, std::string path) {
+  m_entries.push_back({frame, {PointerEvent::Kind::Down, {0, 0}}, std::move(path)});
+}
+
 void ScriptedInput::Poll(InputState& input, uint64_t frame) {
-  while (m_next < m_entries.size() && m_entries[m_next].frame <= frame) input.Queue(m_entries[m_next++].event);
+  while (m_next < m_entries.size() && m_entries[m_next].frame <= frame) {
+    const Entry& e = m_entries[m_next++];
+    if (e.clickPath.empty()) {
+      input.Queue(e.event);
+      continue;
+    }
+    // Where the widget is now: the UI may have moved since the script was written.
+    if (auto at = Runtime::Current().GetUi().ClickPoint(e.clickPath)) {
+      input.QueueDown(*at);
+      input.QueueUp(*at);
+    }
+  }
 }
 
 bool Input::PointerDown() { return Runtime::Current().GetInput().PointerDown(); }

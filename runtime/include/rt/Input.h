@@ -4,6 +4,7 @@
 // state at the input step.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "rt/Math.h"
@@ -65,10 +66,16 @@ class ScriptedInput : public InputSource {
   struct Entry {
     uint64_t frame;
     PointerEvent event;
+    /// When set: a click on the widget at this object path, resolved at that frame.
+    std::string clickPath = {};
   };
   void Add(uint64_t frame, PointerEvent e) { m_entries.push_back({frame, e}); }
   /// Press at frame `down`, release at frame `up`.
   void Hold(uint64_t down, uint64_t up);
+  /// At that frame's input step, a Down and an Up at the centre of the widget at `path`
+  /// (root name, then child names, "/"-separated); a path that reaches no active widget
+  /// is logged as an error and clicks nothing.
+  void Click(uint64_t frame, std::string path);
   void Poll(InputState& input, uint64_t frame) override;
   bool Finished() const { return m_next >= m_entries.size(); }
 

@@ -1,32 +1,380 @@
 #pragma once
 // The canvas and its widgets; clicks and value changes at the widget step.
+//
+// A UI tree hangs under an object carrying a Canvas: screen space, 1080 × 1920 reference
+// units, origin bottom left, y up. UI objects use their ordinary Transform, so world
+// positions are in canvas units. A UiTransform lays its object out in the parent's rect;
+// widgets are components on the objects. Details in docs/ui.md.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "rt/Component.h"
 #include "rt/ComponentType.h"
+#include "rt/Event.h"
 #include "rt/Runtime.h"
+#include "rt/Sprite.h"
 
 namespace rt {
 
-/// A slider widget; value in 0..1.
-class Slider : public Component {
+class UiSystem;
+
+/// An axis-aligned rectangle in canvas units.
+struct UiRect {
+  /// Bottom-left corner.
+  Vector2 min{0, 0};
+  /// Top-right corner.
+  Vector2 max{0, 0};
+  /// max − min.
+  Vector2 Size() const { return max - min; }
+  /// The middle point.
+  Vector2 Center() const { return (min + max) * 0.5f; }
+  /// Has a positive width and height.
+  bool HasArea() const { return max.x > min.x && max.y > min.y; }
+  /// The point lies inside or on the border of a rect with area.
+  bool Contains(Vector2 p) const { return HasArea() && p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+};
+
+/// The root of a UI tree: a screen-space canvas of the reference size.
+class Canvas : public Component {
+  RT_COMPONENT(Canvas)
+
+ public:
+  /// Reference resolution in canvas units (portrait); the window scales it to fit.
+  static constexpr float kWidth = 1080;
+  static constexpr float kHeight = 1920;
+
+  /// Configured fields: "sortOrder".
+  static void Describe(TypeBuilder<Canvas>& b);
+
+  /// Of two canvases, the higher one is drawn on top and takes the pointer first.
+  int SortOrder() const { return m_sortOrder; }
+  void SetSortOrder(int order) { m_sortOrder = order; }
+  /// The whole canvas, from its object's world position, in canvas units.
+  UiRect Rect() const;
+
+ private:
+  int m_sortOrder = 0;
+};
+
+/// Anchors, pivot, size and position of a UI object inside its parent's rect. The layout
+/// writes the object's local position when the component is enabled or a value changes;
+/// moving the Transform directly (tweens) holds until the next layout.
+class UiTransform : public Component {
+  RT_COMPONENT(UiTransform)
+
+ public:
+  /// Configured fields: "anchorMin", "anchorMax", "pivot", "size", "anchoredPosition".
+  static void Describe(TypeBuilder<UiTransform>& b);
+  /// Lays the object out once it exists (also on inactive objects, for Rect()).
+  void Awake() override;
+  /// Lays the object out again.
+  void OnEnable() override;
+
+  /// Corners of the anchor box in the parent's rect, 0..1 of its size.
+  Vector2 AnchorMin() const { return m_anchorMin; }
+  Vector2 AnchorMax() const { return m_anchorMax; }
+  void SetAnchors(Vector2 min, Vector2 max);
+  /// The point of the own rect that sits at the position, 0..1 of the own size.
+  Vector2 Pivot() const { return m_pivot; }
+  void SetPivot(Vector2 pivot);
+  /// The rect's size on an axis whose anchors meet; added to the anchor span where they differ.
+  Vector2 Size() const { return m_size; }
+  void SetSize(Vector2 size);
+  /// The pivot's offset from its anchor point (the pivot-weighted point of the anchor box).
+  Vector2 AnchoredPosition() const { return m_anchoredPosition; }
+  void SetAnchoredPosition(Vector2 position);
+
+  /// The laid-out size in the parent's units (the anchor span included), from the values
+  /// of this object and its parents as they are now.
+  Vector2 RectSize() const;
+  /// The rect in canvas units: the size of the last layout at the object's present world
+  /// position and scale.
+  UiRect Rect() const;
+  /// Writes the local x and y from the values and the parent's rect (z is kept).
+  void Layout();
+
+ private:
+  void LayoutTree();
+
+  Vector2 m_anchorMin{0.5f, 0.5f};
+  Vector2 m_anchorMax{0.5f, 0.5f};
+  Vector2 m_pivot{0.5f, 0.5f};
+  Vector2 m_size{100, 100};
+  Vector2 m_anchoredPosition{0, 0};
+  Vector2 m_rectSize{100, 100};  // of the last layout, so hit tests need not climb the parents
+};
+
+/// A text label; shown while enabled on an active object.
+class TextLabel : public Component {
+  RT_COMPONENT(TextLabel)
+
+ public:
+  /// Configured fields: "text", "fontSize", "color", "alignment".
+  static void Describe(TypeBuilder<TextLabel>& b);
+
+  /// UTF-8 text.
+  const std::string& Text() const { return m_text; }
+  void SetText(std::string text) { m_text = std::move(text); }
+  /// RGBA 0..1; white by default.
+  const Color& GetColor() const { return m_color; }
+  void SetColor(const Color& color) { m_color = color; }
+  /// Glyph height in canvas units.
+  int FontSize() const { return m_fontSize; }
+  void SetFontSize(int size) { m_fontSize = size; }
+  /// "left", "center" or "right" within the rect.
+  const std::string& Alignment() const { return m_alignment; }
+  void SetAlignment(std::string alignment) { m_alignment = std::move(alignment); }
+  /// Drawn now: enabled on an active object.
+  bool Visible() const { return ActiveAndEnabled(); }
+
+ private:
+  std::string m_text;
+  int m_fontSize = 40;
+  Color m_color;
+  std::string m_alignment = "center";
+};
+
+/// A component that the pointer can reach. Registered with the UI system while enabled on
+/// an active object.
+class Widget : public Component {
+ public:
+  /// Registers with the UI system.
+  void OnEnable() override;
+  /// Leaves the UI system; a press on it is forgotten.
+  void OnDisable() override;
+
+  /// Takes a press under the pointer (and so blocks what lies below).
+  virtual bool TakesPointer() const { return true; }
+  /// Answers a click itself, so a press on a child image stops here.
+  virtual bool HandlesClick() const { return false; }
+  /// A press and a release over it (only called when HandlesClick).
+  virtual void Click() {}
+
+  /// The UI system of this widget's runtime.
+  UiSystem& Ui() const;
+  /// The area the pointer can hit, in canvas units; false when it has none.
+  bool PointerRect(UiRect& rect);
+
+ private:
+  UiTransform* m_layout = nullptr;  // on the same object, found once: components stay for its life
+};
+
+/// An image: a sprite (or an override sprite) tinted by a colour.
+class Image : public Widget {
+  RT_COMPONENT(Image)
+
+ public:
+  /// Configured fields: "sprite" (a path), "color", "raycastTarget".
+  static void Describe(TypeBuilder<Image>& b);
+  /// Loads the configured sprite path.
+  void Awake() override;
+
+  bool TakesPointer() const override { return m_raycastTarget; }
+
+  /// The image's own sprite.
+  const Sprite& GetSprite() const { return m_sprite; }
+  void SetSprite(Sprite sprite) { m_sprite = std::move(sprite); }
+  /// Shown instead of the own sprite; none shows the own one.
+  const Sprite& OverrideSprite() const { return m_override; }
+  void SetOverrideSprite(Sprite sprite) { m_override = std::move(sprite); }
+  /// What is drawn: the override sprite if set, else the own one.
+  const Sprite& ShownSprite() const { return m_override ? m_override : m_sprite; }
+  /// Tint, RGBA 0..1; white by default.
+  const Color& GetColor() const { return m_color; }
+  void SetColor(const Color& color) { m_color = color; }
+  /// Takes the pointer (default true); a full-screen image with it shields what is below.
+  bool RaycastTarget() const { return m_raycastTarget; }
+  void SetRaycastTarget(bool on) { m_raycastTarget = on; }
+
+ private:
+  std::string m_spritePath;
+  Sprite m_sprite;
+  Sprite m_override;
+  Color m_color;
+  bool m_raycastTarget = true;
+};
+
+/// A button: a click raises its onClick event (bound operations, then listeners).
+class Button : public Widget {
+  RT_COMPONENT(Button)
+
+ public:
+  /// Configured fields: "onClick", "interactable".
+  static void Describe(TypeBuilder<Button>& b);
+
+  bool HandlesClick() const override { return true; }
+  /// Raises onClick when interactable.
+  void Click() override;
+
+  /// Called on each click, after the operations bound in scene data.
+  void AddClickListener(std::function<void()> listener) { m_onClick.AddListener(std::move(listener)); }
+  /// The click event (bindings from scene data and listeners).
+  Event& OnClick() { return m_onClick; }
+  /// A button that is not interactable takes the press but clicks nothing.
+  bool Interactable() const { return m_interactable; }
+  void SetInteractable(bool on) { m_interactable = on; }
+
+ private:
+  Event m_onClick;
+  bool m_interactable = true;
+};
+
+class ToggleGroup;
+
+/// An on/off toggle, optionally in a group of which at most one is on.
+class Toggle : public Widget {
+  RT_COMPONENT(Toggle)
+
+ public:
+  /// Configured fields: "isOn", "group", "onValueChanged", "interactable".
+  static void Describe(TypeBuilder<Toggle>& b);
+  /// Joins its group.
+  void OnEnable() override;
+  /// Leaves its group.
+  void OnDisable() override;
+
+  bool HandlesClick() const override { return true; }
+  /// Flips the value when interactable (the group rule applies).
+  void Click() override;
+
+  /// The present value.
+  bool IsOn() const { return m_isOn; }
+  /// A different value raises value-changed at once, inside this call; the same value
+  /// raises nothing. In a group: this flag changes, the group turns the others off (each
+  /// raising its event), then this one raises its own; a group without switch-off keeps
+  /// its last toggle that is on.
+  void SetIsOn(bool on);
+  /// Called with the new value on each change, after the operations bound in scene data.
+  void AddValueChangedListener(std::function<void(bool)> listener) { m_listeners.push_back(std::move(listener)); }
+  /// Drops the listeners added in code (bindings from scene data stay).
+  void RemoveAllListeners() { m_listeners.clear(); }
+  /// The value-changed event (bindings from scene data; its listeners take no value).
+  Event& OnValueChanged() { return m_onValueChanged; }
+  /// The group, or none.
+  Ref<ToggleGroup> Group() const { return m_group; }
+  void SetGroup(Ref<ToggleGroup> group);
+  /// A toggle that is not interactable takes the press but does not flip.
+  bool Interactable() const { return m_interactable; }
+  void SetInteractable(bool on) { m_interactable = on; }
+
+ private:
+  void RaiseValueChanged();
+  void Join();
+  void Leave();
+
+  bool m_isOn = false;
+  bool m_interactable = true;
+  Ref<ToggleGroup> m_group;
+  Ref<ToggleGroup> m_joined;  // the group whose member list holds this toggle
+  Event m_onValueChanged;
+  std::vector<std::function<void(bool)>> m_listeners;
+};
+
+/// Keeps at most one of its toggles on: the toggles that name it and are enabled on
+/// active objects.
+class ToggleGroup : public Component {
+  RT_COMPONENT(ToggleGroup)
+
+ public:
+  /// Configured fields: "allowSwitchOff".
+  static void Describe(TypeBuilder<ToggleGroup>& b);
+
+  /// When false (the default), the last toggle that is on cannot be turned off.
+  bool AllowSwitchOff() const { return m_allowSwitchOff; }
+  void SetAllowSwitchOff(bool on) { m_allowSwitchOff = on; }
+  /// Some member is on.
+  bool AnyTogglesOn() const;
+  /// Members in the order they joined.
+  const std::vector<Toggle*>& Toggles() const { return m_members; }
+
+ private:
+  friend class Toggle;
+  bool AnyOtherOn(const Toggle& except) const;
+  void TurnOthersOff(const Toggle& except);
+
+  bool m_allowSwitchOff = false;
+  std::vector<Toggle*> m_members;
+};
+
+/// A slider; value in 0..1.
+class Slider : public Widget {
   RT_COMPONENT(Slider)
 
  public:
+  /// Configured fields: "value", "interactable", "onValueChanged".
+  static void Describe(TypeBuilder<Slider>& b);
+  /// Clamps the configured value.
+  void Awake() override;
+
+  bool HandlesClick() const override { return true; }
+
+  /// The present value, 0..1.
   float Value() const { return m_value; }
-  void SetValue(float v) { m_value = v < 0 ? 0 : (v > 1 ? 1 : v); }
+  /// Clamped to 0..1 (NaN is ignored); a different value raises onValueChanged.
+  void SetValue(float v);
+  /// Raised by each change of the value (bindings from scene data, listeners).
+  Event& OnValueChanged() { return m_onValueChanged; }
+  /// Reserved for dragging; a slider takes the press either way.
+  bool Interactable() const { return m_interactable; }
+  void SetInteractable(bool on) { m_interactable = on; }
 
  private:
   float m_value = 0;
+  bool m_interactable = true;
+  Event m_onValueChanged;
 };
 
+/// The widget step (step 6, before Update): turns this frame's pointer events into
+/// clicks, and loads and caches sprites.
 class UiSystem : public FrameSystem {
  public:
+  /// Made by the runtime, attached at the widget step.
   explicit UiSystem(Runtime& runtime);
   ~UiSystem() override;
+  /// Dispatches this frame's pointer events in order: a Down presses the topmost widget
+  /// under it, an Up over the same widget clicks it.
   void Step() override;
 
+  /// The topmost widget that takes the pointer at p (canvas units), or nullptr.
+  Widget* Raycast(Vector2 p) const;
+  /// Presses and releases at p now, as a Down and an Up would; true when a widget's click ran.
+  bool ClickAt(Vector2 p);
+  /// Clicks at the centre of the object's widget now (what lies on top there takes it);
+  /// an object without an active widget with an area is logged and clicks nothing.
+  bool Click(GameObject& obj);
+  /// Click on the object at a path: root name, then child names, "/"-separated.
+  bool ClickPath(std::string_view path);
+  /// The centre of the widget at the path, or nullopt (logged) when the path reaches no
+  /// active widget with an area. Used by ScriptedInput::Click.
+  std::optional<Vector2> ClickPoint(std::string_view path);
+  /// The object at a path (root name, then child names), active or not; nullptr if none.
+  GameObject* FindPath(std::string_view path) const;
+
+  /// The sprite at <path>.png, cached; none when missing or not a PNG (logged once a path).
+  Sprite LoadSprite(std::string_view path);
+
+  /// Widgets enabled on active objects, in the order they were enabled.
+  const std::vector<Widget*>& Widgets() const { return m_widgets; }
+
  private:
+  friend class Widget;
+  void Register(Widget& w);
+  void Unregister(Widget& w);
+  Widget* HandlerAt(Vector2 p) const;
+  std::optional<Vector2> CentreOf(GameObject& obj, std::string_view name);
+
   Runtime& m_runtime;
+  std::vector<Widget*> m_widgets;
+  Ref<Widget> m_pressed;  // what the last Down will click on release; none after a shield
+  bool m_pressing = false;
+  std::map<std::string, Sprite, std::less<>> m_sprites;
+  std::set<std::string, std::less<>> m_reportedSprites;
 };
 
 /// Adds this facility's component types to the registry.

@@ -1,0 +1,71 @@
+// The widget step on a screen of 20 panels × 10 buttons (each with an icon image):
+// an idle frame must cost next to nothing and allocate nothing; a frame with a tap pays
+// for one hit test over every widget and one click.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "AllocCounter.h"
+#include "rt/Runtime.h"
+#include "rt/Ui.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+void BuildScreen(rt::Runtime& runtime, int panels, int buttonsPerPanel, int& clicks) {
+  rt::Scene& scene = runtime.GetScene();
+  rt::GameObject& canvas = scene.CreateObject("Canvas");
+  canvas.AddComponent<rt::Canvas>();
+  for (int p = 0; p < panels; ++p) {
+    rt::GameObject& panel = scene.CreateObject("panel" + std::to_string(p), &canvas.GetTransform());
+    auto& pt = panel.AddComponent<rt::UiTransform>();
+    pt.SetAnchors({0, 0}, {1, 1});
+    pt.SetSize({0, 0});
+    for (int b = 0; b < buttonsPerPanel; ++b) {
+      rt::GameObject& btn = scene.CreateObject("btn" + std::to_string(b), &panel.GetTransform());
+      auto& bt = btn.AddComponent<rt::UiTransform>();
+      bt.SetSize({100, 100});
+      bt.SetAnchoredPosition({-450.0f + 100.0f * static_cast<float>(b), -900.0f + 90.0f * static_cast<float>(p)});
+      btn.AddComponent<rt::Image>();
+      btn.AddComponent<rt::Button>().AddClickListener([&clicks] { ++clicks; });
+      rt::GameObject& icon = scene.CreateObject("icon", &btn.GetTransform());
+      icon.AddComponent<rt::UiTransform>().SetSize({60, 60});
+      icon.AddComponent<rt::Image>();
+    }
+  }
+}
+
+void WidgetStep(benchmark::State& state) {
+  const bool tap = state.range(0) != 0;
+  rt::Runtime runtime;
+  int clicks = 0;
+  BuildScreen(runtime, 20, 10, clicks);
+  for (int i = 0; i < 3; ++i) runtime.Step(kDt);
+
+  const std::uint64_t allocsBefore = bench::AllocationCount();
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (tap) {
+      runtime.GetInput().QueueDown({540, 960});
+      runtime.GetInput().QueueUp({540, 960});
+    }
+    runtime.Step(kDt);
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const auto frames = static_cast<double>(state.iterations());
+  state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - allocsBefore) / frames;
+  state.counters["us_per_frame"] =
+      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / frames / 1000.0;
+  if (tap && clicks != static_cast<int>(state.iterations())) state.SkipWithError("a tap did not click");
+}
+
+BENCHMARK(WidgetStep)->Name("Ui/IdleFrame")->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WidgetStep)->Name("Ui/TapFrame")->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

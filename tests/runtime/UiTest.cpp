@@ -1,0 +1,514 @@
+// The canvas and widgets: layout, hit tests, click dispatch, toggles and groups, sliders,
+// sprites, events bound in scene data and clicks by object path.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "rt/GameObject.h"
+#include "rt/Log.h"
+#include "rt/Runtime.h"
+#include "rt/Scene.h"
+#include "rt/Sprite.h"
+#include "rt/Ui.h"
+
+namespace {
+
+using rt::Vector2;
+using rt::Vector3;
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// Operations that the fixture scene binds its widgets to.
+class UiProbe : public rt::Component {
+  RT_COMPONENT(UiProbe)
+
+ public:
+  static void Describe(rt::TypeBuilder<UiProbe>& b) {
+    b.Operation("OnClickStart", &UiProbe::OnClickStart).Operation("OnToggleMusic", &UiProbe::OnToggleMusic);
+  }
+  void OnClickStart() { calls.push_back("start@" + std::to_string(rt::Time::FrameCount())); }
+  void OnToggleMusic() { calls.push_back("music"); }
+  std::vector<std::string> calls;
+};
+
+// Runs a callback in Update, to see what the widget step did before it.
+class UpdateSpy : public rt::Component {
+  RT_COMPONENT(UpdateSpy)
+
+ public:
+  void Update() override {
+    if (onUpdate) onUpdate();
+  }
+  std::function<void()> onUpdate;
+};
+
+class UiTest : public ::testing::Test {
+ protected:
+  UiTest() { runtime.Types().Register<UiProbe>(); }
+
+  rt::UiSystem& Ui() { return runtime.GetUi(); }
+  rt::GameObject& Canvas(std::string name = "Canvas", int sortOrder = 0) {
+    rt::GameObject& c = runtime.GetScene().CreateObject(std::move(name));
+    c.AddComponent<rt::Canvas>().SetSortOrder(sortOrder);
+    return c;
+  }
+  /// A laid-out object under `parent`, anchored at the parent's centre unless told otherwise.
+  rt::GameObject& Box(std::string name, rt::GameObject& parent, Vector2 size, Vector2 pos = {0, 0},
+                      Vector2 anchorMin = {0.5f, 0.5f}, Vector2 anchorMax = {0.5f, 0.5f}, Vector2 pivot = {0.5f, 0.5f}) {
+    rt::GameObject& o = runtime.GetScene().CreateObject(std::move(name), &parent.GetTransform());
+    auto& ui = o.AddComponent<rt::UiTransform>();
+    ui.SetAnchors(anchorMin, anchorMax);
+    ui.SetPivot(pivot);
+    ui.SetSize(size);
+    ui.SetAnchoredPosition(pos);
+    return o;
+  }
+  rt::Button& ButtonOn(rt::GameObject& o, int& clicks) {
+    auto& b = o.AddComponent<rt::Button>();
+    b.AddClickListener([&clicks] { ++clicks; });
+    return b;
+  }
+  void Frame(std::initializer_list<rt::PointerEvent> events = {}) {
+    for (const auto& e : events) runtime.GetInput().Queue(e);
+    runtime.Step(kDt);
+  }
+  static rt::PointerEvent Down(Vector2 p) { return {rt::PointerEvent::Kind::Down, p}; }
+  static rt::PointerEvent Up(Vector2 p) { return {rt::PointerEvent::Kind::Up, p}; }
+
+  rt::Runtime runtime{rt::RuntimeOptions{.assetsDir = SPLITSTRIDE_TEST_FIXTURES "/ui"}};
+};
+
+// --- Layout -------------------------------------------------------------------------
+
+TEST_F(UiTest, LayoutFromAnchorsPivotAndSize) {
+  struct Case {
+    const char* what;
+    Vector2 anchorMin, anchorMax, pivot, size, pos;
+    Vector2 rectMin, rectMax;
+  };
+  const Case cases[] = {
+      {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {0, 0}, {440, 910}, {640, 1010}},
+      {"offset", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100}, {10, -20}, {450, 890}, {650, 990}},
+      {"bottom-left corner", {0, 0}, {0, 0}, {0, 0}, {100, 50}, {0, 0}, {0, 0}, {100, 50}},
+      {"top-right, pivot there", {1, 1}, {1, 1}, {1, 1}, {100, 50}, {-20, -20}, {960, 1850}, {1060, 1900}},
+      {"full stretch", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {0, 0}, {1080, 1920}},
+      {"stretch with margin", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -40}, {0, 0}, {20, 20}, {1060, 1900}},
+      {"bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 200}, {0, 30}, {0, 30}, {1080, 230}},
+  };
+  rt::GameObject& canvas = Canvas();
+  for (const Case& c : cases) {
+    rt::GameObject& o = Box(c.what, canvas, c.size, c.pos, c.anchorMin, c.anchorMax, c.pivot);
+    rt::UiRect r = o.GetComponent<rt::UiTransform>()->Rect();
+    EXPECT_EQ(r.min, c.rectMin) << c.what;
+    EXPECT_EQ(r.max, c.rectMax) << c.what;
+  }
+}
+
+TEST_F(UiTest, LayoutNestsInTheParentsRectAndFollowsItsSize) {
+  rt::GameObject& canvas = Canvas();
+  // A panel whose pivot is its bottom-left corner, and a child stretched over its top half.
+  rt::GameObject& panel = Box("panel", canvas, {400, 200}, {0, 0}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0});
+  rt::GameObject& top = Box("top", panel, {0, 0}, {0, 0}, {0, 0.5f}, {1, 1});
+  rt::GameObject& dot = Box("dot", top, {10, 10}, {5, 0}, {1, 0}, {1, 0});
+  EXPECT_EQ(panel.GetTransform().Position(), Vector3(540, 960, 0));
+  EXPECT_EQ(top.GetComponent<rt::UiTransform>()->Rect().min, Vector2(540, 1060));
+  EXPECT_EQ(top.GetComponent<rt::UiTransform>()->Rect().max, Vector2(940, 1160));
+  EXPECT_EQ(dot.GetTransform().Position(), Vector3(945, 1060, 0));
+
+  // Growing the panel lays its stretched children out again.
+  panel.GetComponent<rt::UiTransform>()->SetSize({600, 400});
+  EXPECT_EQ(top.GetComponent<rt::UiTransform>()->Rect().min, Vector2(540, 1160));
+  EXPECT_EQ(top.GetComponent<rt::UiTransform>()->Rect().max, Vector2(1140, 1360));
+  EXPECT_EQ(dot.GetTransform().Position(), Vector3(1145, 1160, 0));
+
+  // A scaled object's rect scales with it.
+  panel.GetTransform().SetLocalScale({0.5f, 0.5f, 1});
+  EXPECT_EQ(panel.GetComponent<rt::UiTransform>()->Rect().max, Vector2(840, 1160));
+}
+
+TEST_F(UiTest, AMovedTransformHoldsUntilTheNextLayout) {
+  rt::GameObject& canvas = Canvas();
+  rt::GameObject& gold = Box("gold", canvas, {50, 50}, {0, 100});
+  gold.GetTransform().SetPosition({300, 200, 0});  // as a move tween does, in canvas units
+  Frame();
+  EXPECT_EQ(gold.GetTransform().Position(), Vector3(300, 200, 0));
+  EXPECT_EQ(gold.GetComponent<rt::UiTransform>()->Rect().Center(), Vector2(300, 200));
+  gold.SetActive(false);
+  gold.SetActive(true);
+  EXPECT_EQ(gold.GetTransform().Position(), Vector3(540, 1060, 0)) << "enabling lays it out again";
+}
+
+// --- Hit tests ------------------------------------------------------------------------
+
+TEST_F(UiTest, RaycastFindsTheTopmostWidget) {
+  rt::GameObject& canvas = Canvas();
+  rt::GameObject& panel = Box("panel", canvas, {600, 600});
+  auto& panelImage = panel.AddComponent<rt::Image>();
+  rt::GameObject& inner = Box("inner", panel, {200, 200});
+  auto& innerImage = inner.AddComponent<rt::Image>();
+  rt::GameObject& later = Box("later", canvas, {100, 100}, {250, 250});  // over the panel's corner
+  auto& laterImage = later.AddComponent<rt::Image>();
+
+  EXPECT_EQ(Ui().Raycast({540, 960}), &innerImage) << "a child is drawn over its parent";
+  EXPECT_EQ(Ui().Raycast({300, 700}), &panelImage);
+  EXPECT_EQ(Ui().Raycast({790, 1210}), &laterImage) << "a later sibling's subtree is drawn over";
+  EXPECT_EQ(Ui().Raycast({100, 100}), nullptr);
+
+  // What takes no pointer is passed through.
+  innerImage.SetRaycastTarget(false);
+  EXPECT_EQ(Ui().Raycast({540, 960}), &panelImage);
+  innerImage.SetRaycastTarget(true);
+  innerImage.SetEnabled(false);
+  EXPECT_EQ(Ui().Raycast({540, 960}), &panelImage);
+  panel.SetActive(false);
+  EXPECT_EQ(Ui().Raycast({540, 960}), nullptr);
+}
+
+TEST_F(UiTest, HigherCanvasSortOrderWinsAndADisabledCanvasTakesNothing) {
+  rt::GameObject& top = Canvas("Top", 5);
+  rt::GameObject& bottom = Canvas("Bottom", 0);  // later in the scene, but sorted below
+  auto& onTop = Box("a", top, {100, 100}).AddComponent<rt::Image>();
+  auto& below = Box("b", bottom, {100, 100}).AddComponent<rt::Image>();
+  EXPECT_EQ(Ui().Raycast({540, 960}), &onTop);
+  top.GetComponent<rt::Canvas>()->SetEnabled(false);
+  EXPECT_EQ(Ui().Raycast({540, 960}), &below);
+  // A widget outside any canvas is not drawn, so it is not hit.
+  rt::GameObject& loose = runtime.GetScene().CreateObject("loose");
+  loose.AddComponent<rt::UiTransform>().SetSize({2000, 4000});
+  loose.AddComponent<rt::Image>();
+  bottom.SetActive(false);
+  EXPECT_EQ(Ui().Raycast({540, 960}), nullptr);
+}
+
+// --- Clicks ---------------------------------------------------------------------------
+
+TEST_F(UiTest, PressAndReleaseOverTheSameWidgetClicksBeforeUpdate) {
+  rt::GameObject& canvas = Canvas();
+  int clicks = 0;
+  ButtonOn(Box("btn", canvas, {200, 100}), clicks);
+  std::vector<std::string> seen;
+  auto& spy = runtime.GetScene().CreateObject("spy").AddComponent<UpdateSpy>();
+  spy.onUpdate = [&] {
+    seen.push_back(std::to_string(clicks) + (rt::Input::PointerDown() ? "d" : "") + (rt::Input::PointerUp() ? "u" : ""));
+  };
+
+  Frame({Down({540, 960}), Up({550, 970})});  // both in one frame
+  Frame({Down({540, 960})});
+  Frame();
+  Frame({Up({600, 1000})});
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1du", "1d", "1", "2u"}))
+      << "the click comes before Update, and the game still sees the press and release";
+}
+
+TEST_F(UiTest, NoClickWhenPressAndReleaseAreOnDifferentWidgetsOrNothingWasPressed) {
+  rt::GameObject& canvas = Canvas();
+  int a = 0, b = 0;
+  ButtonOn(Box("a", canvas, {200, 100}, {0, 0}), a);
+  ButtonOn(Box("b", canvas, {200, 100}, {0, 300}), b);
+  Frame({Down({540, 960}), Up({540, 1260})});  // press on a, release on b
+  Frame({Down({540, 1260})});
+  Frame({Up({540, 960})});                     // and the other way round
+  Frame({Down({10, 10}), Up({540, 960})});     // pressed on nothing
+  Frame({Up({540, 960})});                     // released without a press
+  EXPECT_EQ(a + b, 0);
+}
+
+TEST_F(UiTest, AShieldImageTakesThePressAndBlocksTheButtonBelow) {
+  rt::GameObject& canvas = Canvas();
+  int clicks = 0;
+  ButtonOn(Box("btn", canvas, {200, 100}), clicks);
+  rt::GameObject& shield = Box("waitAdPanel", canvas, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+  shield.AddComponent<rt::Image>();
+  Frame({Down({540, 960}), Up({540, 960})});
+  EXPECT_EQ(clicks, 0);
+  shield.SetActive(false);
+  Frame({Down({540, 960}), Up({540, 960})});
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiTest, AnImageOnAButtonPressesTheButton) {
+  rt::GameObject& canvas = Canvas();
+  int clicks = 0;
+  rt::GameObject& cell = Box("cell", canvas, {200, 200});
+  ButtonOn(cell, clicks);
+  Box("icon", cell, {100, 100}).AddComponent<rt::Image>();
+  Frame({Down({540, 960}), Up({540, 960})});
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiTest, InactiveDisabledOrNonInteractableWidgetsTakeNoClick) {
+  rt::GameObject& canvas = Canvas();
+  int clicks = 0;
+  rt::GameObject& obj = Box("btn", canvas, {200, 100});
+  rt::Button& button = ButtonOn(obj, clicks);
+  auto click = [&] { Frame({Down({540, 960}), Up({540, 960})}); };
+
+  button.SetEnabled(false);
+  click();
+  button.SetEnabled(true);
+  button.SetInteractable(false);
+  click();
+  button.SetInteractable(true);
+  obj.SetActive(false);
+  click();
+  EXPECT_EQ(clicks, 0);
+
+  // Deactivated between press and release: no click, even when it is back for the release.
+  obj.SetActive(true);
+  Frame({Down({540, 960})});
+  obj.SetActive(false);
+  obj.SetActive(true);
+  Frame({Up({540, 960})});
+  EXPECT_EQ(clicks, 0);
+  click();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(UiTest, AThrowingClickListenerIsLoggedAndTheOthersRun) {
+  rt::GameObject& canvas = Canvas();
+  int clicks = 0;
+  rt::Button& button = Box("btn", canvas, {200, 100}).AddComponent<rt::Button>();
+  button.AddClickListener([] { throw std::runtime_error("boom"); });
+  button.AddClickListener([&] { ++clicks; });
+  rt::LogCapture log;
+  Frame({Down({540, 960}), Up({540, 960})});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(log.ErrorCount(), 1);
+  EXPECT_TRUE(log.Contains("boom"));
+}
+
+// --- Toggles and groups ---------------------------------------------------------------
+
+TEST_F(UiTest, ToggleRaisesValueChangedInsideTheSetterOnlyForANewValue) {
+  rt::GameObject& canvas = Canvas();
+  auto& toggle = Box("t", canvas, {100, 100}).AddComponent<rt::Toggle>();
+  std::vector<bool> seen;
+  toggle.AddValueChangedListener([&](bool on) { seen.push_back(on); });
+  toggle.SetIsOn(false);
+  EXPECT_TRUE(seen.empty()) << "the same value raises nothing";
+  toggle.SetIsOn(true);
+  EXPECT_EQ(seen, (std::vector<bool>{true})) << "raised inside the setter";
+  toggle.SetIsOn(true);
+  Frame({Down({540, 960}), Up({540, 960})});
+  EXPECT_FALSE(toggle.IsOn()) << "a click flips it";
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+}
+
+class ToggleGroupTest : public UiTest {
+ protected:
+  ToggleGroupTest() {
+    rt::GameObject& canvas = Canvas();
+    rt::GameObject& tabs = Box("tabs", canvas, {600, 100});
+    group = &tabs.AddComponent<rt::ToggleGroup>();
+    for (int i = 0; i < 3; ++i) {
+      auto& t = Box("tab" + std::to_string(i), tabs, {200, 100}, {-200.0f + 200.0f * static_cast<float>(i), 0})
+                    .AddComponent<rt::Toggle>();
+      t.SetGroup(RefOf(*group));
+      t.AddValueChangedListener([this, i](bool on) {
+        std::string states;
+        for (rt::Toggle* m : toggles) states += m->IsOn() ? '1' : '0';
+        events.push_back("tab" + std::to_string(i) + (on ? " on " : " off ") + states);
+      });
+      toggles.push_back(&t);
+    }
+    toggles[0]->SetIsOn(true);
+    events.clear();
+  }
+  Vector2 CentreOf(int i) { return toggles[static_cast<size_t>(i)]->GetComponent<rt::UiTransform>()->Rect().Center(); }
+
+  rt::ToggleGroup* group = nullptr;
+  std::vector<rt::Toggle*> toggles;
+  std::vector<std::string> events;  // each with the on flags of all three at that moment
+};
+
+TEST_F(ToggleGroupTest, TurningOneOnTurnsTheOtherOffInTheDecidedOrder) {
+  toggles[2]->SetIsOn(true);
+  // The new one's flag first, then the old one's event, then the new one's.
+  EXPECT_EQ(events, (std::vector<std::string>{"tab0 off 001", "tab2 on 001"}));
+  events.clear();
+  Frame({Down(CentreOf(1)), Up(CentreOf(1))});
+  EXPECT_EQ(events, (std::vector<std::string>{"tab2 off 010", "tab1 on 010"}));
+}
+
+TEST_F(ToggleGroupTest, TheLastToggleThatIsOnStaysOnUnlessSwitchOffIsAllowed) {
+  toggles[0]->SetIsOn(false);
+  Frame({Down(CentreOf(0)), Up(CentreOf(0))});
+  EXPECT_TRUE(toggles[0]->IsOn());
+  EXPECT_TRUE(events.empty());
+
+  group->SetAllowSwitchOff(true);
+  Frame({Down(CentreOf(0)), Up(CentreOf(0))});
+  EXPECT_FALSE(toggles[0]->IsOn());
+  EXPECT_FALSE(group->AnyTogglesOn());
+  EXPECT_EQ(events, (std::vector<std::string>{"tab0 off 000"}));
+}
+
+TEST_F(ToggleGroupTest, OnlyActiveMembersCount) {
+  toggles[1]->GetGameObject().SetActive(false);
+  toggles[1]->SetIsOn(true);  // a hidden toggle is set freely and leaves the others alone
+  EXPECT_TRUE(toggles[0]->IsOn());
+  EXPECT_EQ(group->Toggles().size(), 2u);
+  toggles[1]->SetIsOn(false);
+  EXPECT_EQ(events, (std::vector<std::string>{"tab1 on 110", "tab1 off 100"}));
+}
+
+// --- Slider ---------------------------------------------------------------------------
+
+TEST_F(UiTest, SliderClampsAndRaisesOnChange) {
+  rt::GameObject& canvas = Canvas();
+  auto& slider = Box("progress", canvas, {800, 40}).AddComponent<rt::Slider>();
+  int changes = 0;
+  slider.OnValueChanged().AddListener([&] { ++changes; });
+  const std::pair<float, float> cases[] = {
+      {0.25f, 0.25f}, {1.5f, 1.0f}, {-3.0f, 0.0f}, {1.0f, 1.0f}, {std::numeric_limits<float>::quiet_NaN(), 1.0f},
+      {std::numeric_limits<float>::infinity(), 1.0f}};
+  for (auto [in, want] : cases) {
+    slider.SetValue(in);
+    EXPECT_EQ(slider.Value(), want) << in;
+  }
+  EXPECT_EQ(changes, 4) << "0.25, 1, 0, 1; NaN and the same value again change nothing";
+}
+
+// --- Sprites --------------------------------------------------------------------------
+
+TEST(UiPng, HeaderGivesTheSize) {
+  auto header = [](uint32_t w, uint32_t h, std::string type = "IHDR", uint32_t len = 13) {
+    std::string s("\x89PNG\r\n\x1a\n", 8);
+    auto be32 = [&s](uint32_t v) {
+      for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    be32(len);
+    s += type;
+    be32(w);
+    be32(h);
+    return s;
+  };
+  std::string badSignature = header(4, 2);
+  badSignature[0] = '\x88';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<rt::PngSize> want;
+  };
+  const Case cases[] = {
+      {"4 x 2", header(4, 2), rt::PngSize{4, 2}},
+      {"large", header(4096, 70000), rt::PngSize{4096, 70000}},
+      {"cut short", header(4, 2).substr(0, 23), std::nullopt},
+      {"bad signature", badSignature, std::nullopt},
+      {"first chunk not IHDR", header(4, 2, "IDAT"), std::nullopt},
+      {"bad IHDR length", header(4, 2, "IHDR", 12), std::nullopt},
+      {"zero width", header(0, 2), std::nullopt},
+      {"width beyond the format", header(0x80000000u, 2), std::nullopt},
+      {"text", "not an image, but long enough to read", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rt::ReadPngSize(c.bytes), c.want) << c.what;
+}
+
+TEST_F(UiTest, SpritesLoadByPathAndAMissingOneIsNone) {
+  rt::LogCapture log;
+  rt::Sprite button = rt::Sprites::Load("UI/button");
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button.Width(), 4);
+  EXPECT_EQ(button.Height(), 2);
+  EXPECT_EQ(button.Path(), "UI/button");
+  EXPECT_EQ(rt::Sprites::Load("UI/button"), button) << "cached";
+  EXPECT_EQ(log.ErrorCount(), 0);
+
+  for (const char* bad : {"UI/missing", "UI/fake", "../ui/UI/button"}) {
+    EXPECT_FALSE(rt::Sprites::Load(bad)) << bad;
+    EXPECT_FALSE(rt::Sprites::Load(bad)) << bad;
+  }
+  EXPECT_EQ(log.ErrorCount(), 3) << "once per path";
+  EXPECT_TRUE(log.Contains("sprite UI/missing: not found"));
+  EXPECT_TRUE(log.Contains("sprite UI/fake: not a PNG image"));
+}
+
+TEST_F(UiTest, OverrideSpriteIsShownAndNoneShowsTheOwn) {
+  rt::GameObject& canvas = Canvas();
+  auto& image = Box("icon", canvas, {100, 100}).AddComponent<rt::Image>();
+  rt::Sprite own = rt::Sprites::Load("UI/button"), other = rt::Sprites::Load("UI/icon");
+  image.SetSprite(own);
+  EXPECT_EQ(image.ShownSprite(), own);
+  image.SetOverrideSprite(other);
+  EXPECT_EQ(image.ShownSprite(), other);
+  EXPECT_EQ(image.GetSprite(), own);
+  rt::LogCapture log;
+  image.SetOverrideSprite(rt::Sprites::Load("UI/none-such"));
+  EXPECT_EQ(image.ShownSprite(), own);
+}
+
+// --- Scene data and clicks by path ----------------------------------------------------
+
+class UiSceneTest : public UiTest {
+ protected:
+  UiSceneTest() {
+    runtime.LoadScene("scenes/screens");
+    probe = runtime.GetScene().Roots()[0]->GetComponent<UiProbe>().Get();
+  }
+  rt::GameObject& At(std::string_view path) { return *Ui().FindPath(path); }
+  UiProbe* probe = nullptr;
+};
+
+TEST_F(UiSceneTest, SceneDataBuildsTheWidgets) {
+  rt::GameObject& btn = At("Canvas/StartUI/btnStart");
+  EXPECT_EQ(btn.GetComponent<rt::UiTransform>()->Rect().min, Vector2(340, 580));
+  EXPECT_EQ(btn.GetComponent<rt::Image>()->GetSprite().Width(), 4);
+  auto label = At("Canvas/StartUI/btnStart/label").GetComponent<rt::TextLabel>();
+  EXPECT_EQ(label->Text(), "Start");
+  EXPECT_EQ(label->FontSize(), 64);
+  EXPECT_EQ(label->GetColor(), (rt::Color{1, 215.0f / 255.0f, 0, 1}));
+  EXPECT_TRUE(label->Visible());
+  label->SetEnabled(false);
+  EXPECT_FALSE(label->Visible());
+  EXPECT_EQ(At("Canvas/Tabs/tab1").GetComponent<rt::Toggle>()->Group(), At("Canvas/Tabs").GetComponent<rt::ToggleGroup>());
+}
+
+TEST_F(UiSceneTest, BoundEventsCallTheOperations) {
+  EXPECT_TRUE(Ui().ClickPath("Canvas/StartUI/btnStart"));
+  EXPECT_TRUE(Ui().Click(At("Canvas/StartUI/toggleMusic")));
+  EXPECT_EQ(probe->calls, (std::vector<std::string>{"start@0", "music"}));
+  EXPECT_TRUE(At("Canvas/StartUI/toggleMusic").GetComponent<rt::Toggle>()->IsOn());
+
+  // The tab toggles found their group through the scene reference.
+  Ui().ClickPath("Canvas/Tabs/tab1");
+  EXPECT_FALSE(At("Canvas/Tabs/tab0").GetComponent<rt::Toggle>()->IsOn());
+  EXPECT_TRUE(At("Canvas/Tabs/tab1").GetComponent<rt::Toggle>()->IsOn());
+}
+
+TEST_F(UiSceneTest, ScriptedInputClicksByPathAtItsFrame) {
+  rt::ScriptedInput script;
+  script.Click(3, "Canvas/StartUI/btnStart");
+  runtime.GetInput().SetSource(&script);
+  for (int i = 0; i < 4; ++i) Frame();
+  EXPECT_EQ(probe->calls, (std::vector<std::string>{"start@3"}));
+  EXPECT_TRUE(script.Finished());
+}
+
+TEST_F(UiSceneTest, ClicksByPathThatReachNoActiveWidgetAreLogged) {
+  rt::ScriptedInput script;
+  script.Click(1, "Canvas/StartUI/btnMissing");
+  script.Click(1, "Canvas/waitAdPanel");             // inactive
+  script.Click(1, "Canvas/StartUI/btnStart/label");  // a label takes no pointer
+  runtime.GetInput().SetSource(&script);
+  rt::LogCapture log;
+  Frame();
+  EXPECT_EQ(log.ErrorCount(), 3);
+  EXPECT_TRUE(log.Contains("click on Canvas/StartUI/btnMissing: no such object"));
+  EXPECT_TRUE(runtime.GetInput().Events().empty());
+  EXPECT_FALSE(Ui().ClickPath(""));
+  EXPECT_TRUE(probe->calls.empty());
+}
+
+TEST_F(UiSceneTest, AClickByPathIsShieldedLikeATap) {
+  At("Canvas/waitAdPanel").SetActive(true);
+  EXPECT_FALSE(Ui().ClickPath("Canvas/StartUI/btnStart"));
+  EXPECT_TRUE(probe->calls.empty());
+}
+
+}  // namespace
