@@ -87,4 +87,8 @@ void Assets::ClearCache() {
   m_reported.clear();
 }
 
+Sprite Assets::LoadSprite(std::string_view path) { return Sprites::Load(path); }
+
+AudioClip Assets::LoadAudioClip(std::string_view path) { return AudioClip::Load(path); }
+
 }  // namespace rt

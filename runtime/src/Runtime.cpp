@@ -3,10 +3,12 @@
 #include <cassert>
 #include <stdexcept>
 
+#include "rt/Ads.h"
 #include "rt/Animation.h"
 #include "rt/Assets.h"
 #include "rt/Audio.h"
 #include "rt/Haptics.h"
+#include "rt/Host.h"
 #include "rt/Log.h"
 #include "rt/Mesh.h"
 #include "rt/Physics.h"
@@ -43,6 +45,11 @@ Runtime::Runtime(RuntimeOptions options)
   m_animation = m_animationSystem.get();
   m_widgets = m_uiSystem.get();
   m_scene = std::make_unique<Scene>(*this);
+  m_host = std::make_unique<SimulatedHost>();
+  if (m_options.adNetwork) {
+    m_ads = std::make_unique<SimulatedAds>(*this);
+    m_ads->UseManualClock();
+  }
 }
 
 Runtime::~Runtime() {
@@ -50,6 +57,8 @@ Runtime::~Runtime() {
   m_scene->Clear();
   m_routines.StopAll();
   m_scene.reset();
+  m_ads.reset();
+  m_host.reset();
   m_hapticsSystem.reset();
   m_audioSystem.reset();
   m_uiSystem.reset();
@@ -85,7 +94,14 @@ void Runtime::Step(float dt) {
   // 2. Input: this frame's presses and releases.
   m_input.BeginFrame(m_frame);
 
-  // 3. Actions posted from other threads, in posting order.
+  // 3. Actions posted from other threads, in posting order. The ad network runs on game
+  // time and is let finish what is due by now, so its reports land at a repeatable frame.
+  if (m_ads) {
+    int64_t ms = static_cast<int64_t>(m_now * 1000.0);
+    m_ads->AdvanceClock(static_cast<int>(ms - m_adsClockMs));
+    m_adsClockMs = ms;
+    m_ads->WaitIdle();
+  }
   {
     std::lock_guard lock(m_postMutex);
     m_running.swap(m_posted);

@@ -196,7 +196,7 @@ TEST_F(AdsTest, InitCallsBackOnceFromTheWorkerThenThePostedPartRunsOnMain) {
 }
 
 TEST(AdSdkWithoutNetwork, InitFailsAtOnceAndLoadsNeverAnswer) {
-  rt::Runtime runtime;
+  rt::Runtime runtime(rt::RuntimeOptions{.adNetwork = false});
   ASSERT_EQ(rt::SimulatedAds::Current(), nullptr);
   int calls = 0;
   rt::AdSdk::Init({}, [&](bool ok, std::string) {
@@ -572,7 +572,7 @@ TEST_F(AdsSplashTest, WaitingSplashAnswersSkipAndClose) {
 
 TEST(AdsShutdown, NothingIsDeliveredAfterTheNetworkGoes) {
   Journal journal;
-  rt::Runtime runtime;
+  rt::Runtime runtime(rt::RuntimeOptions{.adNetwork = false});
   std::weak_ptr<RewardLoad> inFlight;
   std::shared_ptr<rt::RewardVideoAd> outlives;
   {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "rt/AudioClip.h"
+#include "rt/Sprite.h"
 #include "rt/Template.h"
 
 namespace rt {
@@ -34,6 +36,11 @@ class Assets {
   TemplatePtr LoadTemplateOrThrow(std::string_view path);
   /// The scene at <path>.scene.json; throws TemplateError when refused or missing.
   TemplatePtr LoadScene(std::string_view path);
+  /// The sprite at <path>.png, or none (the UI system keeps them).
+  static Sprite LoadSprite(std::string_view path);
+  /// The clip at <path>.wav or <path>.ogg, or none, without a message (the audio system
+  /// keeps them, misses included).
+  static AudioClip LoadAudioClip(std::string_view path);
   /// Raw bytes of a file below the folder (extension included), or none.
   std::optional<std::string> ReadFile(std::string_view relativePath) const;
 

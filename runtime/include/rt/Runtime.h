@@ -26,6 +26,8 @@ class AnimationSystem;
 class UiSystem;
 class AudioSystem;
 class HapticsSystem;
+class SimulatedAds;
+class SimulatedHost;
 
 /// A facility that runs at a fixed step of the frame (physics, tweens, animation,
 /// drawing). The runtime calls the ones that are attached.
@@ -39,6 +41,7 @@ struct RuntimeOptions {
   std::filesystem::path assetsDir;  ///< where resources are found by path
   std::filesystem::path dataDir;    ///< where the preferences store lives; empty: none
   uint64_t randomSeed = 1;
+  bool adNetwork = true;  ///< false: no simulated ad network (AdSdk::Init then fails)
 };
 
 class Runtime {
@@ -77,6 +80,11 @@ class Runtime {
   UiSystem& GetUi() { return *m_uiSystem; }
   AudioSystem& GetAudio() { return *m_audioSystem; }
   HapticsSystem& GetHaptics() { return *m_hapticsSystem; }
+  /// The ad network and host of the desktop. The network runs on game time: at the
+  /// posted-actions step it is moved to the frame's time and waited for, so what it
+  /// reports arrives at a repeatable frame.
+  SimulatedAds* GetAds() { return m_ads.get(); }
+  SimulatedHost& GetHost() { return *m_host; }
 
   double Now() const { return m_now; }
   float DeltaTime() const { return m_dt; }
@@ -125,6 +133,10 @@ class Runtime {
   FrameSystem* m_renderer = nullptr;
   FrameSystem* m_widgets = nullptr;
   std::function<void()> m_widgetStep;
+  int64_t m_adsClockMs = 0;
+  // Last, so they go first: the ad worker is joined before anything it may post to.
+  std::unique_ptr<SimulatedHost> m_host;
+  std::unique_ptr<SimulatedAds> m_ads;
 };
 
 /// Game time and frame duration; both come only from the frame.
