@@ -13,9 +13,25 @@ void Transform::Invalidate() {
   // Children are invalid whenever their parent is; stop where that is already known.
   m_dirty = true;
   ++m_worldVersion;
+  for (TransformWatcher* w = m_watchers; w; w = w->m_nextWatcher) w->OnWorldPoseChanged(*this);
   for (Transform* c : m_children)
     if (!c->m_dirty) c->Invalidate();
     else ++c->m_worldVersion;
+}
+
+void Transform::AddWatcher(TransformWatcher& w) {
+  RemoveWatcher(w);
+  w.m_nextWatcher = m_watchers;
+  m_watchers = &w;
+}
+
+void Transform::RemoveWatcher(TransformWatcher& w) {
+  for (TransformWatcher** at = &m_watchers; *at; at = &(*at)->m_nextWatcher)
+    if (*at == &w) {
+      *at = w.m_nextWatcher;
+      w.m_nextWatcher = nullptr;
+      return;
+    }
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {

@@ -11,8 +11,27 @@
 namespace rt {
 
 class GameObject;
+class Transform;
 
 enum class Space { World, Self };
+
+/// Hears that a transform's world pose may have changed (see Transform::AddWatcher).
+class TransformWatcher {
+ public:
+  /// `t` or one of its ancestors was moved, scaled, turned or reparented. A pose that was
+  /// not read since the last report is not reported again, so read it when handling this.
+  virtual void OnWorldPoseChanged(Transform& t) = 0;
+
+ protected:
+  TransformWatcher() = default;
+  ~TransformWatcher() = default;
+  TransformWatcher(const TransformWatcher&) = delete;
+  TransformWatcher& operator=(const TransformWatcher&) = delete;
+
+ private:
+  friend class Transform;
+  TransformWatcher* m_nextWatcher = nullptr;
+};
 
 class Transform {
  public:
@@ -81,6 +100,10 @@ class Transform {
   /// Bumped whenever the world pose may have changed (this or an ancestor moved);
   /// lets physics find moved colliders without asking every transform.
   uint64_t WorldVersion() const { return m_worldVersion; }
+  /// Starts telling `w` of world pose changes; it must be removed before it or this goes.
+  void AddWatcher(TransformWatcher& w);
+  /// Stops telling `w`; harmless when it was not watching.
+  void RemoveWatcher(TransformWatcher& w);
 
  private:
   friend class GameObject;
@@ -99,6 +122,7 @@ class Transform {
   mutable Quaternion m_worldRotation{1, 0, 0, 0};
   mutable bool m_dirty = true;
   uint64_t m_worldVersion = 1;
+  TransformWatcher* m_watchers = nullptr;  // intrusive list, usually empty
 };
 
 }  // namespace rt
