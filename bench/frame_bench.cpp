@@ -81,6 +81,18 @@ BENCHMARK_TEMPLATE(Frame, IdleDrifter)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// The fixed cost of a frame: an empty scene with every facility attached (physics, widgets,
+// tweens, animation, the ad network catching up with game time).
+void EmptyFrame(benchmark::State& state) {
+  rt::Runtime runtime;
+  for (int i = 0; i < kWarmUpFrames; ++i) runtime.Step(kDt);
+  uint64_t allocs = bench::AllocationCount();
+  for (auto _ : state) runtime.Step(kDt);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(bench::AllocationCount() - allocs) / static_cast<double>(state.iterations());
+}
+BENCHMARK(EmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

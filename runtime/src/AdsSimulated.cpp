@@ -735,7 +735,8 @@ void SimulatedAds::UseManualClock() {
 void SimulatedAds::AdvanceClock(int ms) {
   std::lock_guard lock(m_core->mutex);
   if (m_core->manual) m_core->manualNow += std::max(ms, 0);
-  m_core->wake.notify_all();
+  // The runtime moves the clock every frame: wake the worker only when something came due.
+  if (!m_core->manual || m_core->HasDueLocked()) m_core->wake.notify_all();
 }
 
 void SimulatedAds::WaitIdle() {
