@@ -73,8 +73,8 @@ TEST(FacilitiesTest, SwitchingFeetInsideAVolumeLeavesAndMeetsAgain) {
   run.runtime.Simulate(0.1f);
   anim.Play("closed");
   run.runtime.Simulate(0.1f);
-  EXPECT_EQ(Enters(), (std::vector<std::string>{"Middle met FootL", "FootL met Middle", "FootL met Side",
-                                                "Side met FootL", "Middle met FootL", "FootL met Middle"}));
+  EXPECT_EQ(Enters(), (std::vector<std::string>{"Middle met FootL", "FootL met Middle", "Side met FootL",
+                                                "FootL met Side", "Middle met FootL", "FootL met Middle"}));
 }
 
 }  // namespace
