@@ -11,6 +11,7 @@
 #include "rt/PrefsStore.h"
 #include "rt/Runtime.h"
 #include "rt/Template.h"
+#include "rt/Text.h"
 
 namespace app {
 namespace {
@@ -60,7 +61,7 @@ int RunHeadless(const Options& options, const char* argv0) {
     runtime.Step(kFrameTime);
 
   rt::Log::Write("headless run: " + std::to_string(runtime.FrameCount()) + " frames, " +
-                 std::to_string(runtime.Now()) + " s of game time");
+                 rt::Text::Float7(static_cast<float>(runtime.Now())) + " s of game time");
   if (!runtime.Prefs().Save()) return kExitFailure;  // the store has logged why
   return kExitOk;
 }

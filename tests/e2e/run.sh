@@ -29,7 +29,7 @@ expect_rc 64 "bad frame count" -- "$bin" --headless --frames ten
 # A plain run on the shipped content: 120 frames, a clean log, the preferences saved.
 expect_rc 0 "headless run" -- "$bin" --headless --frames 120 --assets "$assets" --data-dir "$work/data" \
   --log "$work/run.log"
-grep -q '^headless run: 120 frames, 2.000000 s of game time$' "$work/run.log" || fail "run summary missing"
+grep -q '^headless run: 120 frames, 2 s of game time$' "$work/run.log" || fail "run summary missing"
 if grep -q '^error: ' "$work/run.log"; then fail "errors in the log"; grep '^error: ' "$work/run.log"; fi
 [ -f "$work/data/prefs.json" ] || fail "no preferences file in the data folder"
 
