@@ -389,9 +389,14 @@ void FileTools::Move(const std::string& sourceFilePath, const std::string& descD
   // Already there: deleting the "old" file first would delete the only copy.
   std::error_code ec;
   if (fs::equivalent(source, target, ec)) return;
-  DeleteFile(target.string());
+  // Checked first: a failed move must not have cost the file it was to replace.
+  if (!IsExistFile(sourceFilePath)) {
+    throw fs::filesystem_error("cannot move file", source, target, std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+  // rename replaces a file at the target in one step, so it stays until the move succeeds.
   fs::rename(source, target, ec);
   if (ec == std::errc::cross_device_link) {
+    DeleteFile(target.string());
     fs::copy_file(source, target);
     fs::remove(source);
   } else if (ec) {

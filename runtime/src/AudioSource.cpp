@@ -44,7 +44,8 @@ void AudioSource::SetClip(AudioClip clip) {
 }
 
 void AudioSource::Play() {
-  if (!m_clip) return;
+  // A disabled source is silent; past its last OnDisable nothing would stop a loop.
+  if (!m_clip || !ActiveAndEnabled()) return;
   System().Stop(m_clipVoice);
   m_clipVoice = StartVoice(m_clip, m_loop, false);
 }
@@ -60,7 +61,7 @@ void AudioSource::StopAll() {
 }
 
 void AudioSource::PlayOneShot(const AudioClip& clip) {
-  if (!clip) return;
+  if (!clip || !ActiveAndEnabled()) return;
   ForgetEnded();
   m_oneShots.push_back(StartVoice(clip, false, true));
 }

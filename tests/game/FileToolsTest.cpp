@@ -373,6 +373,17 @@ TEST_F(FileToolsTest, CopyOverwritesAndMoveReplacesInsideTheDirectory) {
   EXPECT_EQ(Read(stays), "s");
 }
 
+// The file of the same name in the destination goes only when the move itself succeeds.
+TEST_F(FileToolsTest, AMoveThatFailsLeavesTheDestinationFileAlone) {
+  fs::create_directories(P("dir-source"));
+  for (const char* source : {"missing.txt", "dir-source"}) {
+    const std::string kept = Put(std::string("into/") + source, "kept");
+    EXPECT_THROW(FileTools::Move(P(source), P("into")), fs::filesystem_error) << source;
+    EXPECT_EQ(Read(kept), "kept") << source;
+  }
+  EXPECT_TRUE(FileTools::IsExistDirectory(P("dir-source")));
+}
+
 TEST_F(FileToolsTest, MovingAFileIntoItsOwnDirectoryKeepsIt) {
   const std::string f = Put("d/f.txt", "only copy");
   FileTools::Move(f, P("d"));

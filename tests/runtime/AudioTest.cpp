@@ -304,6 +304,45 @@ TEST_F(AudioTest, MuteSilencesEverythingAndUnmuteHearsItWhereItIs) {
                                                "unmute Audios/Sounds/jump"}));
 }
 
+// Plays its object's source, looping, as the object is torn down.
+class LastWord : public Component {
+  RT_COMPONENT(LastWord)
+
+ public:
+  void OnDestroy() override {
+    AudioSource& s = *GetGameObject().GetComponent<AudioSource>();
+    s.SetLoop(true);
+    s.Play();
+    s.PlayOneShot(s.Clip());
+  }
+};
+
+// A disabled source is silent: what it is asked to play then would go unheard by the rules
+// above, and a looping voice started after its last stop would never end.
+TEST_F(AudioTest, ASourceThatIsNotEnabledOnAnActiveObjectPlaysNothing) {
+  AudioSource& disabled = MakeSource();
+  AudioSource& inactive = MakeSource();
+  for (AudioSource* s : {&disabled, &inactive}) {
+    s->SetLoop(true);
+    s->SetClip(Clip("Audios/Musics/bgm"));
+  }
+  disabled.SetEnabled(false);
+  inactive.GetGameObject().SetActive(false);
+  for (AudioSource* s : {&disabled, &inactive}) {
+    s->Play();
+    s->PlayOneShot(Clip("Audios/Sounds/gold"));
+    EXPECT_FALSE(s->IsPlaying());
+  }
+
+  GameObject& dying = runtime.GetScene().CreateObject("Dying");
+  dying.AddComponent<AudioSource>().SetClip(Clip("Audios/Musics/bgm"));
+  dying.AddComponent<LastWord>();
+  Destroy(dying);
+  runtime.Simulate(10.0f, kDt);
+  EXPECT_EQ(Rec().PlayingCount(), 0u);
+  EXPECT_TRUE(Rec().Events().empty());
+}
+
 TEST_F(AudioTest, MissingClipIsNoneWithoutAMessageAndStaysCached) {
   LogCapture log;
   for (const char* path : {"Audios/Sounds/none", "", "../outside", "/etc/passwd"}) EXPECT_FALSE(Clip(path)) << path;

@@ -41,11 +41,13 @@ class AudioSource : public Component {
   void SetClip(AudioClip clip);
   /// The clip Play uses, or none.
   const AudioClip& Clip() const { return m_clip; }
-  /// Plays the clip from its start (restarting it if it plays), looping if set; no clip: nothing.
+  /// Plays the clip from its start (restarting it if it plays), looping if set; no clip, or
+  /// a source not enabled on an active object: nothing.
   void Play();
   /// Stops the clip and every one-shot of this source.
   void Stop();
-  /// Plays `clip` once on top of whatever plays, leaving Clip() as it is; none: nothing.
+  /// Plays `clip` once on top of whatever plays, leaving Clip() as it is; none, or a source
+  /// not enabled on an active object: nothing.
   void PlayOneShot(const AudioClip& clip);
 
   /// Silences (or restores) the clip and the one-shots at once, those playing and later ones.
