@@ -208,6 +208,7 @@ void Animation::Bind(State& s) {
     if (same == m_bindings.end()) {
       m_bindings.emplace_back();
       m_bindings.back().transform = RefOf(*t);
+      m_bindings.back().live = true;  // found below the object just now
       same = m_bindings.end() - 1;
     }
     s.bindings[i] = static_cast<int>(same - m_bindings.begin());
@@ -274,6 +275,14 @@ void Animation::Sample(float dt) {
   }
   if (!any) return;
 
+  // A descendant moved out from under the object is no longer its part: leave it alone
+  // while it is away.
+  const Transform& root = GetTransform();
+  for (Binding& b : m_bindings) {
+    const Transform* tr = b.transform.Get();
+    b.live = tr && tr->IsChildOf(root);
+  }
+
   for (auto first = m_states.begin(); first != m_states.end();) {
     const int layer = first->clip->layer;
     auto last = std::find_if(first, m_states.end(), [layer](const State& s) { return s.clip->layer != layer; });
@@ -304,7 +313,7 @@ void Animation::Sample(float dt) {
       for (size_t i = 0; i < s.clip->tracks.size(); ++i) {
         if (s.bindings[i] < 0) continue;
         Binding& b = m_bindings[static_cast<size_t>(s.bindings[i])];
-        if (!b.transform) continue;
+        if (!b.live) continue;
         const AnimationClip::Track& track = s.clip->tracks[i];
         if (!track.position.empty()) {
           b.position += SampleVector(track.position, t) * w;
@@ -331,7 +340,7 @@ void Animation::Sample(float dt) {
       for (Binding& b : m_bindings) {
         if (b.positionWeight <= 0 && b.rotationWeight <= 0 && b.scaleWeight <= 0) continue;
         Transform* tr = b.transform.Get();
-        if (!tr) continue;
+        if (!b.live) continue;
         if (!b.touched) {
           b.touched = true;
           b.outPosition = tr->LocalPosition();

@@ -180,6 +180,21 @@ TEST_F(AnimationTest, MissingOrRemovedDescendantsAreSkipped) {
   EXPECT_TRUE(anim->IsPlaying("walk"));
 }
 
+TEST_F(AnimationTest, ADescendantMovedOutFromUnderTheObjectIsLeftAlone) {
+  anim->Play("walk");
+  Steps(2);
+  ExpectNear(Foot(), {0, 0, 1});
+  GameObject& elsewhere = runtime.GetScene().CreateObject("Elsewhere");
+  foot->GetTransform().SetParent(&elsewhere.GetTransform(), false);
+  foot->GetTransform().SetLocalPosition({7, 7, 7});
+  Steps(2);
+  ExpectNear(Foot(), {7, 7, 7});
+  // Put back, it is animated again.
+  foot->GetTransform().SetParent(&body->GetTransform(), false);
+  Steps(1);
+  ExpectNear(Foot(), {0, 0, 4 * anim->ClipTime("walk")});
+}
+
 TEST_F(AnimationTest, OnlyEnabledAnimationsOnActiveObjectsAreSampled) {
   anim->Play("walk");
   Steps(2);

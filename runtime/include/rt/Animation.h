@@ -156,6 +156,7 @@ class Animation : public Component {
   };
   struct Binding {
     Ref<Transform> transform;
+    bool live = false;  // still below the animated object this step
     // Blend of one layer: weighted sums and their weights.
     Vector3 position{0, 0, 0}, scale{0, 0, 0};
     Vector4 rotation{0, 0, 0, 0};
