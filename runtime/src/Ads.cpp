@@ -89,7 +89,9 @@ class Reader {
   }
   void Int(const char* key, int& out, int min) {
     if (const json* v = Member(key)) {
-      if (v->is_number_integer() && v->get<int64_t>() >= min && v->get<int64_t>() <= INT32_MAX) out = v->get<int>();
+      // An unsigned number past the signed range would read back wrapped.
+      bool fits = v->is_number_integer() && !(v->is_number_unsigned() && v->get<uint64_t>() > INT32_MAX);
+      if (fits && v->get<int64_t>() >= min && v->get<int64_t>() <= INT32_MAX) out = v->get<int>();
       else Fault(key, "expected an integer of at least " + std::to_string(min));
     }
   }

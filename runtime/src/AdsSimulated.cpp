@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <mutex>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "rt/Ads.h"
 #include "rt/Log.h"
@@ -17,7 +19,10 @@ namespace rt {
 
 namespace {
 
-SimulatedAds* g_currentAds = nullptr;
+// Live networks in the order they were made; the last is current. Kept as a list so that
+// networks may go in any order without leaving a gone one current.
+std::mutex g_liveAdsMutex;
+std::vector<SimulatedAds*> g_liveAds;
 
 enum class VideoEvent { Show, BarClick, Complete, Skip, Error, Verify, Close };
 
@@ -240,6 +245,8 @@ struct SimulatedAds::Core : std::enable_shared_from_this<SimulatedAds::Core> {
   std::map<std::pair<int64_t, uint64_t>, Task> tasks;  // by due time, then scheduling order
   uint64_t seq = 0, groups = 0;
   bool closed = false, running = false;
+  int64_t taskDue = 0;  // due time of the task the worker is running
+  static inline thread_local const Core* taskCore = nullptr;  // the core whose task this thread runs
   std::thread worker;
   std::thread::id workerId;
 
@@ -258,9 +265,12 @@ struct SimulatedAds::Core : std::enable_shared_from_this<SimulatedAds::Core> {
   }
   bool HasDueLocked() const { return !tasks.empty() && tasks.begin()->first.first <= NowLocked(); }
 
+  // What the worker's running task schedules counts from the time that task was due, so a
+  // clock moved on in one jump (a frame, a test) gives what a running clock would.
   void ScheduleLocked(int64_t delayMs, uint64_t group, std::function<void()> fn) {
     if (closed) return;
-    tasks.emplace(std::make_pair(NowLocked() + std::max<int64_t>(delayMs, 0), seq++), Task{group, std::move(fn)});
+    int64_t from = taskCore == this ? taskDue : NowLocked();
+    tasks.emplace(std::make_pair(from + std::max<int64_t>(delayMs, 0), seq++), Task{group, std::move(fn)});
     wake.notify_all();
   }
   void Schedule(int64_t delayMs, uint64_t group, std::function<void()> fn) {
@@ -296,18 +306,15 @@ struct SimulatedAds::Core : std::enable_shared_from_this<SimulatedAds::Core> {
         continue;
       }
       Task task = std::move(it->second);
+      taskDue = it->first.first;
       tasks.erase(it);
       running = true;
+      taskCore = this;
       lock.unlock();
-      try {
-        task.fn();
-      } catch (const std::exception& e) {
-        PostError(std::string("ad network: a listener threw: ") + e.what());
-      } catch (...) {
-        PostError("ad network: a listener threw");
-      }
+      Guard([&] { task.fn(); });
       task = {};
       lock.lock();
+      taskCore = nullptr;
       running = false;
     }
     idle.notify_all();
@@ -343,6 +350,20 @@ struct SimulatedAds::Core : std::enable_shared_from_this<SimulatedAds::Core> {
   // The log belongs to the main thread.
   void PostError(std::string line) {
     Post([line = std::move(line)] { Log::Error(line); });
+  }
+  // A listener that throws loses that one call; the network goes on.
+  template <typename Fn>
+  void Guard(Fn fn) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      PostError(std::string("ad network: a listener threw: ") + e.what());
+    } catch (...) {
+      PostError("ad network: a listener threw");
+    }
+  }
+  void Emit(const VideoShowing& v, VideoEvent e, const AdNetworkSettings::Video& script) {
+    Guard([&] { v.ad->Emit(e, v.again, script); });
   }
 
   void PostDownload(std::function<std::shared_ptr<DownloadListener>()> listener) {
@@ -441,7 +462,8 @@ struct SimulatedAds::Core : std::enable_shared_from_this<SimulatedAds::Core> {
     }
     uint64_t group = ++groups;
     video = VideoShowing{std::move(ad), false, false, false, settings.video.action, group};
-    ScheduleLocked(0, group, [this, group] { StartVideo(group); });
+    // Not in the showing's group: a press cannot cancel the show, only follow it.
+    ScheduleLocked(0, 0, [this, group] { StartVideo(group); });
   }
 
   // Returns the showing if `group` is still the one on screen.
@@ -459,9 +481,9 @@ struct SimulatedAds::Core : std::enable_shared_from_this<SimulatedAds::Core> {
       script = settings.video;
     }
     if (!v) return;
-    v->ad->Emit(VideoEvent::Show, v->again, script);
+    Emit(*v, VideoEvent::Show, script);
     if (script.barClick) {
-      v->ad->Emit(VideoEvent::BarClick, v->again, script);
+      Emit(*v, VideoEvent::BarClick, script);
       if (script.download) PostDownload([ad = v->ad] { return ad->Download(); });
     }
     Schedule(script.durationMs, group, [this, group] { ViewerActs(group); });
@@ -497,8 +519,8 @@ struct SimulatedAds::Core : std::enable_shared_from_this<SimulatedAds::Core> {
       v = video;
       script = settings.video;
     }
-    v->ad->Emit(how, v->again, script);
-    if (how == VideoEvent::Complete) v->ad->Emit(VideoEvent::Verify, v->again, script);
+    Emit(*v, how, script);
+    if (how == VideoEvent::Complete) Emit(*v, VideoEvent::Verify, script);
     if (v->action != AdViewerAction::Wait || how == VideoEvent::Error)
       Schedule(0, group, [this, group] { Close(group); });
   }
@@ -513,14 +535,14 @@ struct SimulatedAds::Core : std::enable_shared_from_this<SimulatedAds::Core> {
       script = settings.video;
       video.reset();
     }
-    v->ad->Emit(VideoEvent::Close, v->again, script);
+    Emit(*v, VideoEvent::Close, script);
     // A rewarded video watched to the end may offer a second one in the same showing.
     if (v->again || !v->completed || !script.again || !v->ad->HasAgain()) return;
     std::lock_guard lock(mutex);
     if (video || closed) return;
     uint64_t next = ++groups;
     video = VideoShowing{v->ad, true, false, false, script.againAction, next};
-    ScheduleLocked(0, next, [this, next] { StartVideo(next); });
+    ScheduleLocked(0, 0, [this, next] { StartVideo(next); });
   }
 
   // --- Splash showings (events posted to the main thread) ---
@@ -546,10 +568,11 @@ struct SimulatedAds::Core : std::enable_shared_from_this<SimulatedAds::Core> {
 
   void SplashDetached(const std::shared_ptr<SimSplashAd>& ad) {
     std::vector<Task> dropped;
+    std::optional<SplashShowing> gone;  // may hold the ad's last reference: released unlocked
     std::lock_guard lock(mutex);
     if (!splash || splash->ad != ad) return;
     dropped = CancelLocked(splash->group);
-    splash.reset();
+    gone.swap(splash);
   }
 
   // Marks the splash ended; false when it already was (or is no longer up).
@@ -702,16 +725,22 @@ SimulatedAds::SimulatedAds(Runtime& runtime, AdNetworkSettings settings)
     : m_core(std::make_shared<Core>(runtime, std::move(settings))) {
   m_core->worker = std::thread([core = m_core.get()] { core->Run(); });
   m_core->workerId = m_core->worker.get_id();
-  m_previous = g_currentAds;
-  g_currentAds = this;
+  std::lock_guard lock(g_liveAdsMutex);
+  g_liveAds.push_back(this);
 }
 
 SimulatedAds::~SimulatedAds() {
+  {
+    std::lock_guard lock(g_liveAdsMutex);
+    std::erase(g_liveAds, this);
+  }
   m_core->Shutdown();
-  if (g_currentAds == this) g_currentAds = m_previous;
 }
 
-SimulatedAds* SimulatedAds::Current() { return g_currentAds; }
+SimulatedAds* SimulatedAds::Current() {
+  std::lock_guard lock(g_liveAdsMutex);
+  return g_liveAds.empty() ? nullptr : g_liveAds.back();
+}
 
 void SimulatedAds::SetSettings(AdNetworkSettings settings) {
   std::lock_guard lock(m_core->mutex);

@@ -1,12 +1,15 @@
+#include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "rt/Host.h"
 
 namespace rt {
 
 namespace {
-SimulatedHost* g_currentHost = nullptr;
+// Live hosts in the order they were made; the last is current, whichever goes first.
+std::vector<SimulatedHost*> g_liveHosts;
 
 // Android views learn of being put up and taken down through these two calls; the ad
 // SDK's splash object starts and stops its showing on them.
@@ -89,13 +92,12 @@ SimulatedHost::SimulatedHost() : m_state(std::make_shared<State>()) {
   for (const HostClass& cls : {s.player, s.activity.GetClass(), s.splashBridgeClass, s.nativeBridgeClass,
                                s.splashBridge.GetClass(), s.nativeBridge.GetClass()})
     DefineClass(cls);
-  m_previous = g_currentHost;
-  g_currentHost = this;
+  g_liveHosts.push_back(this);
 }
 
-SimulatedHost::~SimulatedHost() { g_currentHost = m_previous; }
+SimulatedHost::~SimulatedHost() { std::erase(g_liveHosts, this); }
 
-SimulatedHost* SimulatedHost::Current() { return g_currentHost; }
+SimulatedHost* SimulatedHost::Current() { return g_liveHosts.empty() ? nullptr : g_liveHosts.back(); }
 
 void SimulatedHost::DefineClass(const HostClass& cls) {
   if (cls) m_state->classes.insert_or_assign(cls.Name(), cls);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "rt/Ads.h"
@@ -402,6 +404,85 @@ TEST_F(AdsTest, ViewerControlsDriveAWaitingVideo) {
   EXPECT_EQ(journal.Take(), (Lines{"worker:show", "worker:close"}));
 }
 
+// A jump of the clock gives what the same time passed bit by bit would: the steps that
+// follow one another count from when each was due, not from when the worker got to it.
+TEST_F(AdsTest, OneJumpOfTheClockPlaysTheSameAsSmallSteps) {
+  Script([](auto& s) {
+    s.video.durationMs = 1000;
+    s.video.again = true;
+  });
+  const Lines whole{"worker:show", "worker:complete", "worker:verify true 1 reward", "worker:close",
+                    "worker:again show", "worker:again complete", "worker:again verify true 1 reward",
+                    "worker:again close"};
+  for (int step : {1, 16, 2000}) {
+    SCOPED_TRACE(step);
+    auto ad = LoadedReward(true);
+    ad->Show();
+    ads.WaitIdle();
+    for (int t = 0; t < 2000; t += step) {
+      ads.AdvanceClock(std::min(step, 2000 - t));
+      ads.WaitIdle();
+    }
+    EXPECT_EQ(journal.Take(), whole);
+    EXPECT_EQ(ads.Overlay().kind, AdOverlay::Kind::None);
+  }
+}
+
+// A listener that throws loses that one event; the showing goes on and the network stays usable.
+TEST_F(AdsTest, ThrowingVideoListenerDoesNotWedgeTheShowing) {
+  struct Throwing : RewardPlay {
+    using RewardPlay::RewardPlay;
+    void OnAdShow() override {
+      RewardPlay::OnAdShow();
+      throw std::runtime_error("listener bug");
+    }
+    void OnVideoComplete() override {
+      RewardPlay::OnVideoComplete();
+      throw std::runtime_error("listener bug");
+    }
+  };
+  rt::LogCapture log;
+  auto ad = LoadedReward();
+  ad->SetInteractionListener(std::make_shared<Throwing>(journal, ""));
+  ad->Show();
+  Pump();
+  EXPECT_EQ(journal.Take(), (Lines{"worker:show", "worker:complete", "worker:verify true 1 reward", "worker:close"}));
+  EXPECT_EQ(ads.Overlay().kind, AdOverlay::Kind::None);
+  EXPECT_EQ(log.ErrorCount(), 2);
+  EXPECT_TRUE(log.Contains("error: ad network: a listener threw: listener bug"));
+  ad->SetInteractionListener(std::make_shared<RewardPlay>(journal, ""));
+  ad->Show();
+  Pump();
+  EXPECT_EQ(journal.Take().size(), 4u) << "the network refuses to show again";
+}
+
+// A press that comes before the worker has put the video up still sees it shown first.
+TEST_F(AdsTest, PressBeforeTheShowIsReportedComesAfterIt) {
+  struct Case {
+    bool skip;
+    Lines expected;
+  };
+  const Case cases[] = {{true, {"worker:show", "worker:skip", "worker:close"}}, {false, {"worker:show", "worker:close"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.skip);
+    auto ad = LoadedReward();
+    // Hold the worker inside a callback so the show cannot be reported before the press.
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    rt::AdSdk::Init({}, [&entered, released](bool, std::string) {
+      entered.set_value();
+      released.wait();
+    });
+    entered.get_future().wait();
+    ad->Show();
+    c.skip ? ads.PressSkip() : ads.PressClose();
+    release.set_value();
+    Pump();
+    EXPECT_EQ(journal.Take(), c.expected);
+    EXPECT_EQ(ads.Overlay().kind, AdOverlay::Kind::None);
+  }
+}
+
 TEST_F(AdsTest, ShowWhileAnotherVideoIsOnScreenIsIgnored) {
   rt::LogCapture log;
   Script([](auto& s) { s.video.action = AdViewerAction::Wait; });
@@ -608,6 +689,70 @@ TEST(AdsShutdown, NothingIsDeliveredAfterTheNetworkGoes) {
   EXPECT_EQ(rt::SimulatedAds::Current(), nullptr);
 }
 
+// The runtime's own network runs on game time: what it reports, handed to the main thread as
+// the game does, lands at the first frame whose time has come, in every run.
+TEST(AdsOnGameTime, ReportsLandAtTheFrameTheirTimeComes) {
+  rt::Runtime runtime;
+  rt::SimulatedAds& ads = *runtime.GetAds();
+  rt::AdNetworkSettings s;
+  s.init.latencyMs = 100;
+  s.load.latencyMs = 300;
+  s.video.durationMs = 1000;
+  ads.SetSettings(s);
+  Lines seen;
+  auto note = [&](const std::string& what) { seen.push_back(std::to_string(runtime.FrameCount()) + " " + what); };
+  // Hands each worker event to the main thread, as the game's listeners do.
+  struct Play : rt::RewardInteractionListener {
+    Play(rt::Runtime& r, std::function<void(const std::string&)> n) : runtime(r), note(std::move(n)) {}
+    void Later(std::string what) { runtime.Post([n = note, what] { n(what); }); }
+    void OnAdShow() override { Later("show"); }
+    void OnAdVideoBarClick() override { Later("bar"); }
+    void OnAdClose() override { Later("close"); }
+    void OnVideoComplete() override { Later("complete"); }
+    void OnVideoSkip() override { Later("skip"); }
+    void OnVideoError() override { Later("error"); }
+    void OnRewardVerify(bool, int, std::string) override { Later("verify"); }
+    rt::Runtime& runtime;
+    std::function<void(const std::string&)> note;
+  };
+  struct Load : RewardLoad {
+    using RewardLoad::RewardLoad;
+    void OnRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd> a) override {
+      RewardLoad::OnRewardVideoAdLoad(a);
+      a->SetInteractionListener(play);
+      a->Show();
+    }
+    std::shared_ptr<Play> play;
+  };
+  Journal journal;
+  auto load = std::make_shared<Load>(journal);
+  load->play = std::make_shared<Play>(runtime, note);
+  rt::AdSdk::Init({}, [&](bool, std::string) {
+    runtime.Post([&] {
+      note("init");
+      rt::AdSdk::CreateLoader()->LoadRewardVideoAd({}, load);
+    });
+  });
+  for (int i = 0; i < 90; ++i) runtime.Step(1.0f / 60.0f);
+  // 100 ms: frame 6; the load 300 ms later: frame 24; the video's end 1000 ms after its show.
+  EXPECT_EQ(seen, (Lines{"6 init", "25 show", "84 complete", "84 verify", "84 close"}));
+}
+
+// Whichever goes first, the current network is the last one made that is still alive.
+TEST(AdsCurrent, IsTheLastMadeStillAliveInAnyOrderOfRelease) {
+  rt::Runtime runtime(rt::RuntimeOptions{.adNetwork = false});
+  std::optional<rt::SimulatedAds> first(std::in_place, runtime, rt::AdNetworkSettings{});
+  std::optional<rt::SimulatedAds> second(std::in_place, runtime, rt::AdNetworkSettings{});
+  EXPECT_EQ(rt::SimulatedAds::Current(), &*second);
+  first.reset();
+  EXPECT_EQ(rt::SimulatedAds::Current(), &*second);
+  second.reset();
+  EXPECT_EQ(rt::SimulatedAds::Current(), nullptr);
+  int calls = 0;
+  rt::AdSdk::Init({}, [&](bool ok, std::string) { calls += ok ? 10 : 1; });
+  EXPECT_EQ(calls, 1) << "reached a network that is gone";
+}
+
 TEST(AdNetworkSettings, ReadsTheFileAndKeepsDefaultsForFaults) {
   rt::LogCapture log;
   auto s = rt::AdNetworkSettings::FromJson(R"({
@@ -635,6 +780,12 @@ TEST(AdNetworkSettings, ReadsTheFileAndKeepsDefaultsForFaults) {
   EXPECT_TRUE(log.Contains("/colour: unknown member"));
 
   EXPECT_EQ(rt::AdNetworkSettings::FromJson("{not json").load.fillRate, 1.0);
+
+  // Integers beyond the 64-bit signed range are faults, not wrapped values.
+  log.Clear();
+  auto big = rt::AdNetworkSettings::FromJson(R"({"load": {"errorCode": 18446744073709551615}})");
+  EXPECT_EQ(big.load.errorCode, 20001);
+  EXPECT_EQ(log.ErrorCount(), 1);
 }
 
 TEST(AdNetworkSettings, ShippedFileIsClean) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "rt/Host.h"
 
 namespace {
@@ -64,6 +66,15 @@ TEST_F(HostTest, TheLastHostMadeIsCurrent) {
   EXPECT_EQ(rt::SimulatedHost::Current(), &inner);
   EXPECT_NE(inner.Activity(), host.Activity());
   EXPECT_EQ(Activity(), inner.Activity());  // the last one made is current
+}
+
+TEST(HostBridge, CurrentIsTheLastMadeStillAliveInAnyOrderOfRelease) {
+  std::optional<rt::SimulatedHost> first(std::in_place), second(std::in_place);
+  first.reset();
+  EXPECT_EQ(rt::SimulatedHost::Current(), &*second);
+  EXPECT_EQ(HostClass::Find(HostNames::kPlayerClass).GetStaticObject("currentActivity"), second->Activity());
+  second.reset();
+  EXPECT_EQ(rt::SimulatedHost::Current(), nullptr);
 }
 
 TEST_F(HostTest, SplashBridgeShowsAndRemovesTheView) {

@@ -380,10 +380,10 @@ struct AdLoadRecord {
 
 /// The desktop ad network. It loads and plays on its own worker thread, reports events as
 /// a real network does, and shows its "video" as an overlay with skip and close controls.
-/// While it lives it is the current network (the last one made); AdSdk reaches it. It posts
-/// to the runtime it was made with, so it must go before that runtime; its destructor
-/// stops and joins the worker, and nothing is delivered after it. Ads that outlive it go
-/// quiet.
+/// While it lives it is the current network (the last one made that is still alive); AdSdk
+/// reaches it. It posts to the runtime it was made with, so it must go before that runtime;
+/// its destructor stops and joins the worker, and nothing is delivered after it. Ads that
+/// outlive it go quiet.
 class SimulatedAds {
  public:
   /// A network scripted by the runtime's "settings/ads" (defaults when missing).
@@ -433,7 +433,6 @@ class SimulatedAds {
  private:
   friend class AdSdk;
   std::shared_ptr<Core> m_core;
-  SimulatedAds* m_previous = nullptr;
 };
 
 }  // namespace rt

@@ -187,7 +187,7 @@ class Jni {
 };
 
 /// The desktop stand-in for the Android host. While it lives it is the current host (the
-/// last one made); HostClass::Find reaches it. It serves the player class with its
+/// last one made that is still alive); HostClass::Find reaches it. It serves the player class with its
 /// activity and the two bridge classes; the splash bridge's "showSplashAd" puts a splash
 /// view up and "destorySplashView" takes it down, which a test (and the window) can see.
 class SimulatedHost {
@@ -228,7 +228,6 @@ class SimulatedHost {
  private:
   struct State;
   std::shared_ptr<State> m_state;
-  SimulatedHost* m_previous = nullptr;
 };
 
 }  // namespace rt
