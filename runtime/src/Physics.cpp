@@ -413,8 +413,11 @@ struct PhysicsCore {
 
   static bool StillThere(const Ref<Collider>& ref, uint64_t serial) {
     const Collider* c = ref.Get();
-    return c && c->m_state && c->m_state->core && c->m_state->serial == serial &&
-           !c->GetGameObject().IsMarkedForDestroy();
+    if (!c || !c->m_state || !c->m_state->core || c->m_state->serial != serial) return false;
+    // Destroying an ancestor (a whole road piece) dooms the volume as much as destroying it.
+    for (const Transform* t = &c->GetTransform(); t; t = t->Parent())
+      if (t->GetGameObject().IsMarkedForDestroy()) return false;
+    return true;
   }
 
   // Every component of `to`'s own object hears of `from`, while both are still there.

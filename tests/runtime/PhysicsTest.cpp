@@ -336,9 +336,12 @@ TEST_F(PhysicsTest, AVolumeRemovedByAnEarlierEnterIsNotCalled) {
   TriggerEar& first = Ear("first", {0, 0, 0});
   TriggerEar& gone = Ear("gone", {0, 0, 0.2f});
   TriggerEar& hidden = Ear("hidden", {0, 0, -0.2f});
+  rt::GameObject& piece = runtime.GetScene().CreateObject("piece");
+  Ear("onPiece", {0, 0, 0.1f}, {1, 1, 1}, &piece);  // goes with its piece
   first.onEnter = [&](rt::Collider&) {
     rt::Destroy(gone.GetGameObject());
     hidden.GetGameObject().SetActive(false);
+    rt::Destroy(piece);
   };
   Step();
   player.GetTransform().SetPosition({0, 0, 0});
@@ -381,6 +384,54 @@ TEST_F(PhysicsTest, TwoBodiesPairOnce) {
   Body("b", {0, 0, 0.5f});
   EXPECT_EQ(Enters(Step()), (V{"a<-b", "b<-a"}));
   EXPECT_EQ(Enters(Step()), V{});
+}
+
+TEST_F(PhysicsTest, ARoadRebuiltByAReceiverFiresAfreshOnceAndThenStaysQuiet) {
+  // A foot entering the death volume tears the road down and lays it out again at once.
+  rt::GameObject& player = Body("player", {0, 0, 20});
+  Ear("foot", {0.3f, 0, 0}, {0.2f, 0.2f, 0.2f}, &player);
+  rt::GameObject* road = nullptr;
+  std::function<void(rt::Collider&)> restart;
+  auto layOut = [&] {
+    road = &runtime.GetScene().CreateObject("road");
+    Ear("death", {0, 0, 0}, {4, 1, 1}, road).onEnter = restart;
+    Ear("gold", {0, 0, 0}, {4, 1, 1}, road);
+  };
+  int restarts = 0;
+  restart = [&](rt::Collider& other) {
+    if (other.Name() != "foot" || restarts++ > 0) return;
+    rt::Destroy(*road);
+    layOut();
+  };
+  layOut();
+  Step();
+  player.GetTransform().SetPosition({0, 0, 0});
+  // Pairs after death<-foot belong to the torn-down road: nobody hears them.
+  EXPECT_EQ(Enters(Step()), (V{"player<-death", "death<-player", "player<-gold", "gold<-player", "foot<-death",
+                               "death<-foot"}));
+  EXPECT_EQ(Enters(Step()), (V{"player<-death", "death<-player", "player<-gold", "gold<-player", "foot<-death",
+                               "death<-foot", "foot<-gold", "gold<-foot"}));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(Enters(Step()), V{}) << "frame " << i;
+}
+
+TEST_F(PhysicsTest, AKinematicBodyAddedAtRunTimeMakesItsSubtreeOneBody) {
+  rt::GameObject& player = Ear("player", {0, 0, 0}).GetGameObject();
+  Ear("foot", {0, 0, 0}, {1, 1, 1}, &player);
+  Ear("gate", {0, 0, 0.5f});
+  EXPECT_EQ(Enters(Step()), V{});  // all static so far
+  player.AddComponent<rt::KinematicBody>();
+  EXPECT_EQ(Enters(Step()), (V{"player<-gate", "gate<-player", "foot<-gate", "gate<-foot"}));
+}
+
+TEST_F(PhysicsTest, AColliderScaledToZeroLetsRaysThroughAndComesBack) {
+  auto& shrunk = Box("shrunk", {0, 0, 5}, {4, 4, 1});
+  Box("far", {0, 0, 10}, {4, 4, 1});
+  shrunk.GetTransform().SetLocalScale({0, 0, 0});
+  ASSERT_TRUE(Ray({0.5f, 0.5f, 0}, {0, 0, 1}));
+  EXPECT_EQ(hit.Collider()->Name(), "far");
+  shrunk.GetTransform().SetLocalScale({1, 1, 1});
+  ASSERT_TRUE(Ray({0.5f, 0.5f, 0}, {0, 0, 1}));
+  EXPECT_EQ(hit.Collider()->Name(), "shrunk");
 }
 
 }  // namespace
