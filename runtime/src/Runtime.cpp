@@ -1,6 +1,8 @@
 #include "rt/Runtime.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <stdexcept>
 
 #include "rt/Ads.h"
@@ -21,7 +23,7 @@ namespace rt {
 
 Runtime::Runtime(RuntimeOptions options)
     : m_options(std::move(options)), m_rng(m_options.randomSeed) {
-  m_previous = s_current;
+  s_live.push_back(this);
   s_current = this;
   m_assets = std::make_unique<Assets>(m_options.assetsDir, m_types);
   m_prefs = std::make_unique<PrefsStore>(m_options.dataDir.empty() ? std::filesystem::path{}
@@ -65,7 +67,9 @@ Runtime::~Runtime() {
   m_animationSystem.reset();
   m_tweenSystem.reset();
   m_physicsWorld.reset();
-  s_current = m_previous;
+  // Runtimes may go in any order: the current one is the last made that is still alive.
+  s_live.erase(std::find(s_live.begin(), s_live.end(), this));
+  s_current = s_live.empty() ? nullptr : s_live.back();
 }
 
 Runtime& Runtime::Current() {
@@ -97,9 +101,12 @@ void Runtime::Step(float dt) {
   // 3. Actions posted from other threads, in posting order. The ad network runs on game
   // time and is let finish what is due by now, so its reports land at a repeatable frame.
   if (m_ads) {
-    int64_t ms = static_cast<int64_t>(m_now * 1000.0);
-    m_ads->AdvanceClock(static_cast<int>(ms - m_adsClockMs));
-    m_adsClockMs = ms;
+    // Rounded, so that a wait the game sees as reached (0.7f s) is reached here too.
+    int64_t ms = std::llround(m_now * 1000.0);
+    if (ms > m_adsClockMs) {
+      m_ads->AdvanceClock(static_cast<int>(ms - m_adsClockMs));
+      m_adsClockMs = ms;
+    }
     m_ads->WaitIdle();
   }
   {

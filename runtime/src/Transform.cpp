@@ -12,11 +12,9 @@ namespace rt {
 void Transform::Invalidate() {
   // Children are invalid whenever their parent is; stop where that is already known.
   m_dirty = true;
-  ++m_worldVersion;
   for (TransformWatcher* w = m_watchers; w; w = w->m_nextWatcher) w->OnWorldPoseChanged(*this);
   for (Transform* c : m_children)
     if (!c->m_dirty) c->Invalidate();
-    else ++c->m_worldVersion;
 }
 
 void Transform::AddWatcher(TransformWatcher& w) {

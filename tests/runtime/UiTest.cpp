@@ -283,6 +283,29 @@ TEST_F(UiTest, AThrowingClickListenerIsLoggedAndTheOthersRun) {
   EXPECT_TRUE(log.Contains("boom"));
 }
 
+TEST_F(UiTest, AClickThatSwitchesScreensLeavesTheNewScreensButtonUnderThePointerAlone) {
+  // Two full-screen screens with a button at the same spot; each click shows the other.
+  rt::GameObject& canvas = Canvas();
+  rt::GameObject& start = Box("start", canvas, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+  rt::GameObject& game = Box("game", canvas, {0, 0}, {0, 0}, {0, 0}, {1, 1});
+  int onStart = 0, onGame = 0;
+  ButtonOn(Box("btn", start, {200, 100}), onStart).AddClickListener([&] {
+    start.SetActive(false);
+    game.SetActive(true);
+  });
+  ButtonOn(Box("btn", game, {200, 100}), onGame).AddClickListener([&] {
+    game.SetActive(false);
+    start.SetActive(true);
+  });
+  game.SetActive(false);
+  Frame({Down({540, 960}), Up({540, 960})});
+  EXPECT_EQ(onStart, 1);
+  EXPECT_EQ(onGame, 0) << "the release was the start button's";
+  Frame({Down({540, 960}), Up({540, 960}), Down({540, 960}), Up({540, 960})});
+  EXPECT_EQ(onGame, 1) << "each tap takes what is shown when it comes";
+  EXPECT_EQ(onStart, 2);
+}
+
 // --- Toggles and groups ---------------------------------------------------------------
 
 TEST_F(UiTest, ToggleRaisesValueChangedInsideTheSetterOnlyForANewValue) {
@@ -356,6 +379,50 @@ TEST_F(ToggleGroupTest, OnlyActiveMembersCount) {
   EXPECT_EQ(group->Toggles().size(), 2u);
   toggles[1]->SetIsOn(false);
   EXPECT_EQ(events, (std::vector<std::string>{"tab1 on 110", "tab1 off 100"}));
+}
+
+TEST_F(ToggleGroupTest, ATabEventMayRebuildCellsAndMembersMayGo) {
+  // As the shop does: a tab's value change throws the cells away and makes new ones with
+  // buttons, inside the click; a tap later in the same frame reaches a new cell.
+  rt::GameObject& list = Box("list", *Ui().FindPath("Canvas"), {0, 0}, {0, -400});
+  int oldClicks = 0, newClicks = 0;
+  auto makeCell = [&](int& clicks) {
+    rt::GameObject& cell = Box("cell", list, {200, 200});
+    ButtonOn(cell, clicks);
+    Box("icon", cell, {100, 100}).AddComponent<rt::Image>();
+  };
+  makeCell(oldClicks);
+  toggles[1]->AddValueChangedListener([&](bool on) {
+    if (!on) return;
+    for (int i = 0; i < list.GetTransform().ChildCount(); ++i)
+      runtime.GetScene().Destroy(list.GetTransform().GetChild(i).GetGameObject());
+    makeCell(newClicks);
+  });
+  const Vector2 cell{540, 560};
+  Frame({Down(CentreOf(1)), Up(CentreOf(1)), Down(cell), Up(cell)});
+  EXPECT_TRUE(toggles[1]->IsOn());
+  EXPECT_EQ(oldClicks, 0);
+  EXPECT_EQ(newClicks, 1) << "the new cell is drawn over the one that goes at the end of the frame";
+  EXPECT_EQ(list.GetTransform().ChildCount(), 1);
+  Frame({Down(cell), Up(cell)});
+  EXPECT_EQ(newClicks, 2);
+
+  // A destroyed member leaves the group; a toggle whose group is gone is set freely.
+  runtime.GetScene().Destroy(toggles[2]->GetGameObject());
+  Frame();
+  EXPECT_EQ(group->Toggles().size(), 2u);
+  rt::Toggle& survivor = *toggles[1];
+  survivor.RemoveAllListeners();  // the fixture's listeners read every tab
+  survivor.GetTransform().SetParent(&Ui().FindPath("Canvas")->GetTransform());
+  runtime.GetScene().Destroy(group->GetGameObject());
+  Frame();
+  survivor.SetIsOn(false);
+  EXPECT_FALSE(survivor.IsOn());
+  survivor.GetGameObject().SetActive(false);
+  survivor.GetGameObject().SetActive(true);
+  const Vector2 at = survivor.GetComponent<rt::UiTransform>()->Rect().Center();
+  Frame({Down(at), Up(at)});
+  EXPECT_TRUE(survivor.IsOn());
 }
 
 // --- Slider ---------------------------------------------------------------------------

@@ -105,7 +105,7 @@ class Runtime {
 
  private:
   static inline Runtime* s_current = nullptr;
-  Runtime* m_previous = nullptr;
+  static inline std::vector<Runtime*> s_live;  // in making order; the current one is last
   RuntimeOptions m_options;
   TypeRegistry m_types;
   InputState m_input;

@@ -97,9 +97,6 @@ class Transform {
   int SiblingIndex() const;
   bool IsChildOf(const Transform& ancestor) const;
 
-  /// Bumped whenever the world pose may have changed (this or an ancestor moved);
-  /// lets physics find moved colliders without asking every transform.
-  uint64_t WorldVersion() const { return m_worldVersion; }
   /// Starts telling `w` of world pose changes; it must be removed before it or this goes.
   void AddWatcher(TransformWatcher& w);
   /// Stops telling `w`; harmless when it was not watching.
@@ -121,7 +118,6 @@ class Transform {
   mutable Matrix4 m_world{1.0f};
   mutable Quaternion m_worldRotation{1, 0, 0, 0};
   mutable bool m_dirty = true;
-  uint64_t m_worldVersion = 1;
   TransformWatcher* m_watchers = nullptr;  // intrusive list, usually empty
 };
 
