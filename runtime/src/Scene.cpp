@@ -176,20 +176,28 @@ void Scene::RunLateUpdates() {
 
 void Scene::RemoveTree(GameObject& obj) {
   // OnDisable then OnDestroy for the whole subtree first, while everything is still there.
-  obj.Visit([&](const GameObject& o) {
-    auto& g = const_cast<GameObject&>(o);
-    m_runtime.Routines().StopOwnedBy(g);
-    for (size_t i = 0; i < g.m_components.size(); ++i) {
-      Component& c = *g.m_components[i];
-      if (c.m_activeAndEnabled) {
-        c.m_activeAndEnabled = false;
-        CallHook(c, &Component::OnDisable, "OnDisable");
+  // A hook may add components to objects already walked; walk again until every component
+  // has had its hooks, so none stays registered with a facility (colliders, widgets, ...).
+  size_t handled = 1;
+  for (int pass = 0; handled > 0 && pass < 16; ++pass) {
+    handled = 0;
+    obj.Visit([&](const GameObject& o) {
+      auto& g = const_cast<GameObject&>(o);
+      m_runtime.Routines().StopOwnedBy(g);
+      for (size_t i = 0; i < g.m_components.size(); ++i) {
+        Component& c = *g.m_components[i];
+        if (c.m_removed) continue;
+        if (c.m_activeAndEnabled) {
+          c.m_activeAndEnabled = false;
+          CallHook(c, &Component::OnDisable, "OnDisable");
+        }
+        if (c.m_awake) CallHook(c, &Component::OnDestroy, "OnDestroy");
+        c.m_removed = true;
+        ++handled;
       }
-      if (c.m_awake) CallHook(c, &Component::OnDestroy, "OnDestroy");
-      c.m_removed = true;
-    }
-    return true;
-  }, true);
+      return true;
+    }, true);
+  }
   Transform& t = obj.m_transform;
   if (!t.m_parent) m_roots.erase(std::find(m_roots.begin(), m_roots.end(), &obj));
   t.Detach();

@@ -259,7 +259,9 @@ TEST_F(Lifecycle, InstanceIdsAreUniqueAndNeverZero) {
   EXPECT_EQ(ids.count(0), 0u);
 }
 
-// OnDestroy that builds onto the dying tree: what it adds goes with the tree.
+// OnDestroy that builds onto the dying tree: what it adds goes with the tree, with its own
+// OnDisable and OnDestroy (so it leaves whatever facility it joined), also on an object
+// that was walked already.
 TEST_F(Lifecycle, WhatOnDestroyAddsToTheDyingTreeGoesWithIt) {
   Recorder& parent = MakeRecorder("parent");
   Recorder& child = MakeRecorder("child", &parent.GetGameObject());
@@ -273,6 +275,10 @@ TEST_F(Lifecycle, WhatOnDestroyAddsToTheDyingTreeGoesWithIt) {
   rt::Destroy(parent.GetGameObject());
   Strings calls = Step();
   EXPECT_EQ(Of(calls, "under"), (Strings{"under.Awake", "under.OnEnable", "under.OnDisable", "under.OnDestroy"}));
+  Strings onParent = Of(calls, "parent");
+  ASSERT_GE(onParent.size(), 4u);
+  EXPECT_EQ(Strings(onParent.end() - 4, onParent.end()),
+            (Strings{"parent.Awake", "parent.OnEnable", "parent.OnDisable", "parent.OnDestroy"}));
   ASSERT_EQ(added.size(), 2u);
   for (const auto& r : added) EXPECT_FALSE(r);
   EXPECT_EQ(runtime.GetScene().ObjectCount(), 0u);
