@@ -18,7 +18,8 @@
 namespace rt {
 namespace {
 
-// Kinds before kShake have no user code and no state beyond the record: the step's fast path.
+// Kinds before kShake need nothing beyond the record: the step's fast path. Of them only a
+// slider's write runs user code (its value-changed event).
 enum Kind : uint8_t { kMove, kLocalMoveY, kLocalRotate, kSlider, kShake, kTo, kSequence };
 
 enum Flag : uint8_t {
@@ -373,7 +374,9 @@ inline bool OwnersAlive(ObjectId owner, ObjectId link) {
 
 bool TweenSystem::TargetAlive(uint32_t index) {
   const Record& r = At(index);
-  if (OwnersAlive(r.owner, r.link)) return true;
+  // A nested tween belongs to its sequence, so the sequence's link ties it too.
+  if (OwnersAlive(r.owner, r.link) && (r.parent == kNone || OwnersAlive(At(r.parent).owner, At(r.parent).link)))
+    return true;
   // Never touched once gone; outside safe mode the drop is reported.
   if (!m_safeMode) Log::Error("tween dropped: its target is gone");
   return false;
@@ -548,7 +551,8 @@ bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
 [[gnu::always_inline]] inline bool TweenSystem::Advance(uint32_t index, float dt) {
   Record& r = At(index);
   if (r.kind < kShake && (r.flags & kStarted) && OwnersAlive(r.owner, r.link)) [[likely]] {
-    // A started tween of a transform or slider: no user code, nothing out of the record.
+    // A started tween of a transform or slider: nothing out of the record.
+    const uint32_t serial = r.serial;
     r.elapsed += dt;
     float time = r.elapsed;
     bool ended = false;
@@ -577,6 +581,7 @@ bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
       default: {
         float v = Mix(r.from.x, r.to.x, e);
         static_cast<Slider*>(r.object)->SetValue((r.flags & kSnap) ? std::round(v) : v);
+        if (r.serial != serial) return false;  // ended by what the value-changed event ran
         break;
       }
     }

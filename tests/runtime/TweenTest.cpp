@@ -373,6 +373,81 @@ TEST_F(TweenTest, KillingASequenceWithCompletionPutsEveryNestedTweenOnItsEnd) {
   }
 }
 
+// The camera's case: the sequence is tied to its owner, its nested tweens write the owner's
+// fields. Once the owner is gone nothing of it is touched, also not through a nested handle.
+TEST_F(TweenTest, ASequenceTiedToAGoneOwnerNeverTouchesItsNestedTweensValues) {
+  rt::GameObject& camera = runtime.GetScene().CreateObject("camera");
+  float value = 0;
+  int sets = 0, done = 0;
+  Tween first = Tweens::To([&] { return value; }, [&](float v) { value = v, ++sets; }, 1, 1);
+  Tween second = Tweens::To([&] { return value; }, [&](float v) { value = v, ++sets; }, 2, 1).OnComplete([&] { ++done; });
+  rt::Sequence seq = Tweens::Sequence().Append(first).Append(second);
+  seq.SetLink(camera).OnComplete([&] { ++done; });
+  Step(0.5f);
+  EXPECT_EQ(sets, 1);
+  rt::Destroy(camera);
+  Step(0.25f);  // removed at this frame's destruction step
+  EXPECT_EQ(sets, 2);
+  second.Kill(true);
+  first.Kill(true);
+  EXPECT_EQ(sets, 2);
+  Step(0.25f);
+  EXPECT_FALSE(seq.IsActive());
+  EXPECT_EQ(sets, 2);
+  EXPECT_EQ(done, 0);
+}
+
+// ClearTween's kill from inside the sequence: the nested tween that has ended is done, the
+// one inserted past the end and playing without end jumps to its end, the sequence ends once.
+TEST_F(TweenTest, ASequenceKilledFromANestedCallbackEndsOnce) {
+  for (bool complete : {false, true}) {
+    SCOPED_TRACE(complete);
+    float a = 0, b = 0;
+    int done = 0;
+    rt::Sequence seq = Tweens::Sequence();
+    Tween first = Tweens::To([&] { return a; }, [&](float x) { a = x; }, 1, 0.5f).OnComplete([&] {
+      ++done;
+      seq.Kill(complete);
+    });
+    Tween endless = Tweens::To([&] { return b; }, [&](float x) { b = x; }, 4, 1).SetLoops(-1, LoopType::Yoyo);
+    endless.OnComplete([&] { ++done; });
+    seq.Append(first).Insert(3, endless).OnComplete([&] { ++done; });
+    Step(0.25f);
+    Step(0.25f);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, complete ? 4.0f : 0.0f);
+    EXPECT_EQ(done, complete ? 3 : 1);
+    EXPECT_FALSE(seq.IsActive());
+    EXPECT_FALSE(endless.IsActive());
+    Step(3.0f);
+    EXPECT_EQ(done, complete ? 3 : 1);
+  }
+}
+
+// The gold shower's case, many at once: a callback that starts more tweens than the pool has
+// room for, each killing the next one's target when it ends.
+TEST_F(TweenTest, ACallbackStartingManyTweensGrowsThePoolSafely) {
+  std::vector<rt::Transform*> images;
+  for (int i = 0; i < 600; ++i) images.push_back(&Make("image"));
+  for (int i = 0; i < 300; ++i) Tweens::LocalMoveY(*images[i], 1, 0.1f);
+  int done = 0;
+  Tweens::LocalMoveY(Make("t"), 1, 0.1f).OnComplete([&] {
+    for (int i = 0; i < 600; ++i) {
+      Tweens::Move(*images[i], {0, 2, 0}, 0.1f).OnComplete([&, i] {
+        ++done;
+        Tweens::KillTarget(images[(i + 1) % 600], true);
+      });
+    }
+  });
+  Step(0.2f);
+  EXPECT_GT(runtime.GetTweens().PoolSize(), 600u);
+  EXPECT_EQ(Active(), 600u);
+  Step(0.2f);
+  EXPECT_EQ(done, 600);  // each once, whether it ended at the step or by its neighbour's kill
+  EXPECT_EQ(Active(), 0u);
+  for (rt::Transform* image : images) EXPECT_EQ(image->Position().y, 2);
+}
+
 TEST_F(TweenTest, KillAndPauseByTarget) {
   rt::Transform& a = Make("a");
   rt::Transform& b = Make("b");
@@ -540,6 +615,26 @@ TEST_F(TweenTest, SliderValueRunsFromItsPresentValue) {
   EXPECT_FLOAT_EQ(slider.Value(), 0.6f);
   EXPECT_EQ(Tweens::KillTarget(&slider), 1);
   EXPECT_FALSE(tw.IsActive());
+}
+
+// A slider raises its value-changed event from the tween's write, so whatever the event runs
+// may end the tween that is writing.
+TEST_F(TweenTest, ASliderTweenEndedByItsOwnValueEventEndsThere) {
+  for (bool complete : {false, true}) {
+    SCOPED_TRACE(complete);
+    rt::Slider& slider = Make("bar").GetGameObject().AddComponent<rt::Slider>();
+    int done = 0;
+    Tween tw = Tweens::SliderValue(slider, 1, 0.5f).OnComplete([&] { ++done; });
+    slider.OnValueChanged().AddListener([&] {
+      if (slider.Value() == 1) Tweens::KillTarget(&slider, complete);
+    });
+    Step(0.25f);
+    Step(0.25f);  // the last write reaches 1, and the event kills the tween
+    EXPECT_FALSE(tw.IsActive());
+    EXPECT_EQ(done, complete ? 1 : 0);  // never on a plain kill
+    Step(0.25f);
+    EXPECT_EQ(done, complete ? 1 : 0);
+  }
 }
 
 TEST_F(TweenTest, RecordsAreReusedAndOldHandlesReadDead) {
