@@ -1,5 +1,7 @@
 #include "rt/Input.h"
 
+#include <algorithm>
+
 #include "rt/Runtime.h"
 #include "rt/Ui.h"
 
@@ -33,7 +35,15 @@ void ScriptedInput::Hold(uint64_t down, uint64_t up) {
 }
 
 void ScriptedInput::Click(uint64_t frame, std::string path) {
-  m_entries.push_back({frame, {PointerEvent::Kind::Down, {0, 0}}, std::move(path)});
+  Insert({frame, {PointerEvent::Kind::Down, {0, 0}}, std::move(path)});
+}
+
+void ScriptedInput::Insert(Entry e) {
+  // After every entry of the same frame, so overlapping holds and unsorted scripts replay
+  // as written; an entry for a frame already polled is never replayed.
+  auto at = std::upper_bound(m_entries.begin() + static_cast<std::ptrdiff_t>(m_next), m_entries.end(), e.frame,
+                             [](uint64_t f, const Entry& x) { return f < x.frame; });
+  m_entries.insert(at, std::move(e));
 }
 
 void ScriptedInput::Poll(InputState& input, uint64_t frame) {

@@ -279,8 +279,9 @@ TEST(Input, PressAndReleaseAreSeenInTheFrameTheyHappen) {
 
 TEST(Input, ScriptedSourceFeedsItsFrames) {
   rt::ScriptedInput script;
-  script.Hold(2, 2);
+  // Out of order on purpose: a later hold written first, as an unsorted script would.
   script.Hold(4, 6);
+  script.Hold(2, 2);
   rt::InputState input;
   input.SetSource(&script);
   std::vector<std::tuple<bool, bool, bool>> seen;

@@ -69,7 +69,8 @@ class ScriptedInput : public InputSource {
     /// When set: a click on the widget at this object path, resolved at that frame.
     std::string clickPath = {};
   };
-  void Add(uint64_t frame, PointerEvent e) { m_entries.push_back({frame, e}); }
+  /// An event at that frame; entries may come in any order (same-frame ones keep theirs).
+  void Add(uint64_t frame, PointerEvent e) { Insert({frame, e}); }
   /// Press at frame `down`, release at frame `up`.
   void Hold(uint64_t down, uint64_t up);
   /// At that frame's input step, a Down and an Up at the centre of the widget at `path`
@@ -80,7 +81,8 @@ class ScriptedInput : public InputSource {
   bool Finished() const { return m_next >= m_entries.size(); }
 
  private:
-  std::vector<Entry> m_entries;  // kept in frame order by Add's callers
+  void Insert(Entry e);
+  std::vector<Entry> m_entries;  // in frame order
   size_t m_next = 0;
 };
 
