@@ -130,12 +130,16 @@ float WrapAngle360(float degrees) {
 }
 
 float DeltaAngle(float from, float to) {
+  // A start angle read back from a rotation carries float noise (90 reads 90.0002 when the
+  // other angles are not 0): a half turn that noise pushes past 180 is still a half turn
+  // and keeps the way the numbers go.
+  constexpr float kHalfTurn = 180.0f + 1e-3f;
   float d = to - from;
-  if (std::fabs(d) > 180.0f) {
+  if (std::fabs(d) > kHalfTurn) {
     d = std::fmod(d, 360.0f);
-    if (d > 180.0f) {
+    if (d > kHalfTurn) {
       d -= 360.0f;
-    } else if (d < -180.0f) {
+    } else if (d < -kHalfTurn) {
       d += 360.0f;
     }
   }

@@ -254,6 +254,8 @@ TEST(MathTest, DeltaAngleTakesTheShortWay) {
       {-90, 90, 180},  {0, 180, 180},   {180, 0, -180},  {0, 181, -179},
       {0, -181, 179},  {359, 0, 1},     {720, 10, 10},   {0, 540, 180},
       {30, 30, 0},     {0, 360, 0},
+      {90.0002f, -90, -180.0002f},  // a read-back start with float noise is still a half turn
+      {269.9998f, 90, -179.9998f},  {0, 180.5f, -179.5f},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(Math::DeltaAngle(c.from, c.to), c.delta, 1e-4f) << c.from << " -> " << c.to;

@@ -477,6 +477,23 @@ TEST_F(TweenTest, KillAndPauseByTarget) {
   EXPECT_EQ(Active(), 0u);
 }
 
+// With the other angles not 0 the start reads back with float noise (90.0002): a half turn
+// must still go the way the numbers go, through 0, never round through 180.
+TEST_F(TweenTest, AHalfTurnFromANoisyReadBackStillGoesTheWayTheNumbersGo) {
+  int wrongWay = 0;
+  for (float x = -80; x <= 80; x += 10) {
+    for (float y = 0; y < 360; y += 15) {
+      rt::Transform& t = Make("t");
+      t.SetLocalEulerAngles({x, y, 90});
+      Tweens::LocalRotate(t, {x, y, -90}, 1, rt::RotateMode::Fast);
+      Step(0.5f);
+      if (!SameAngle(t.LocalEulerAngles().z, 0)) ++wrongWay;
+      Step(0.5f);
+    }
+  }
+  EXPECT_EQ(wrongWay, 0);
+}
+
 TEST_F(TweenTest, RotationTakesTheShortestWayForEachAngle) {
   struct Case {
     float from, to, halfway;
