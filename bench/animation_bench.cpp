@@ -5,12 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 
 #include "AllocCounter.h"
+#include "FrameLoop.h"
 #include "rt/Animation.h"
 #include "rt/GameObject.h"
 #include "rt/Runtime.h"
@@ -73,15 +73,8 @@ void AnimationStep(benchmark::State& state) {
   }
   for (int i = 0; i < 60; ++i) runtime.Step(kDt);  // bound, faded at least once
 
-  const std::uint64_t allocsBefore = bench::AllocationCount();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) runtime.Step(kDt);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
-  const auto frames = static_cast<double>(state.iterations());
-  const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-  state.counters["ns_per_animation_frame"] = ns / (frames * count);
-  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+  const bench::FrameCost cost = bench::MeasureFrames(state, [&] { runtime.Step(kDt); });
+  state.counters["ns_per_animation_frame"] = cost.nsPerFrame / count;
 }
 
 // Moves its object along a circle so that its trail keeps adding and dropping points.
@@ -108,15 +101,8 @@ void TrailSample(benchmark::State& state) {
   }
   for (int i = 0; i < 120; ++i) runtime.Step(kDt);  // rings at their size
 
-  const std::uint64_t allocsBefore = bench::AllocationCount();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) runtime.Step(kDt);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
-  const auto frames = static_cast<double>(state.iterations());
-  const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-  state.counters["ns_per_trail_frame"] = ns / (frames * count);
-  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+  const bench::FrameCost cost = bench::MeasureFrames(state, [&] { runtime.Step(kDt); });
+  state.counters["ns_per_trail_frame"] = cost.nsPerFrame / count;
 }
 
 BENCHMARK(AnimationStep)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 
 #include "AllocCounter.h"
+#include "FrameLoop.h"
 #include "rt/Runtime.h"
 
 namespace {
@@ -57,16 +57,8 @@ void Frame(benchmark::State& state) {
     return;
   }
 
-  const std::uint64_t allocsBefore = bench::AllocationCount();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) runtime.Step(kDt);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
-
-  const auto frames = static_cast<double>(state.iterations());
-  const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-  state.counters["ns_per_component_frame"] = ns / (frames * count);
-  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+  const bench::FrameCost cost = bench::MeasureFrames(state, [&] { runtime.Step(kDt); });
+  state.counters["ns_per_component_frame"] = cost.nsPerFrame / count;
 }
 
 BENCHMARK_TEMPLATE(Frame, Drifter)->Name("Frame/Update")->Args({10000, 0})->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -86,10 +78,7 @@ BENCHMARK_TEMPLATE(Frame, IdleDrifter)
 void EmptyFrame(benchmark::State& state) {
   rt::Runtime runtime;
   for (int i = 0; i < kWarmUpFrames; ++i) runtime.Step(kDt);
-  uint64_t allocs = bench::AllocationCount();
-  for (auto _ : state) runtime.Step(kDt);
-  state.counters["allocs_per_frame"] =
-      static_cast<double>(bench::AllocationCount() - allocs) / static_cast<double>(state.iterations());
+  bench::MeasureFrames(state, [&] { runtime.Step(kDt); });
 }
 BENCHMARK(EmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "AllocCounter.h"
+#include "FrameLoop.h"
 #include "rt/Physics.h"
 #include "rt/Runtime.h"
 
@@ -118,12 +119,8 @@ void Frame(benchmark::State& state) {
   Road& road = RoadOf(static_cast<int>(state.range(0)));
   for (int i = 0; i < 200; ++i) road.Frame();  // pair lists at their size
   int hits = 0;
-  const std::uint64_t allocsBefore = bench::AllocationCount();
-  for (auto _ : state) hits += road.Frame();
-  const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
-  const auto frames = static_cast<double>(state.iterations());
+  bench::MeasureFrames(state, [&] { hits += road.Frame(); });
   if (hits < 2 * state.iterations()) state.SkipWithError("the probes missed the road");
-  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
   state.counters["colliders"] = static_cast<double>(road.runtime.GetPhysics().ColliderCount());
   state.counters["first_step_ms"] = road.firstStepMs;
 }

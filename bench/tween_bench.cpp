@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "AllocCounter.h"
+#include "FrameLoop.h"
 #include "rt/GameObject.h"
 #include "rt/Runtime.h"
 #include "rt/Transform.h"
@@ -57,17 +57,9 @@ void Advance(benchmark::State& state, Kind kind) {
   scene.runtime.Step(kDt);  // the frame's dt, and every tween reads its start value
   rt::TweenSystem& tweens = scene.runtime.GetTweens();
 
-  const std::uint64_t allocsBefore = bench::AllocationCount();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) tweens.Step();
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  const std::uint64_t allocs = bench::AllocationCount() - allocsBefore;
+  const bench::FrameCost cost = bench::MeasureFrames(state, [&] { tweens.Step(); });
   if (tweens.ActiveCount() != static_cast<size_t>(count)) state.SkipWithError("tweens ended during the run");
-
-  const auto frames = static_cast<double>(state.iterations());
-  const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-  state.counters["ns_per_tween"] = ns / (frames * count);
-  state.counters["allocs_per_frame"] = static_cast<double>(allocs) / frames;
+  state.counters["ns_per_tween"] = cost.nsPerFrame / count;
 }
 
 // Start and kill one tween over and over, once the pool has records to spare.

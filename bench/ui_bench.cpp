@@ -4,11 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "AllocCounter.h"
+#include "FrameLoop.h"
 #include "rt/Runtime.h"
 #include "rt/Ui.h"
 
@@ -46,20 +46,14 @@ void WidgetStep(benchmark::State& state) {
   BuildScreen(runtime, 20, 10, clicks);
   for (int i = 0; i < 3; ++i) runtime.Step(kDt);
 
-  const std::uint64_t allocsBefore = bench::AllocationCount();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  const bench::FrameCost cost = bench::MeasureFrames(state, [&] {
     if (tap) {
       runtime.GetInput().QueueDown({540, 960});
       runtime.GetInput().QueueUp({540, 960});
     }
     runtime.Step(kDt);
-  }
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  const auto frames = static_cast<double>(state.iterations());
-  state.counters["allocs_per_frame"] = static_cast<double>(bench::AllocationCount() - allocsBefore) / frames;
-  state.counters["us_per_frame"] =
-      static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / frames / 1000.0;
+  });
+  state.counters["us_per_frame"] = cost.nsPerFrame / 1000.0;
   if (tap && clicks != static_cast<int>(state.iterations())) state.SkipWithError("a tap did not click");
 }
 
