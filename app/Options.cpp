@@ -24,7 +24,12 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
   Options o;
   auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
 
-  for (size_t i = 0; i < args.size(); ++i) {
+  size_t first = 0;
+  if (!args.empty() && args[0] == "levels") {
+    o.action = Options::Action::Levels;
+    first = 1;
+  }
+  for (size_t i = first; i < args.size(); ++i) {
     std::string_view arg = args[i];
     std::string_view name = arg;
     std::optional<std::string_view> inlineValue;
@@ -54,6 +59,8 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
       o.action = Options::Action::Version;
       return {o, {}};
     }
+    if (o.action == Options::Action::Levels && name != "--assets")
+      return fail("levels takes only --assets DIR, not " + std::string(arg));
     if (name == "--headless" && noValue()) {
       o.headless = true;
       continue;
@@ -86,7 +93,7 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
   }
 
   // Nothing ends a run yet but its bounds (the window and --stages come later).
-  if (!o.frames && !o.seconds) return fail("a run needs --frames N or --seconds S");
+  if (o.action == Options::Action::Run && !o.frames && !o.seconds) return fail("a run needs --frames N or --seconds S");
   return {o, {}};
 }
 
@@ -99,6 +106,7 @@ ParseResult ParseOptions(int argc, char** argv) {
 std::string Usage(std::string_view program) {
   std::string p(program);
   return "usage: " + p + " --headless --frames N [--seconds S] [options]\n"
+         "       " + p + " levels [--assets DIR]\n"
          "       " + p + " --version | --help\n"
          "\n"
          "Runs the game's scene (scenes/main) for a fixed number of 1/60 s frames.\n"
@@ -113,6 +121,10 @@ std::string Usage(std::string_view program) {
          "  --log FILE        write the log to FILE; errors still go to stderr\n"
          "  --seed N          seed of the random source (default 1)\n"
          "  --version         print the version and exit\n"
+         "\n"
+         "levels checks the level list (config/level) the way the stage builder reads it and\n"
+         "prints each level's pieces, counted blocks, curve runs and road length, and every\n"
+         "entry that fails or places nothing. It exits 1 when it finds a fault.\n"
          "  --help            print this text and exit\n"
          "\n"
          "Exit status: 0 done, 1 run failed, 2 scene refused or missing, 64 bad command line.\n";

@@ -20,7 +20,8 @@ enum ExitCode : int {
 };
 
 struct Options {
-  enum class Action { Run, Version, Help };
+  /// Levels: `splitstride levels` checks the level list instead of running the game.
+  enum class Action { Run, Version, Help, Levels };
   Action action = Action::Run;
 
   /// --headless given; without it the run is headless too until the window exists.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "HeadlessRun.h"
+#include "LevelsTool.h"
 #include "Options.h"
 
 int main(int argc, char** argv) {
@@ -22,9 +23,11 @@ int main(int argc, char** argv) {
       std::fputs(app::Usage(program).c_str(), stdout);
       return app::kExitOk;
     case app::Options::Action::Run:
+    case app::Options::Action::Levels:
       break;
   }
   try {
+    if (options.action == app::Options::Action::Levels) return app::RunLevelsTool(options, argv[0]);
     return app::RunHeadless(options, argv[0]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: error: %s\n", program, e.what());

@@ -54,6 +54,21 @@ grep -q 'scenes/main.scene.json at /objects/1/components/0/type: unknown compone
 expect_rc 2 "missing scene" -- "$bin" --headless --frames 5 --assets "$work/empty" --data-dir "$work/d3"
 grep -q 'scene file not found' "$work/err" || fail "missing scene not reported"
 
+# The level checker passes the shipped level list and names each fault of a broken one.
+expect_rc 0 "levels on the shipped content" -- "$bin" levels --assets "$assets"
+grep -q 'levels, no faults$' "$work/out" || { fail "levels summary"; cat "$work/out"; }
+expect_rc 1 "levels on a broken list" -- "$bin" levels --assets "$fixtures/e2e/levels-broken"
+for want in 'level 1, entry 1 slot 0: no template "Level/Trigger/Trigger_4", nothing placed' \
+    'level 2, entry 3: "type" 5.5 is not a 32-bit integer' \
+    'level 3: message PreparePitch to Road_1 has no receiver' \
+    'level 3: entry 3 comes after the end piece, ignored' \
+    'level 3: the deadline 5 is not below the lowest road' \
+    'level 4: no end piece (type 100), the stage cannot be won' \
+    '4 levels, 9 faults'; do
+  grep -qF -- "$want" "$work/out" || { fail "levels does not report: $want"; cat "$work/out"; }
+done
+expect_rc 64 "levels with a run flag" -- "$bin" levels --frames 3
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures end-to-end check(s) failed"
   exit 1

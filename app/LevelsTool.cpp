@@ -1,0 +1,134 @@
+#include "LevelsTool.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "GameTypes.h"
+#include "HeadlessRun.h"
+#include "core/GameConfig.h"
+#include "core/GameLogic.h"
+#include "rt/GameObject.h"
+#include "rt/Log.h"
+#include "rt/Runtime.h"
+#include "rt/Text.h"
+
+namespace app {
+namespace {
+
+std::string Curves(const std::vector<game::StageBuildReport::CurveRun>& runs) {
+  std::string text;
+  for (const auto& run : runs) {
+    text += text.empty() ? " [" : ", ";
+    text += std::to_string(run.pieces) + " x " + std::to_string(run.type) + " at entry " + std::to_string(run.entry);
+  }
+  return runs.empty() ? text : text + "]";
+}
+
+}  // namespace
+
+int RunLevelsTool(const Options& options, const char* argv0) {
+  rt::RuntimeOptions ro;
+  ro.assetsDir = options.assetsDir.empty() ? DefaultAssetsDir(argv0) : options.assetsDir;
+  ro.adNetwork = false;  // no data folder either: nothing is saved
+  rt::Runtime runtime(ro);
+  game::RegisterGameTypes(runtime.Types());
+
+  // The builder's own surroundings: a road root and the two managers, with the game's
+  // start-up sequence kept off.
+  rt::GameObject& root = runtime.GetScene().CreateObject("RoadRoot");
+  root.SetTag("RoadRoot");
+  rt::GameObject& manager = runtime.GetScene().CreateObject("GameManager");
+  auto& config = manager.AddComponent<game::GameConfig>();
+  auto& logic = manager.AddComponent<game::GameLogic>();
+  logic.SetEnabled(false);
+  game::StageBuildReport report;
+  logic.SetBuildReport(&report);
+
+  int faults = 0;
+  auto fault = [&](const std::string& line) {
+    std::printf("  fault: %s\n", line.c_str());
+    ++faults;
+  };
+
+  // Lines the runtime logs while building (refused templates, messages nobody hears).
+  rt::LogCapture log;
+  int levels = 0;
+  try {
+    config.Init();
+    levels = config.GetLevelCount();
+  } catch (const std::exception& e) {
+    std::printf("config/level: fault: %s\n", e.what());
+    return kExitFailure;
+  }
+  for (const std::string& line : log.Lines())
+    if (line.starts_with("error: ")) fault(line.substr(7));
+  if (levels == 0) fault("the level list has no levels");
+
+  for (int n = 1; n <= levels; ++n) {
+    log.Clear();
+    std::string error;
+    try {
+      logic.BuildStage(n);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    const int entries = [&] {
+      const rt::JsonList* blocks = nullptr;
+      try {
+        blocks = config.GetLevelBlockList(n);
+      } catch (const std::exception&) {
+      }
+      return blocks ? static_cast<int>(blocks->size()) : 0;
+    }();
+    float deadline = 0;
+    bool hasDeadline = true;
+    try {
+      deadline = config.GetLevelDeadLine(n);
+    } catch (const std::exception&) {
+      hasDeadline = false;
+    }
+
+    std::printf("level %d: %d entries, %d pieces placed, %d blocks counted, %d barriers, %d triggers, "
+                "%zu curve runs%s, road %s units, deadline %s, lowest road %s\n",
+                n, entries, report.placed, logic.GetBlockCount(), report.barriers, report.triggers,
+                report.curveRuns.size(), Curves(report.curveRuns).c_str(), rt::Text::Float7(report.length).c_str(),
+                hasDeadline ? rt::Text::Float7(deadline).c_str() : "none",
+                rt::Text::Float7(report.lowest).c_str());
+    if (!error.empty()) fault(error);
+    for (const auto& miss : report.missing) {
+      std::string where = "level " + std::to_string(n) + ", entry " + std::to_string(miss.entry);
+      if (miss.slot >= 0) where += " slot " + std::to_string(miss.slot);
+      fault(where + ": no template \"" + miss.path + "\", nothing placed");
+    }
+    for (const std::string& line : log.Lines())
+      if (line.starts_with("error: ")) fault("level " + std::to_string(n) + ": " + line.substr(7));
+    if (error.empty()) {
+      if (!report.ended) {
+        fault("level " + std::to_string(n) + ": no end piece (type 100), the stage cannot be won");
+      } else if (report.entries < entries) {
+        const std::string first = std::to_string(report.entries);
+        const std::string last = std::to_string(entries - 1);
+        fault("level " + std::to_string(n) + (first == last ? ": entry " + first + " comes"
+                                                            : ": entries " + first + " to " + last + " come") +
+              " after the end piece, ignored");
+      }
+      if (hasDeadline && report.placed > 0 && deadline >= report.lowest)
+        fault("level " + std::to_string(n) + ": the deadline " + rt::Text::Float7(deadline) +
+              " is not below the lowest road " + rt::Text::Float7(report.lowest));
+    }
+
+    // Clear the stage before the next one, as a stage start does.
+    for (int i = root.GetTransform().ChildCount() - 1; i >= 0; --i)
+      rt::Destroy(root.GetTransform().GetChild(i).GetGameObject());
+    runtime.Step(1.0f / 60.0f);
+  }
+
+  if (faults == 0)
+    std::printf("%d levels, no faults\n", levels);
+  else
+    std::printf("%d levels, %d fault%s\n", levels, faults, faults == 1 ? "" : "s");
+  return faults == 0 ? kExitOk : kExitFailure;
+}
+
+}  // namespace app

@@ -1,0 +1,76 @@
+// The stage builder on generated levels of the shipped road, barrier and trigger templates:
+// the time to lay out a whole stage, per piece and in total.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "GameTypes.h"
+#include "core/GameConfig.h"
+#include "core/GameLogic.h"
+#include "rt/GameObject.h"
+#include "rt/Log.h"
+#include "rt/Runtime.h"
+
+namespace {
+
+// A level of n entries cycling through the kinds of piece a real level uses: plain,
+// marked, pillared, slopes (bent), curve runs, with a barrier or trigger on most pieces.
+std::string GeneratedLevel(int n) {
+  const char* pattern[] = {
+      R"({"type": 1, "trigger": [1, 1, 1]})",
+      R"({"type": 2, "barrier": [0, 1]})",
+      R"({"type": 3, "trigger": [0, 5]})",
+      R"({"type": 5, "pitch": 6})",
+      R"({"type": 6, "pitch": -6, "trigger": [7]})",
+      R"({"type": 1, "barrier": [2]})",
+      R"({"type": 325})", R"({"type": 325})", R"({"type": 325})", R"({"type": 325})",
+      R"({"type": 1, "trigger": [4]})",
+      R"({"type": 1, "altitude": 0.5, "trigger": [0, 0, 2]})",
+  };
+  std::string blocks;
+  for (int i = 0; i < n - 1; ++i) {
+    blocks += pattern[i % (sizeof pattern / sizeof *pattern)];
+    blocks += ",";
+  }
+  blocks += R"({"type": 100})";
+  return R"({"levels": [{"deadline": -1000, "blocks": [)" + blocks + "]}]}";
+}
+
+void BM_BuildStage(benchmark::State& state) {
+  const int pieces = static_cast<int>(state.range(0));
+  rt::Log::SetSink(nullptr);
+  rt::RuntimeOptions options;
+  options.assetsDir = SPLITSTRIDE_ASSETS;
+  options.adNetwork = false;
+  rt::Runtime runtime(options);
+  game::RegisterGameTypes(runtime.Types());
+  rt::GameObject& root = runtime.GetScene().CreateObject("RoadRoot");
+  root.SetTag("RoadRoot");
+  rt::GameObject& manager = runtime.GetScene().CreateObject("GameManager");
+  auto& config = manager.AddComponent<game::GameConfig>();
+  auto& logic = manager.AddComponent<game::GameLogic>();
+  logic.SetEnabled(false);
+  config.InitFromText(GeneratedLevel(pieces));
+
+  size_t objects = 0;
+  for (auto _ : state) {
+    logic.BuildStage(1);
+    state.PauseTiming();
+    objects = runtime.GetScene().ObjectCount();
+    for (int i = root.GetTransform().ChildCount() - 1; i >= 0; --i)
+      rt::Destroy(root.GetTransform().GetChild(i).GetGameObject());
+    runtime.Step(1.0f / 60.0f);
+    state.ResumeTiming();
+  }
+  state.counters["us_per_piece"] = benchmark::Counter(static_cast<double>(pieces) * 1e-6,
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+  state.counters["objects"] = static_cast<double>(objects);
+  rt::Log::SetSink(rt::Log::StderrSink);
+}
+BENCHMARK(BM_BuildStage)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,96 @@
+#include "core/GameConfig.h"
+
+#include <algorithm>
+
+#include "rt/Assets.h"
+#include "rt/Log.h"
+#include "rt/Text.h"
+
+namespace game {
+namespace {
+constexpr const char* kResource = "config/level";
+
+// Text of a value for the error line; strings quoted so "" and "5" read clearly.
+std::string Shown(const rt::JsonValue& value) {
+  switch (value.GetKind()) {
+    case rt::JsonValue::Kind::Null: return "null";
+    case rt::JsonValue::Kind::Bool: return value.ToText() == "True" ? "true" : "false";
+    case rt::JsonValue::Kind::String: return "\"" + value.ToText() + "\"";
+    case rt::JsonValue::Kind::List: return "a list";
+    case rt::JsonValue::Kind::Object: return "an object";
+    default: return value.ToText();
+  }
+}
+}  // namespace
+
+int32_t ConfigInt32(const rt::JsonValue& value, std::string_view what) {
+  int32_t out = 0;
+  if (value.IsList() || value.IsObject() || !rt::Parse::TryInt32(value.ToText(), out))
+    throw ConfigError(std::string(what) + " " + Shown(value) + " is not a 32-bit integer");
+  return out;
+}
+
+float ConfigFloat(const rt::JsonValue& value, std::string_view what) {
+  float out = 0;
+  if (value.IsList() || value.IsObject() || !rt::Parse::TryFloat(value.ToText(), out))
+    throw ConfigError(std::string(what) + " " + Shown(value) + " is not a number");
+  return out;
+}
+
+void GameConfig::Init() {
+  std::optional<std::string> text = rt::Assets::Current().LoadText(kResource);
+  if (!text) throw ConfigError(std::string("the level list \"") + kResource + "\" is missing");
+  InitFromText(*text);
+}
+
+void GameConfig::InitFromText(std::string_view text) {
+  cfgLevel.reset();
+  std::optional<rt::JsonValue> root = rt::Json::Read(text);
+  if (!root) {
+    rt::Log::Error(std::string("the level list \"") + kResource + "\" is not valid JSON");
+  } else if (!root->IsObject()) {
+    rt::Log::Error(std::string("the level list \"") + kResource + "\" is not a JSON object");
+  } else {
+    cfgLevel = std::move(root);
+  }
+}
+
+const rt::JsonList& GameConfig::Levels() const {
+  if (!cfgLevel) throw ConfigError("the level list is not loaded");
+  if (!cfgLevel->Has("levels")) throw ConfigError("the level list has no \"levels\"");
+  const rt::JsonValue& levels = cfgLevel->At("levels");
+  if (!levels.IsList()) throw ConfigError("\"levels\" of the level list is not a list");
+  return levels.AsList();
+}
+
+const rt::JsonValue& GameConfig::Level(int index) const {
+  const rt::JsonList& levels = Levels();
+  if (index < 0 || static_cast<size_t>(index) >= levels.size())
+    throw ConfigError("there is no level " + std::to_string(index + 1) + " (the list has " +
+                      std::to_string(levels.size()) + ")");
+  const rt::JsonValue& level = levels[static_cast<size_t>(index)];
+  if (!level.IsObject()) throw ConfigError("level " + std::to_string(index + 1) + ": not an object");
+  return level;
+}
+
+int GameConfig::GetLevelCount() const { return static_cast<int>(Levels().size()); }
+
+float GameConfig::GetLevelDeadLine(int nLevel) const {
+  const int count = static_cast<int>(Levels().size());
+  const int index = nLevel >= 1 ? std::min(count, nLevel) - 1 : -1;
+  const rt::JsonValue& level = Level(index);
+  const std::string where = "level " + std::to_string(index + 1);
+  if (!level.Has("deadline")) throw ConfigError(where + ": no \"deadline\"");
+  return ConfigFloat(level.At("deadline"), where + ": \"deadline\"");
+}
+
+const rt::JsonList* GameConfig::GetLevelBlockList(int nLevel) const {
+  const rt::JsonList& levels = Levels();
+  if (nLevel < 1 || static_cast<size_t>(nLevel) > levels.size()) return nullptr;
+  const rt::JsonValue& level = Level(nLevel - 1);
+  if (!level.Has("blocks")) throw ConfigError("level " + std::to_string(nLevel) + ": no \"blocks\"");
+  const rt::JsonValue& blocks = level.At("blocks");
+  return blocks.IsList() ? &blocks.AsList() : nullptr;
+}
+
+}  // namespace game

@@ -1,0 +1,55 @@
+#pragma once
+// The level list ("config/level"): how many levels there are, each level's fall-death
+// height and its list of road pieces. Loaded once at start-up; the configuration is
+// trusted, so a fault ends the query that meets it with a ConfigError (logged by the
+// caller's error boundary) and nothing is substituted.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/SingletonComponent.h"
+#include "rt/Json.h"
+
+namespace game {
+
+/// A fault in the level list or a piece entry; the message says where.
+class ConfigError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// A configuration value as the game reads every value: turned into text, then parsed.
+/// So 5, 5.0 and "5" give 5, while 5.5, 2^40 or true are refused. `what` names the value
+/// in the error.
+int32_t ConfigInt32(const rt::JsonValue& value, std::string_view what);
+float ConfigFloat(const rt::JsonValue& value, std::string_view what);
+
+class GameConfig : public SingletonComponent<GameConfig> {
+  RT_COMPONENT(GameConfig)
+
+ public:
+  /// Loads "config/level"; throws when the resource is missing. Text that is not JSON, or
+  /// whose root is no object, leaves the configuration unloaded (every query then fails).
+  void Init();
+  /// The same from text already in hand (tests, the level tool).
+  void InitFromText(std::string_view text);
+
+  /// Number of levels.
+  int GetLevelCount() const;
+  /// "deadline" of level nLevel; a number beyond the count reads the last level.
+  float GetLevelDeadLine(int nLevel) const;
+  /// "blocks" of level nLevel, or none (nullptr) for a level out of range or blocks that
+  /// are not a list.
+  const rt::JsonList* GetLevelBlockList(int nLevel) const;
+
+ private:
+  const rt::JsonList& Levels() const;
+  const rt::JsonValue& Level(int index) const;
+
+  std::optional<rt::JsonValue> cfgLevel;
+};
+
+}  // namespace game

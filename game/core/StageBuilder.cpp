@@ -1,0 +1,201 @@
+// The stage builder: walks a level's entries from the start, keeping a running position
+// and heading, and places one road piece per entry with its barriers and triggers.
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "core/GameConfig.h"
+#include "core/GameDefine.h"
+#include "core/GameLogic.h"
+#include "rt/Assets.h"
+#include "rt/GameObject.h"
+#include "rt/Message.h"
+#include "rt/Template.h"
+
+namespace game {
+namespace {
+// Pitches and turns of at most this many degrees are flat; altitudes from it on are steps.
+constexpr float kThreshold = 0.01f;
+constexpr int kEndPiece = 100;
+
+// Templates by type or code, loaded once per build; misses are not kept, so they are
+// looked up again at their next use.
+class TemplateCache {
+ public:
+  explicit TemplateCache(std::string prefix) : m_prefix(std::move(prefix)) {}
+  rt::TemplatePtr Get(int code, std::string& path) {
+    if (auto it = m_cache.find(code); it != m_cache.end()) return it->second;
+    path = m_prefix + std::to_string(code);
+    rt::TemplatePtr tpl = rt::Assets::Current().LoadTemplate(path);
+    if (tpl) m_cache.emplace(code, tpl);
+    return tpl;
+  }
+
+ private:
+  std::string m_prefix;
+  std::map<int, rt::TemplatePtr> m_cache;
+};
+
+// Turn in degrees of a piece type: corners by whole degrees, curves by tenths.
+float TurnOf(int type) {
+  const int r = type % 100;
+  if (type >= 101 && type <= 199) return static_cast<float>(-r);
+  if (type >= 201 && type <= 299) return static_cast<float>(r);
+  if (type >= 301 && type <= 399) return static_cast<float>(-r) / 10.0f;
+  if (type >= 401 && type <= 499) return static_cast<float>(r) / 10.0f;
+  return 0;
+}
+
+float LengthOf(int type) {
+  return type == 325 || type == 425 ? GameDefine::TURN_BLOCK_LENGTH : GameDefine::ROAD_BLOCK_LENGTH;
+}
+
+bool IsCurve(int type) { return type >= 301 && type <= 499; }
+
+// An optional float member; a JSON null is a fault like any value that does not convert.
+float OptionalFloat(const rt::JsonValue& entry, const char* key, const std::string& where) {
+  if (!entry.Has(key)) return 0;
+  return ConfigFloat(entry.At(key), where + ": \"" + key + "\"");
+}
+}  // namespace
+
+void GameLogic::BuildStage(int nLevel) {
+  rt::Ref<rt::GameObject> root = rt::GameObject::FindWithTag("RoadRoot");
+  TemplateCache roads("Level/Roads/Road_");
+  TemplateCache barriers("Level/Barrier/Barrier_");
+  TemplateCache triggers("Level/Trigger/Trigger_");
+
+  GameConfig& config = *GameConfig::Instance();
+  const int count = config.GetLevelCount();
+  // An empty list has no level to map onto (and nothing to divide by).
+  if (count <= 0) throw ConfigError("stage " + std::to_string(nLevel) + ": the level list has no levels");
+  if (nLevel > count) nLevel = ((nLevel - 1) % count) + 1;
+  const std::string level = "level " + std::to_string(nLevel);
+
+  rt::Vector3 position{0, 0, 0};
+  _blockCount = 0;
+  _deadLine = config.GetLevelDeadLine(nLevel);
+  _dictTurn.clear();
+  if (m_report) *m_report = StageBuildReport{.level = nLevel};
+
+  const rt::JsonList* blocks = config.GetLevelBlockList(nLevel);
+  if (!blocks) throw ConfigError(level + ": \"blocks\" is not a list");
+  if (blocks->empty()) return;
+
+  float heading = 0;
+  rt::Ref<rt::GameObject> previous;
+  bool previousPitched = false;
+  int runType = 0;
+  int runKey = 0;
+
+  for (size_t i = 0; i < blocks->size(); ++i) {
+    const rt::JsonValue& entry = (*blocks)[i];
+    const std::string where = level + ", entry " + std::to_string(i);
+    if (!entry.IsObject()) throw ConfigError(where + ": not an object");
+    if (!entry.Has("type")) throw ConfigError(where + ": no \"type\"");
+    const int type = ConfigInt32(entry.At("type"), where + ": \"type\"");
+
+    std::string path;
+    rt::TemplatePtr tpl = roads.Get(type, path);
+    const float length = LengthOf(type);
+    const float turn = TurnOf(type);
+    const float pitch = OptionalFloat(entry, "pitch", where);
+    const bool pitched = std::fabs(pitch) > kThreshold;
+
+    const float headingBefore = heading;
+    rt::Quaternion rotation = rt::Math::Yaw(headingBefore);
+    if (pitched) rotation = rotation * rt::Math::Pitch(pitch);
+    rt::Quaternion advance = rotation;
+    if (std::fabs(turn) > kThreshold) {
+      advance = rotation * rt::Math::Yaw(turn);
+      heading += turn;
+    }
+    const float altitude = OptionalFloat(entry, "altitude", where);
+    const rt::Vector3 next = position + advance * rt::Vector3(0, 0, length) + rt::Vector3(0, altitude, 0);
+    if (m_report) {
+      m_report->entries = static_cast<int>(i) + 1;
+      m_report->length += length;
+    }
+
+    if (!tpl) {
+      // An empty stretch: the road goes on L further, and a curve run stays open.
+      if (m_report) m_report->missing.push_back({static_cast<int>(i), -1, path});
+      previous = {};
+      previousPitched = false;
+      position = next;
+      continue;
+    }
+
+    if (!root) throw ConfigError(where + ": there is no object tagged \"RoadRoot\" to build under");
+    const rt::Vector3 at{position.x, position.y + altitude, position.z};
+    rt::GameObject& piece = tpl->Instantiate(root->GetScene(), at, rotation, &root->GetTransform());
+    piece.SetName("Road_" + std::to_string(i));
+    if (m_report) {
+      m_report->lowest = m_report->placed == 0 ? at.y : std::min(m_report->lowest, at.y);
+      ++m_report->placed;
+    }
+
+    if ((type == 5 || type == 6 || previousPitched || pitched) && std::fabs(altitude) < kThreshold) {
+      rt::BroadcastMessage(piece, "PreparePitch");
+      rt::BroadcastMessage(piece, "DoPitch", previous);
+    }
+    previousPitched = pitched;
+
+    if (IsCurve(type)) {
+      if (type != runType) {
+        runKey = piece.InstanceId();
+        _dictTurn[runKey] = 0;
+        runType = type;
+        if (m_report) m_report->curveRuns.push_back({static_cast<int>(i), type, 0});
+      }
+      ++_dictTurn[runKey];
+      ++_blockCount;
+      if (m_report) ++m_report->curveRuns.back().pieces;
+    } else {
+      if (type != 0) ++_blockCount;
+      if (type == kEndPiece) {
+        if (m_report) m_report->ended = true;
+        return;
+      }
+      runType = runKey = 0;
+    }
+
+    // Barrier and trigger slots: slot j stands j units forward of the template's place.
+    struct Slots {
+      const char* key;
+      TemplateCache& cache;
+      int StageBuildReport::*placed;
+    };
+    for (const Slots& slots : {Slots{"barrier", barriers, &StageBuildReport::barriers},
+                               Slots{"trigger", triggers, &StageBuildReport::triggers}}) {
+      if (!entry.Has(slots.key)) continue;
+      const rt::JsonValue& list = entry.At(slots.key);
+      if (!list.IsList()) throw ConfigError(where + ": \"" + slots.key + "\" is not a list");
+      for (size_t j = 0; j < list.Size(); ++j) {
+        const int code =
+            ConfigInt32(list.At(j), where + ": \"" + slots.key + "\"[" + std::to_string(j) + "]");
+        if (code == 0) continue;
+        std::string slotPath;
+        rt::TemplatePtr slotTpl = slots.cache.Get(code, slotPath);
+        if (!slotTpl) {
+          if (m_report) m_report->missing.push_back({static_cast<int>(i), static_cast<int>(j), slotPath});
+          continue;
+        }
+        rt::GameObject& obj = slotTpl->Instantiate(piece.GetScene(), &piece.GetTransform());
+        obj.GetTransform().Translate({0, 0, static_cast<float>(j)}, rt::Space::Self);
+        if (m_report) ++(m_report->*slots.placed);
+      }
+    }
+
+    previous = rt::RefOf(piece);
+    position = next;
+  }
+}
+
+int GameLogic::GetTurnLength(int nInstanceID) const {
+  auto it = _dictTurn.find(nInstanceID);
+  return it == _dictTurn.end() ? 0 : it->second;
+}
+
+}  // namespace game

@@ -1,0 +1,431 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "GameTypes.h"
+#include "core/GameConfig.h"
+#include "core/GameLogic.h"
+#include "rt/GameObject.h"
+#include "rt/Json.h"
+#include "rt/Log.h"
+#include "rt/Runtime.h"
+#include "rt/Transform.h"
+
+using game::ConfigError;
+using game::GameConfig;
+using game::GameLogic;
+
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+MATCHER_P(Near3, v, "") {
+  return std::abs(arg.x - v.x) < kEps && std::abs(arg.y - v.y) < kEps && std::abs(arg.z - v.z) < kEps;
+}
+
+// Stands in for the pitch deformer: records every bending message it hears, with the
+// piece it sits under and the argument's name.
+struct Bend {
+  std::string message;
+  std::string piece;
+  std::string previous;  // "none" for no previous piece
+};
+std::vector<Bend> g_bends;
+
+class BendProbe : public rt::Component {
+  RT_COMPONENT(BendProbe)
+
+ public:
+  static void Describe(rt::TypeBuilder<BendProbe>& b) {
+    b.Message("PreparePitch", &BendProbe::PreparePitch);
+    b.Message("DoPitch", &BendProbe::DoPitch);
+  }
+  void PreparePitch() { g_bends.push_back({"PreparePitch", PieceName(), ""}); }
+  void DoPitch(rt::Ref<rt::GameObject> last) {
+    g_bends.push_back({"DoPitch", PieceName(), last ? last->Name() : "none"});
+  }
+
+ private:
+  std::string PieceName() const {
+    rt::Transform* parent = GetTransform().Parent();
+    return parent ? parent->GetGameObject().Name() : GetGameObject().Name();
+  }
+};
+
+// A level list with one level of the given blocks (JSON text of the array).
+std::string OneLevel(const std::string& blocks, const std::string& deadline = "-10") {
+  return R"({"levels": [{"deadline": )" + deadline + R"(, "blocks": )" + blocks + "}]}";
+}
+
+// The road root and the two managers on the fixture templates of tests/fixtures/stage.
+// Nothing is stepped: the build runs in the call, as the stage routine runs it.
+class StageBuilderTest : public ::testing::Test {
+ protected:
+  StageBuilderTest() : m_runtime(Options()) {
+    game::RegisterGameTypes(m_runtime.Types());
+    m_runtime.Types().Register<BendProbe>();
+    rt::GameObject& manager = m_runtime.GetScene().CreateObject("GameManager");
+    m_config = &manager.AddComponent<GameConfig>();
+    m_logic = &manager.AddComponent<GameLogic>();
+    m_root = &m_runtime.GetScene().CreateObject("RoadRoot");
+    m_root->SetTag("RoadRoot");
+    m_logic->SetBuildReport(&m_report);
+    // Only the builder is under test: the start-up sequence stays off.
+    m_logic->SetEnabled(false);
+    g_bends.clear();
+  }
+  static rt::RuntimeOptions Options() {
+    rt::RuntimeOptions o;
+    o.assetsDir = SPLITSTRIDE_TEST_FIXTURES "/stage";
+    o.adNetwork = false;
+    return o;
+  }
+
+  void Build(const std::string& levelText, int stage = 1) {
+    m_config->InitFromText(levelText);
+    m_logic->BuildStage(stage);
+  }
+  int Pieces() const { return m_root->GetTransform().ChildCount(); }
+  rt::Transform& Piece(int i) const { return m_root->GetTransform().GetChild(i); }
+
+  rt::Runtime m_runtime;
+  GameConfig* m_config = nullptr;
+  GameLogic* m_logic = nullptr;
+  rt::GameObject* m_root = nullptr;
+  game::StageBuildReport m_report;
+};
+
+TEST_F(StageBuilderTest, StageNumbersBeyondTheCountWrapOntoTheLevels) {
+  std::string levels = R"({"levels": [)";
+  for (int n = 1; n <= 20; ++n) {
+    if (n > 1) levels += ",";
+    levels += R"({"deadline": )";
+    levels += std::to_string(-n);
+    levels += R"(, "blocks": []})";
+  }
+  levels += "]}";
+  struct Case {
+    int stage;
+    int level;
+  };
+  for (Case c : {Case{1, 1}, Case{20, 20}, Case{21, 1}, Case{45, 5}, Case{40, 20}}) {
+    Build(levels, c.stage);
+    EXPECT_EQ(m_report.level, c.level) << "stage " << c.stage;
+    EXPECT_FLOAT_EQ(m_logic->GetDeadLine(), static_cast<float>(-c.level)) << "stage " << c.stage;
+  }
+}
+
+TEST_F(StageBuilderTest, AnEmptyLevelListEndsTheBuildWithAnErrorInsteadOfDividingByZero) {
+  m_config->InitFromText(R"({"levels": []})");
+  EXPECT_EQ(m_config->GetLevelCount(), 0);
+  for (int stage : {1, 3}) {
+    try {
+      m_logic->BuildStage(stage);
+      FAIL() << "built stage " << stage << " of no levels";
+    } catch (const ConfigError& e) {
+      EXPECT_THAT(e.what(), testing::HasSubstr("no levels"));
+    }
+  }
+  EXPECT_EQ(Pieces(), 0);
+}
+
+TEST_F(StageBuilderTest, PiecesAreNamedByEntryAndAdvanceByTheirLength) {
+  Build(OneLevel(R"([{"type": 1}, {"type": 77}, {"type": "1"}, {"type": 325}, {"type": 1.0}])"));
+  ASSERT_EQ(Pieces(), 4);
+  // The entry without a template leaves a 4-long empty stretch and keeps its index.
+  EXPECT_EQ(Piece(0).GetGameObject().Name(), "Road_0");
+  EXPECT_EQ(Piece(1).GetGameObject().Name(), "Road_2");
+  EXPECT_EQ(Piece(2).GetGameObject().Name(), "Road_3");
+  EXPECT_EQ(Piece(3).GetGameObject().Name(), "Road_4");
+  EXPECT_THAT(Piece(1).Position(), Near3(rt::Vector3(0, 0, 8)));
+  EXPECT_THAT(Piece(2).Position(), Near3(rt::Vector3(0, 0, 12)));
+  // A short curve piece advances 1 and turns the road 2.5 degrees to the left.
+  const float a = -2.5f * rt::Math::kDeg2Rad;
+  EXPECT_THAT(Piece(3).Position(), Near3(rt::Vector3(std::sin(a), 0, 12 + std::cos(a))));
+  EXPECT_NEAR(rt::Math::DeltaAngle(0, Piece(3).EulerAngles().y), -2.5f, 1e-3f);
+  EXPECT_EQ(m_logic->GetBlockCount(), 4);
+  ASSERT_EQ(m_report.missing.size(), 1u);
+  EXPECT_EQ(m_report.missing[0].entry, 1);
+  EXPECT_EQ(m_report.missing[0].path, "Level/Roads/Road_77");
+}
+
+TEST_F(StageBuilderTest, TheEndPieceEndsTheBuildWithoutItsSlots) {
+  Build(OneLevel(R"([{"type": 1}, {"type": 100, "barrier": [7], "trigger": [3]}, {"type": 1}])"));
+  EXPECT_EQ(Pieces(), 2);
+  EXPECT_EQ(m_logic->GetBlockCount(), 2);
+  EXPECT_EQ(Piece(1).ChildCount(), 3) << "only the template's own children";
+  EXPECT_TRUE(m_report.ended);
+}
+
+TEST_F(StageBuilderTest, CurveRunsAreCountedOncePerRunFromItsFirstPiece) {
+  struct Case {
+    const char* blocks;
+    std::vector<int> runs;  // pieces per run, in order
+    int blockCount;
+  };
+  const Case cases[] = {
+      {R"([{"type": 325}, {"type": 325}, {"type": 425}, {"type": 425}])", {2, 2}, 4},
+      {R"([{"type": 325}, {"type": 1}, {"type": 325}])", {1, 1}, 3},
+      {R"([{"type": 325}, {"type": 77}, {"type": 325}])", {2}, 2},   // no template: run stays open
+      {R"([{"type": 325}, {"type": 0}, {"type": 325}])", {1, 1}, 2},  // placed 0: closes, not counted
+  };
+  for (const Case& c : cases) {
+    g_bends.clear();
+    for (int i = Pieces() - 1; i >= 0; --i) rt::Destroy(Piece(i).GetGameObject());
+    m_runtime.Step(1.0f / 60);
+    Build(OneLevel(c.blocks));
+    std::vector<int> runs;
+    for (const auto& run : m_report.curveRuns) {
+      runs.push_back(run.pieces);
+      // The table answers for the run's first piece only.
+      rt::Transform* first = m_root->GetTransform().Find("Road_" + std::to_string(run.entry));
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(m_logic->GetTurnLength(first->GetGameObject().InstanceId()), run.pieces) << c.blocks;
+    }
+    EXPECT_EQ(runs, c.runs) << c.blocks;
+    EXPECT_EQ(m_logic->GetBlockCount(), c.blockCount) << c.blocks;
+  }
+}
+
+TEST_F(StageBuilderTest, ThirtySixShortLeftCurvesMakeOneRunAndAQuarterTurn) {
+  std::string blocks = "[";
+  for (int i = 0; i < 36; ++i) blocks += R"({"type": 325},)";
+  blocks += R"({"type": 1}])";
+  Build(OneLevel(blocks));
+  ASSERT_EQ(Pieces(), 37);
+  EXPECT_EQ(m_logic->GetTurnLength(Piece(0).GetGameObject().InstanceId()), 36);
+  EXPECT_EQ(m_logic->GetTurnLength(Piece(1).GetGameObject().InstanceId()), 0);
+  EXPECT_EQ(m_logic->GetBlockCount(), 37);
+  // The straight piece after the run faces 90 degrees to the left.
+  EXPECT_NEAR(rt::Math::DeltaAngle(0, Piece(36).EulerAngles().y), -90.0f, 1e-2f);
+  // A stage built later starts a fresh table.
+  const int firstId = Piece(0).GetGameObject().InstanceId();
+  Build(OneLevel(R"([{"type": 1}])"));
+  EXPECT_EQ(m_logic->GetTurnLength(firstId), 0);
+}
+
+TEST_F(StageBuilderTest, CornersTurnTheRoadAfterThePiece) {
+  Build(OneLevel(R"([{"type": 190}, {"type": 1}, {"type": 290}, {"type": 1}])"));
+  ASSERT_EQ(Pieces(), 4);
+  // The corner itself faces +Z; the next piece starts 4 to the left, heading -90.
+  EXPECT_THAT(Piece(0).Forward(), Near3(rt::Vector3(0, 0, 1)));
+  EXPECT_THAT(Piece(1).Position(), Near3(rt::Vector3(-4, 0, 0)));
+  EXPECT_THAT(Piece(1).Forward(), Near3(rt::Vector3(-1, 0, 0)));
+  // A right corner at heading -90 faces -X itself and turns the road back to +Z.
+  EXPECT_THAT(Piece(2).Forward(), Near3(rt::Vector3(-1, 0, 0)));
+  EXPECT_THAT(Piece(3).Position(), Near3(rt::Vector3(-8, 0, 4)));
+  EXPECT_THAT(Piece(3).Forward(), Near3(rt::Vector3(0, 0, 1)));
+}
+
+TEST_F(StageBuilderTest, PitchTiltsThePieceAndItsAdvanceAndAltitudeRaisesIt) {
+  // Heading +90 (after a right corner), then a piece pitched 10 degrees downhill.
+  Build(OneLevel(R"([{"type": 290}, {"type": 1, "pitch": 10}, {"type": 1, "altitude": 0.5}, {"type": 1}])"));
+  ASSERT_EQ(Pieces(), 4);
+  const float p = 10 * rt::Math::kDeg2Rad;
+  EXPECT_THAT(Piece(1).Position(), Near3(rt::Vector3(4, 0, 0)));
+  EXPECT_THAT(Piece(1).Forward(), Near3(rt::Vector3(std::cos(p), -std::sin(p), 0)));
+  const rt::Vector3 afterSlope(4 + 4 * std::cos(p), -4 * std::sin(p), 0);
+  // The step is placed 0.5 higher and the road goes on from that height.
+  EXPECT_THAT(Piece(2).Position(), Near3(afterSlope + rt::Vector3(0, 0.5f, 0)));
+  EXPECT_THAT(Piece(3).Position(), Near3(afterSlope + rt::Vector3(4, 0.5f, 0)));
+}
+
+TEST_F(StageBuilderTest, BendingReachesSlopesAndTheirNextPieceUnlessStepped) {
+  struct Case {
+    const char* blocks;
+    std::vector<std::string> bent;  // "piece<-previous" per DoPitch
+  };
+  const Case cases[] = {
+      {R"([{"type": 1}, {"type": 1, "pitch": 0.01}, {"type": 1}])", {}},
+      {R"([{"type": 1, "pitch": 0.005}])", {}},
+      {R"([{"type": 1}, {"type": 1, "pitch": 0.02}, {"type": 1}])", {"Road_1<-Road_0", "Road_2<-Road_1"}},
+      {R"([{"type": 1, "pitch": -3}, {"type": 1, "altitude": 0.5}])", {"Road_0<-none"}},
+      {R"([{"type": 1}, {"type": 5, "altitude": 0.5}, {"type": 6, "altitude": -0.009}])", {"Road_2<-Road_1"}},
+      {R"([{"type": 1, "pitch": 4}, {"type": 77}, {"type": 1}])", {"Road_0<-none"}},
+  };
+  for (const Case& c : cases) {
+    for (int i = Pieces() - 1; i >= 0; --i) rt::Destroy(Piece(i).GetGameObject());
+    m_runtime.Step(1.0f / 60);
+    g_bends.clear();
+    Build(OneLevel(c.blocks));
+    std::vector<std::string> bent;
+    for (size_t i = 0; i < g_bends.size(); ++i) {
+      if (g_bends[i].message != "DoPitch") continue;
+      // Every receiver below the piece hears PreparePitch first, then DoPitch.
+      bent.push_back(g_bends[i].piece + "<-" + g_bends[i].previous);
+    }
+    // Two receivers per piece ("road" and "roadTwo").
+    std::vector<std::string> once;
+    for (size_t i = 0; i < bent.size(); i += 2) once.push_back(bent[i]);
+    EXPECT_EQ(once, c.bent) << c.blocks;
+    for (size_t i = 0; i + 1 < g_bends.size(); i += 4) {
+      EXPECT_EQ(g_bends[i].message, "PreparePitch");
+      EXPECT_EQ(g_bends[i + 2].message, "DoPitch");
+    }
+  }
+}
+
+TEST_F(StageBuilderTest, BarrierAndTriggerSlotsStandForwardOfTheTemplatesPlace) {
+  Build(OneLevel(R"([{"type": 1, "pitch": 2, "barrier": [0, 0, 7], "trigger": [3, 0]}, {"type": 1, "barrier": []}])"));
+  ASSERT_EQ(Pieces(), 2);
+  rt::Transform& piece = Piece(0);
+  ASSERT_EQ(piece.ChildCount(), 5);  // three of the template, a barrier, a trigger
+  rt::Transform& barrier = piece.GetChild(3);
+  EXPECT_EQ(barrier.GetGameObject().Name(), "Barrier7");
+  // Turned 90 degrees in the template, so its own forward is the piece's +X.
+  EXPECT_THAT(barrier.LocalPosition(), Near3(rt::Vector3(3, 0.5f, 0.25f)));
+  EXPECT_THAT(piece.GetChild(4).LocalPosition(), Near3(rt::Vector3(0, 0, 1)));
+  EXPECT_EQ(Piece(1).ChildCount(), 3);
+  // Barriers come after the bending messages and never hear them: two pieces, two
+  // receivers each, two messages.
+  EXPECT_EQ(g_bends.size(), 8u);
+  EXPECT_EQ(m_report.barriers, 1);
+  EXPECT_EQ(m_report.triggers, 1);
+}
+
+TEST_F(StageBuilderTest, AFaultEndsTheBuildAtItsEntryAndKeepsWhatWasPlaced) {
+  struct Case {
+    const char* bad;  // the third entry
+    int placed;       // pieces left under the root
+    int counted;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"(7)", 2, 2, "entry 2: not an object"},
+      {R"({"pitch": 1})", 2, 2, "entry 2: no \"type\""},
+      {R"({"type": 5.5})", 2, 2, "\"type\" 5.5 is not a 32-bit integer"},
+      {R"({"type": 1099511627776})", 2, 2, "not a 32-bit integer"},
+      {R"({"type": "one"})", 2, 2, "not a 32-bit integer"},
+      {R"({"type": true})", 2, 2, "not a 32-bit integer"},
+      {R"({"type": 1, "pitch": null})", 2, 2, "\"pitch\" null is not a number"},
+      {R"({"type": 1, "altitude": "high"})", 2, 2, "\"altitude\""},
+      // Slot faults come after the piece is placed and counted.
+      {R"({"type": 325, "barrier": 7})", 3, 3, "\"barrier\" is not a list"},
+      {R"({"type": 1, "trigger": [3, "x"]})", 3, 3, "\"trigger\"[1]"},
+  };
+  for (const Case& c : cases) {
+    for (int i = Pieces() - 1; i >= 0; --i) rt::Destroy(Piece(i).GetGameObject());
+    m_runtime.Step(1.0f / 60);
+    m_config->InitFromText(OneLevel(std::string(R"([{"type": 1}, {"type": 1}, )") + c.bad + R"(, {"type": 1}])"));
+    try {
+      m_logic->BuildStage(1);
+      ADD_FAILURE() << "no fault for " << c.bad;
+    } catch (const ConfigError& e) {
+      EXPECT_THAT(e.what(), testing::HasSubstr(c.says)) << c.bad;
+      EXPECT_THAT(e.what(), testing::HasSubstr("level 1, entry 2: ")) << c.bad;
+    }
+    EXPECT_EQ(Pieces(), c.placed) << c.bad;
+    EXPECT_EQ(m_logic->GetBlockCount(), c.counted) << c.bad;
+  }
+}
+
+TEST_F(StageBuilderTest, WithoutARoadRootTheBuildFailsAtTheFirstPieceWithATemplate) {
+  m_root->SetTag("Untagged");
+  m_config->InitFromText(OneLevel(R"([{"type": 77}, {"type": 78}])"));
+  EXPECT_NO_THROW(m_logic->BuildStage(1));
+  m_config->InitFromText(OneLevel(R"([{"type": 77}, {"type": 1}])"));
+  EXPECT_THROW(m_logic->BuildStage(1), ConfigError);
+  EXPECT_EQ(Pieces(), 0);
+}
+
+TEST_F(StageBuilderTest, LevelsWithoutBlocksPlaceNothing) {
+  m_config->InitFromText(OneLevel("[]"));
+  EXPECT_NO_THROW(m_logic->BuildStage(1));
+  m_config->InitFromText(OneLevel("null"));
+  EXPECT_THROW(m_logic->BuildStage(1), ConfigError);
+  EXPECT_EQ(Pieces(), 0);
+}
+
+// The level list as the loader reads it.
+class GameConfigTest : public ::testing::Test {
+ protected:
+  GameConfigTest() : m_runtime(Options()) {
+    m_config = &m_runtime.GetScene().CreateObject("Config").AddComponent<GameConfig>();
+  }
+  static rt::RuntimeOptions Options() {
+    rt::RuntimeOptions o;
+    o.assetsDir = SPLITSTRIDE_TEST_FIXTURES "/stage";
+    o.adNetwork = false;
+    return o;
+  }
+  rt::Runtime m_runtime;
+  GameConfig* m_config = nullptr;
+};
+
+TEST_F(GameConfigTest, ValuesConvertThroughTheirText) {
+  auto value = [](const char* text) { return *rt::Json::Read(text); };
+  for (const char* ok : {"5", "5.0", "\"5\"", "5e0", "\"+5\""}) EXPECT_EQ(game::ConfigInt32(value(ok), "type"), 5) << ok;
+  for (const char* bad : {"5.5", "1099511627776", "\"5 \"", "true", "null", "[5]", "{}", "\"\"", "2147483648"})
+    EXPECT_THROW(game::ConfigInt32(value(bad), "type"), ConfigError) << bad;
+  for (const char* ok : {"-12", "-12.0", "\"-12\""}) EXPECT_FLOAT_EQ(game::ConfigFloat(value(ok), "deadline"), -12.0f) << ok;
+  for (const char* bad : {"null", "\"deep\"", "false", "1e400"})
+    EXPECT_THROW(game::ConfigFloat(value(bad), "deadline"), ConfigError) << bad;
+}
+
+TEST_F(GameConfigTest, QueriesOfThreeLevels) {
+  m_config->InitFromText(R"({"levels": [
+      {"deadline": -1, "blocks": [{"type": 1}]},
+      {"deadline": -2, "blocks": null},
+      {"deadline": "-3", "blocks": [{"type": 1}, {"type": 2}], "name": "ignored"}]})");
+  EXPECT_EQ(m_config->GetLevelCount(), 3);
+  EXPECT_FLOAT_EQ(m_config->GetLevelDeadLine(5), -3.0f);
+  EXPECT_FLOAT_EQ(m_config->GetLevelDeadLine(1), -1.0f);
+  EXPECT_THROW(m_config->GetLevelDeadLine(0), ConfigError);
+  EXPECT_EQ(m_config->GetLevelBlockList(5), nullptr);
+  EXPECT_EQ(m_config->GetLevelBlockList(0), nullptr);
+  EXPECT_EQ(m_config->GetLevelBlockList(2), nullptr);
+  ASSERT_NE(m_config->GetLevelBlockList(3), nullptr);
+  EXPECT_EQ(m_config->GetLevelBlockList(3)->size(), 2u);
+}
+
+TEST_F(GameConfigTest, FaultsOfTheListFailTheQueriesThatMeetThem) {
+  struct Case {
+    const char* text;
+    bool countFails;
+    bool deadlineFails;  // of level 1
+    bool blocksFail;     // of level 1
+  };
+  const Case cases[] = {
+      {"not json", true, true, true},
+      {"[1, 2]", true, true, true},
+      {R"({"stages": []})", true, true, true},
+      {R"({"levels": {}})", true, true, true},
+      {R"({"levels": []})", false, true, false},  // count 0; level 1 is out of range: none
+      {R"({"levels": [7]})", false, true, true},
+      {R"({"levels": [{"blocks": []}]})", false, true, false},
+      {R"({"levels": [{"deadline": -5}]})", false, false, true},
+      {R"({"levels": [{"deadline": "low", "blocks": []}]})", false, true, false},
+  };
+  for (const Case& c : cases) {
+    rt::LogCapture log;
+    m_config->InitFromText(c.text);
+    auto fails = [](auto&& fn) {
+      try {
+        fn();
+        return false;
+      } catch (const ConfigError&) {
+        return true;
+      }
+    };
+    EXPECT_EQ(fails([&] { m_config->GetLevelCount(); }), c.countFails) << c.text;
+    EXPECT_EQ(fails([&] { m_config->GetLevelDeadLine(1); }), c.deadlineFails) << c.text;
+    EXPECT_EQ(fails([&] { m_config->GetLevelBlockList(1); }), c.blocksFail) << c.text;
+  }
+}
+
+TEST_F(GameConfigTest, InitReadsTheResourceAndFailsWithoutIt) {
+  // This runtime's assets folder has no config/level.
+  EXPECT_THROW(m_config->Init(), ConfigError);
+  rt::RuntimeOptions o;
+  o.assetsDir = SPLITSTRIDE_ASSETS;
+  o.adNetwork = false;
+  rt::Runtime shipped(o);
+  GameConfig& config = shipped.GetScene().CreateObject("Config").AddComponent<GameConfig>();
+  config.Init();
+  EXPECT_GE(config.GetLevelCount(), 3);
+}
+
+}  // namespace
