@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "GameTypes.h"
@@ -54,22 +55,25 @@ void BM_BuildStage(benchmark::State& state) {
   config.InitFromText(GeneratedLevel(pieces));
 
   size_t objects = 0;
+  double total = 0;
   for (auto _ : state) {
+    // Only the build is timed; clearing the stage (a destruction step) is not.
+    const auto start = std::chrono::steady_clock::now();
     logic.BuildStage(1);
-    state.PauseTiming();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    total += seconds;
     objects = runtime.GetScene().ObjectCount();
     for (int i = root.GetTransform().ChildCount() - 1; i >= 0; --i)
       rt::Destroy(root.GetTransform().GetChild(i).GetGameObject());
     runtime.Step(1.0f / 60.0f);
-    state.ResumeTiming();
   }
-  state.counters["us_per_piece"] = benchmark::Counter(static_cast<double>(pieces) * 1e-6,
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+  const double builds = static_cast<double>(state.iterations());
+  state.counters["us_per_piece"] = total / builds / pieces * 1e6;
   state.counters["objects"] = static_cast<double>(objects);
   rt::Log::SetSink(rt::Log::StderrSink);
 }
-BENCHMARK(BM_BuildStage)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildStage)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,21 @@
 #include "GameTypes.h"
 
+#include "audio/SoundMusicPlayer.h"
+#include "audio/VibrationController.h"
 #include "core/GameConfig.h"
 #include "core/GameData.h"
 #include "core/GameLogic.h"
 #include "player/MyFollowCamera.h"
 #include "player/PitchDeformer.h"
 #include "player/PlayerControl.h"
+#include "screens/GameUI.h"
+#include "screens/GoldUI.h"
+#include "screens/MainUI.h"
+#include "screens/NextUI.h"
+#include "screens/RetryUI.h"
+#include "screens/SetupUI.h"
+#include "screens/StartUI.h"
+#include "shop/MyShopPanel.h"
 #include "util/AnimationScript.h"
 #include "rt/ComponentType.h"
 
@@ -19,6 +29,16 @@ void RegisterGameTypes(rt::TypeRegistry& types) {
   types.Register<PlayerControl>();
   types.Register<MyFollowCamera>();
   types.Register<PitchDeformer>();
+  types.Register<MainUI>();
+  types.Register<StartUI>();
+  types.Register<GameUI>();
+  types.Register<GoldUI>();
+  types.Register<SetupUI>();
+  types.Register<NextUI>();
+  types.Register<RetryUI>();
+  types.Register<MyShopPanel>();
+  types.Register<SoundMusicPlayer>();
+  types.Register<VibrationController>();
 }
 
 }  // namespace game

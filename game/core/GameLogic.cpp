@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "audio/SoundMusicPlayer.h"
 #include "core/GameConfig.h"
 #include "core/GameData.h"
 #include "player/MyFollowCamera.h"
@@ -10,6 +11,7 @@
 #include "rt/Haptics.h"
 #include "rt/Runtime.h"
 #include "rt/Tween.h"
+#include "screens/MainUI.h"
 
 namespace game {
 namespace {
@@ -24,6 +26,12 @@ void GameLogic::Start() {
   GameConfig::Instance()->Init();
   _dictTurn = {};
   StartGame(false);
+  MainUI::Instance()->ShowStart();
+  SoundMusicPlayer& player = *SoundMusicPlayer::Instance();
+  GameData& data = *GameData::Instance();
+  player.SetMuteMusic(data.muteMusic());
+  player.SetMuteSound(data.muteSound());
+  player.PlayerMusic("bgm");
   rt::Haptics::Initialise();
 }
 

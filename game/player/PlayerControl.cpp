@@ -1,6 +1,8 @@
 #include "player/PlayerControl.h"
 
+#include "audio/SoundMusicPlayer.h"
 #include "player/MyFollowCamera.h"
+#include "screens/GameUI.h"
 #include "rt/GameObject.h"
 #include "rt/Log.h"
 #include "rt/Trail.h"
@@ -76,13 +78,26 @@ void PlayerControl::StartRun() {
   m_nEatGold = 0;
   m_nPassBlock = 0;
   CrossFade("idle");
+  SoundMusicPlayer::Instance()->PlayerSound("start");
 }
 
-void PlayerControl::Go() { StartRoutine(CountdownStart(false)); }
+void PlayerControl::Go() {
+  GameUI::Instance()->UpdateStageProgress(m_nPassBlock, 0);
+  StartRoutine(CountdownStart(false));
+}
 
 rt::Routine PlayerControl::CountdownStart(bool bCountdown) {
   co_await rt::EndOfFrame{};
-  (void)bCountdown;
+  if (bCountdown) {
+    GameUI& hud = *GameUI::Instance();
+    if (hud.CountdownStart()) {
+      while (hud.CountdownNext()) {
+        SoundMusicPlayer::Instance()->PlayerSound("countdown");
+        co_await rt::Seconds{1.0f};
+      }
+    }
+    hud.HideCountdown();
+  }
   m_bStart = true;
   CrossFade(m_runMode);
   rt::Log::Write(">>>>>>>>>>>  switch to " + m_runMode);
@@ -95,6 +110,7 @@ void PlayerControl::RebornPosition() {
   GetTransform().SetLocalEulerAngles({0, m_fBaseAngle, 0});
   if (followObj) followObj->GetTransform().SetLocalEulerAngles({m_fFollowPitch, 0, 0});
   m_nPassBlock = m_rebornRec.nPassBlock;
+  GameUI::Instance()->UpdateStageProgress(m_nPassBlock, 0);
   CrossFade("idle");
   auto camera = MyFollowCamera::Instance();
   camera->Init();
@@ -112,6 +128,7 @@ void PlayerControl::Reborn() {
   m_runMode = "run";
   m_modeChange.clear();
   CrossFade("idle");
+  SoundMusicPlayer::Instance()->PlayerSound("start");
   StartRoutine(CountdownStart(true));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -356,12 +357,16 @@ class GameConfigTest : public ::testing::Test {
 };
 
 TEST_F(GameConfigTest, ValuesConvertThroughTheirText) {
-  auto value = [](const char* text) { return *rt::Json::Read(text); };
+  auto value = [](const char* text) {
+    std::optional<rt::JsonValue> v = rt::Json::Read(text);
+    EXPECT_TRUE(v.has_value()) << text;
+    return v.value_or(rt::JsonValue());
+  };
   for (const char* ok : {"5", "5.0", "\"5\"", "5e0", "\"+5\""}) EXPECT_EQ(game::ConfigInt32(value(ok), "type"), 5) << ok;
   for (const char* bad : {"5.5", "1099511627776", "\"5 \"", "true", "null", "[5]", "{}", "\"\"", "2147483648"})
     EXPECT_THROW(game::ConfigInt32(value(bad), "type"), ConfigError) << bad;
   for (const char* ok : {"-12", "-12.0", "\"-12\""}) EXPECT_FLOAT_EQ(game::ConfigFloat(value(ok), "deadline"), -12.0f) << ok;
-  for (const char* bad : {"null", "\"deep\"", "false", "1e400"})
+  for (const char* bad : {"null", "\"deep\"", "false", "\"1e400\""})
     EXPECT_THROW(game::ConfigFloat(value(bad), "deadline"), ConfigError) << bad;
 }
 
