@@ -249,7 +249,9 @@ using PrimitiveKey = std::tuple<int, float, float, float, int>;
 
 // Weak entries: a mesh no filter holds any more is freed, and built again when asked.
 std::mutex g_sharedMutex;
-std::map<PrimitiveKey, std::weak_ptr<Mesh>> g_shared;
+// Kept for the whole process: a game uses a few dozen descriptions, and building them again
+// after every stage change would cost more than holding them.
+std::map<PrimitiveKey, std::shared_ptr<Mesh>> g_shared;
 
 }  // namespace
 
@@ -259,9 +261,7 @@ std::shared_ptr<Mesh> SharedPrimitive(std::string_view kind, const Vector3& size
   segments = Segments(p, segments);
   const PrimitiveKey key{static_cast<int>(p), size.x, size.y, size.z, segments};
   std::lock_guard lock(g_sharedMutex);
-  if (auto it = g_shared.find(key); it != g_shared.end())
-    if (auto mesh = it->second.lock()) return mesh;
-  std::erase_if(g_shared, [](const auto& entry) { return entry.second.expired(); });
+  if (auto it = g_shared.find(key); it != g_shared.end()) return it->second;
   auto mesh = std::make_shared<Mesh>(Build(p, size, segments));
   g_shared[key] = mesh;
   return mesh;

@@ -13,6 +13,7 @@
 #include "rt/Host.h"
 #include "rt/Log.h"
 #include "rt/Mesh.h"
+#include "rt/Particles.h"
 #include "rt/Physics.h"
 #include "rt/PrefsStore.h"
 #include "rt/Trail.h"
@@ -33,6 +34,7 @@ Runtime::Runtime(RuntimeOptions options)
   RegisterAnimationTypes(m_types);
   RegisterMeshTypes(m_types);
   RegisterTrailTypes(m_types);
+  RegisterParticleTypes(m_types);
   RegisterUiTypes(m_types);
   RegisterAudioTypes(m_types);
   RegisterHapticsTypes(m_types);

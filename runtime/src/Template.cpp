@@ -93,6 +93,7 @@ struct Template::Impl {
     Vector3 scale{1, 1, 1};
     int parent = -1;  // index in nodes, or -1 for a root
     std::vector<ComponentEntry> components;
+    int childCount = 0;  // direct children, so building reserves each list once
   };
 
   std::string file;
@@ -102,6 +103,16 @@ struct Template::Impl {
   /// Creates every object and component, sets fields and binds references; nothing is
   /// awake yet. The objects come back in node order.
   std::vector<GameObject*> Build(Scene& scene, Transform* parent, std::vector<Component*>& made) const;
+  /// Counts what Build reserves: children per node and components in all.
+  void Count() {
+    componentCount = 0;
+    for (Node& n : nodes) n.childCount = 0;
+    for (const Node& n : nodes) {
+      if (n.parent >= 0) ++nodes[static_cast<size_t>(n.parent)].childCount;
+      componentCount += n.components.size();
+    }
+  }
+  size_t componentCount = 0;
 };
 
 namespace {
@@ -552,10 +563,13 @@ void Apply(FieldKind kind, const FieldDesc& field, void* at, const Impl::Value& 
 
 std::vector<GameObject*> Template::Impl::Build(Scene& scene, Transform* parent, std::vector<Component*>& made) const {
   std::vector<GameObject*> objects(nodes.size());
+  made.reserve(made.size() + componentCount);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Node& n = nodes[i];
     Transform* under = n.parent >= 0 ? &objects[static_cast<size_t>(n.parent)]->GetTransform() : parent;
     GameObject& obj = scene.CreateObject(n.name, under);
+    if (n.childCount > 0) obj.GetTransform().ReserveChildren(static_cast<size_t>(n.childCount));
+    if (!n.components.empty()) obj.ReserveComponents(n.components.size());
     obj.SetTag(n.tag);
     obj.SetLayer(n.layer);
     obj.GetTransform().SetLocalPose(n.position, n.rotation, n.scale);
@@ -587,7 +601,7 @@ TemplatePtr Template::ParseScene(std::string_view text, const std::string& file,
   return std::make_shared<const Template>(Parser(file, types, loadNested).Scene(text));
 }
 
-Template::Template(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Template::Template(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) { m_impl->Count(); }
 Template::~Template() = default;
 
 const std::string& Template::File() const { return m_impl->file; }

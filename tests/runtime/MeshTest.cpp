@@ -176,16 +176,11 @@ TEST_F(MeshFilterTest, InstancesShareOneMeshUntilOneTakesItsOwn) {
   EXPECT_EQ(Filter(Piece()).Mesh(), fb.Mesh());  // later instances start from the template's shape
 }
 
-TEST_F(MeshFilterTest, AMeshNoOneHoldsIsBuiltAfresh) {
-  GameObject& a = Piece();
-  // Bending the shared mesh shows on every holder, as long as there is one.
-  std::vector<Vector3> bent = Filter(a).Mesh()->Vertices();
-  bent[0].y = 100;
-  Filter(a).Mesh()->SetVertices(bent);
-  EXPECT_EQ(Filter(Piece()).Mesh()->Positions()[0].y, 100);
+TEST_F(MeshFilterTest, ASharedMeshOutlivesItsHoldersSoTheNextStageTakesItAgain) {
+  const Mesh* first = Filter(Piece()).Mesh().get();
   for (GameObject* root : runtime.GetScene().Roots()) Destroy(*root);
   runtime.Step(0.1f);
-  EXPECT_NE(Filter(Piece()).Mesh()->Positions()[0].y, 100);
+  EXPECT_EQ(Filter(Piece()).Mesh().get(), first);
 }
 
 TEST_F(MeshFilterTest, SetMeshAndUnknownPrimitive) {

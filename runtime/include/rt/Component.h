@@ -10,6 +10,7 @@
 #include "rt/ComponentType.h"
 #include "rt/Handle.h"
 #include "rt/Routine.h"
+#include "rt/SmallPool.h"
 
 namespace rt {
 
@@ -23,6 +24,9 @@ class Component {
   virtual ~Component() = default;
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
+  // Components come and go by the ten thousand at a stage change.
+  static void* operator new(std::size_t size) { return detail::SmallPool::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { detail::SmallPool::Free(p, size); }
 
   /// The type's description (RT_COMPONENT gives it).
   virtual const ComponentType& Type() const = 0;

@@ -41,6 +41,9 @@ class GameObject {
   ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
+  // Objects come and go by the ten thousand at a stage change.
+  static void* operator new(std::size_t size) { return detail::SmallPool::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { detail::SmallPool::Free(p, size); }
 
   const std::string& Name() const { return m_name; }
   void SetName(std::string name) { m_name = std::move(name); }
@@ -79,6 +82,8 @@ class GameObject {
   template <class T> T& AddComponent();
   Component& AddComponent(const ComponentType& type);
   const std::vector<std::unique_ptr<Component>>& Components() const { return m_components; }
+  /// Room for n components without growing the list (templates know their counts).
+  void ReserveComponents(size_t n) { m_components.reserve(n); }
 
   /// An active object of that name anywhere in the current scene, or none.
   static Ref<GameObject> Find(std::string_view name);

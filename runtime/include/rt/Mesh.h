@@ -71,7 +71,7 @@ class Mesh {
 };
 
 /// The shared mesh of a primitive description ("box", "cylinder", "sphere", "wedge",
-/// "road"); the same description gives the same mesh while someone holds it. None for
+/// "road"); the same description gives the same mesh for the rest of the process. None for
 /// an unknown kind. `segments` <= 0 takes the kind's default.
 std::shared_ptr<Mesh> SharedPrimitive(std::string_view kind, const Vector3& size, int segments);
 

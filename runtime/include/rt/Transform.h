@@ -95,6 +95,8 @@ class Transform {
   /// Direct child of that name, or nullptr; "a/b" walks down.
   Transform* Find(std::string_view path) const;
   int SiblingIndex() const;
+  /// Room for n children without growing the list (templates know their counts).
+  void ReserveChildren(size_t n) { m_children.reserve(n); }
   bool IsChildOf(const Transform& ancestor) const;
 
   /// Starts telling `w` of world pose changes; it must be removed before it or this goes.

@@ -1,0 +1,19 @@
+#pragma once
+// Storage for scene objects and components. A stage change frees tens of thousands of
+// them and the next frame makes as many again; the general heap then spends most of the
+// build sorting freed chunks. These come from free lists per size instead, refilled from
+// large blocks that are kept for reuse. Main thread only, as are the scene's objects.
+
+#include <cstddef>
+
+namespace rt::detail {
+
+class SmallPool {
+ public:
+  /// Storage for `size` bytes (suitably aligned for any object).
+  static void* Allocate(std::size_t size);
+  /// Gives back storage of that size from Allocate.
+  static void Free(void* p, std::size_t size) noexcept;
+};
+
+}  // namespace rt::detail
