@@ -58,6 +58,9 @@ int RunLevelsTool(const Options& options, const char* argv0) {
     config.Init();
     levels = config.GetLevelCount();
   } catch (const std::exception& e) {
+    // What the loader logged says why (text that is not JSON, a root that is no object).
+    for (const std::string& line : log.Lines())
+      if (line.starts_with("error: ")) std::printf("config/level: fault: %s\n", line.substr(7).c_str());
     std::printf("config/level: fault: %s\n", e.what());
     return kExitFailure;
   }

@@ -33,7 +33,7 @@ struct StageBuildReport {
   int barriers = 0;           ///< barriers placed
   int triggers = 0;           ///< triggers placed
   float length = 0;           ///< road walked, empty stretches included
-  float lowest = 0;           ///< lowest start height of a placed piece
+  float lowest = 0;           ///< lowest height of a placed piece, start or end
   bool ended = false;         ///< the end piece was reached
   std::vector<Missing> missing;
   std::vector<CurveRun> curveRuns;

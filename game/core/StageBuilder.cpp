@@ -2,6 +2,7 @@
 // and heading, and places one road piece per entry with its barriers and triggers.
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "rt/GameObject.h"
 #include "rt/Message.h"
 #include "rt/Template.h"
+#include "rt/Text.h"
 
 namespace game {
 namespace {
@@ -53,14 +55,37 @@ float LengthOf(int type) {
 
 bool IsCurve(int type) { return type >= 301 && type <= 499; }
 
+// Where an entry stands, for error lines; the text is made only when a fault is thrown,
+// so a clean build spends nothing on it.
+struct EntryPlace {
+  int level;
+  size_t entry;
+  std::string Text() const { return "level " + std::to_string(level) + ", entry " + std::to_string(entry); }
+  std::string Key(const char* key) const { return Text() + ": \"" + key + "\""; }
+  std::string Slot(const char* key, size_t j) const { return Key(key) + "[" + std::to_string(j) + "]"; }
+};
+
+bool Convertible(const rt::JsonValue& value) { return !value.IsList() && !value.IsObject(); }
+
+int32_t EntryInt(const rt::JsonValue& value, const EntryPlace& place, const char* key, size_t slot = SIZE_MAX) {
+  int32_t out = 0;
+  if (Convertible(value) && rt::Parse::TryInt32(value.ToText(), out)) return out;
+  return ConfigInt32(value, slot == SIZE_MAX ? place.Key(key) : place.Slot(key, slot));
+}
+
 // An optional float member; a JSON null is a fault like any value that does not convert.
-float OptionalFloat(const rt::JsonValue& entry, const char* key, const std::string& where) {
+float OptionalFloat(const rt::JsonValue& entry, const char* key, const EntryPlace& place) {
   if (!entry.Has(key)) return 0;
-  return ConfigFloat(entry.At(key), where + ": \"" + key + "\"");
+  const rt::JsonValue& value = entry.At(key);
+  float out = 0;
+  if (Convertible(value) && rt::Parse::TryFloat(value.ToText(), out)) return out;
+  return ConfigFloat(value, place.Key(key));
 }
 }  // namespace
 
 void GameLogic::BuildStage(int nLevel) {
+  // A build that fails early must not leave the previous build's findings behind.
+  if (m_report) *m_report = StageBuildReport{};
   rt::Ref<rt::GameObject> root = rt::GameObject::FindWithTag("RoadRoot");
   TemplateCache roads("Level/Roads/Road_");
   TemplateCache barriers("Level/Barrier/Barrier_");
@@ -71,16 +96,15 @@ void GameLogic::BuildStage(int nLevel) {
   // An empty list has no level to map onto (and nothing to divide by).
   if (count <= 0) throw ConfigError("stage " + std::to_string(nLevel) + ": the level list has no levels");
   if (nLevel > count) nLevel = ((nLevel - 1) % count) + 1;
-  const std::string level = "level " + std::to_string(nLevel);
+  if (m_report) m_report->level = nLevel;
 
   rt::Vector3 position{0, 0, 0};
   _blockCount = 0;
   _deadLine = config.GetLevelDeadLine(nLevel);
   _dictTurn.clear();
-  if (m_report) *m_report = StageBuildReport{.level = nLevel};
 
   const rt::JsonList* blocks = config.GetLevelBlockList(nLevel);
-  if (!blocks) throw ConfigError(level + ": \"blocks\" is not a list");
+  if (!blocks) throw ConfigError("level " + std::to_string(nLevel) + ": \"blocks\" is not a list");
   if (blocks->empty()) return;
 
   float heading = 0;
@@ -91,10 +115,10 @@ void GameLogic::BuildStage(int nLevel) {
 
   for (size_t i = 0; i < blocks->size(); ++i) {
     const rt::JsonValue& entry = (*blocks)[i];
-    const std::string where = level + ", entry " + std::to_string(i);
-    if (!entry.IsObject()) throw ConfigError(where + ": not an object");
-    if (!entry.Has("type")) throw ConfigError(where + ": no \"type\"");
-    const int type = ConfigInt32(entry.At("type"), where + ": \"type\"");
+    const EntryPlace where{nLevel, i};
+    if (!entry.IsObject()) throw ConfigError(where.Text() + ": not an object");
+    if (!entry.Has("type")) throw ConfigError(where.Text() + ": no \"type\"");
+    const int type = EntryInt(entry.At("type"), where, "type");
 
     std::string path;
     rt::TemplatePtr tpl = roads.Get(type, path);
@@ -127,12 +151,14 @@ void GameLogic::BuildStage(int nLevel) {
       continue;
     }
 
-    if (!root) throw ConfigError(where + ": there is no object tagged \"RoadRoot\" to build under");
+    if (!root) throw ConfigError(where.Text() + ": there is no object tagged \"RoadRoot\" to build under");
     const rt::Vector3 at{position.x, position.y + altitude, position.z};
     rt::GameObject& piece = tpl->Instantiate(root->GetScene(), at, rotation, &root->GetTransform());
     piece.SetName("Road_" + std::to_string(i));
     if (m_report) {
-      m_report->lowest = m_report->placed == 0 ? at.y : std::min(m_report->lowest, at.y);
+      // A sloped piece reaches lower at its end than at its start.
+      const float low = std::min(at.y, next.y);
+      m_report->lowest = m_report->placed == 0 ? low : std::min(m_report->lowest, low);
       ++m_report->placed;
     }
 
@@ -171,10 +197,9 @@ void GameLogic::BuildStage(int nLevel) {
                                Slots{"trigger", triggers, &StageBuildReport::triggers}}) {
       if (!entry.Has(slots.key)) continue;
       const rt::JsonValue& list = entry.At(slots.key);
-      if (!list.IsList()) throw ConfigError(where + ": \"" + slots.key + "\" is not a list");
+      if (!list.IsList()) throw ConfigError(where.Key(slots.key) + " is not a list");
       for (size_t j = 0; j < list.Size(); ++j) {
-        const int code =
-            ConfigInt32(list.At(j), where + ": \"" + slots.key + "\"[" + std::to_string(j) + "]");
+        const int code = EntryInt(list.At(j), where, slots.key, j);
         if (code == 0) continue;
         std::string slotPath;
         rt::TemplatePtr slotTpl = slots.cache.Get(code, slotPath);

@@ -1,6 +1,6 @@
 #pragma once
-// The skin shop's panel. This form opens closed and can be closed; the catalogue, the cells
-// and the preview come with the shop's own work.
+// The skin shop's panel. This form opens closed, opens from the start screen and can be
+// closed; the catalogue, the cells and the preview come with the shop's own work.
 
 #include "core/SingletonComponent.h"
 
@@ -10,9 +10,11 @@ class MyShopPanel : public SingletonComponent<MyShopPanel> {
   RT_COMPONENT(MyShopPanel)
 
  public:
-  /// Field "shopPanel"; operation "OnClickCloseShop".
+  /// Field "shopPanel"; operations "OnClickShowShop", "OnClickCloseShop".
   static void Describe(rt::TypeBuilder<MyShopPanel>& b);
 
+  /// Shows the shop's panel.
+  void OnClickShowShop();
   /// Hides the shop's panel.
   void OnClickCloseShop();
 

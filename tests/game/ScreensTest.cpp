@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -419,6 +420,67 @@ TEST_F(ScreensTest, TheVictoryScreenShowsItsBonusButtonAndSwingsTheArrow) {
   EXPECT_NEAR(arrow.LocalEulerAngles().z, 270, 1.0);
   m_runtime.Simulate(1.0f);  // and back
   EXPECT_NEAR(arrow.LocalEulerAngles().z, 90, 1.0);
+}
+
+// The player taps where the start button is drawn: nothing of another screen may take the
+// tap anywhere on it, whether the settings panel is open or not. The shop opens from the
+// start screen and, while open, lies over it.
+TEST_F(ScreensTest, TheStartButtonIsTopmostOverItsWholeArea) {
+  MainUI::Instance()->ShowStart();
+  rt::GameObject& start = At("StartUI/btnStart");
+  const rt::UiRect rect = start.GetComponent<rt::UiTransform>()->Rect();
+  ASSERT_TRUE(rect.HasArea());
+  auto coveredAt = [&] {
+    std::vector<std::string> covered;
+    for (float x = rect.min.x; x <= rect.max.x; x += 10)
+      for (float y = rect.min.y; y <= rect.max.y; y += 10) {
+        const rt::Widget* w = m_runtime.GetUi().Raycast({x, y});
+        if (!w || &w->GetGameObject() != &start)
+          covered.push_back((w ? w->GetGameObject().Name() : std::string("nothing")) + " at " +
+                            std::to_string(x) + "," + std::to_string(y));
+      }
+    return covered;
+  };
+  EXPECT_EQ(coveredAt(), std::vector<std::string>{});
+  ASSERT_TRUE(Click("SetupUI/btnSetup"));
+  ASSERT_TRUE(Shown("SetupUI/setting"));
+  EXPECT_EQ(coveredAt(), std::vector<std::string>{});
+
+  ASSERT_TRUE(Click("StartUI/btnShop"));
+  EXPECT_TRUE(Shown("Shop/shopPanel"));
+  EXPECT_FALSE(Click("StartUI/btnStart"));  // the shop takes the tap
+  EXPECT_FALSE(Shown("GameUI"));
+  ASSERT_TRUE(Click("Shop/shopPanel/btnClose"));
+  EXPECT_FALSE(Shown("Shop/shopPanel"));
+  EXPECT_EQ(coveredAt(), std::vector<std::string>{});
+  // The shop's button belongs to the start screen: no way into the shop during a run.
+  MainUI::Instance()->ShowGame();
+  EXPECT_FALSE(Shown("StartUI/btnShop"));
+}
+
+// Each picture of the meter stands where the arrow points when the multiplier it shows is
+// the one measured: the seven equal sectors of the half turn, x5 in the middle.
+TEST_F(ScreensTest, TheMeterShowsEachMultiplierInItsOwnSector) {
+  MainUI::Instance()->ShowNext();
+  const rt::Vector3 pivot = At("NextUI/rateArrow").GetTransform().Position();
+  const float bounds[] = {12.857142f, 38.571426f, 64.28571f, 90.0f};
+  std::vector<int> shown;
+  for (int i = 0; i < 7; ++i) {
+    const std::string cell = "NextUI/rateMeter/x" + std::to_string(i);
+    const rt::Vector2 centre = At(cell).GetComponent<rt::UiTransform>()->Rect().Center();
+    const float angle = std::abs(std::atan2(centre.x - pivot.x, centre.y - pivot.y)) * 180.0f / 3.14159265f;
+    int rate = 1;
+    for (int k = 0; k < 4; ++k)
+      if (angle < bounds[k]) {
+        rate = 5 - k;
+        break;
+      }
+    EXPECT_EQ(Text(cell + "/Text"), "\u00D7" + std::to_string(rate)) << cell << " at " << angle << " degrees";
+    // Well inside its sector, not on a bound.
+    for (float b : bounds) EXPECT_GT(std::abs(angle - b), 5.0f) << cell;
+    shown.push_back(rate);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{2, 3, 4, 5, 4, 3, 2}));
 }
 
 }  // namespace

@@ -323,6 +323,45 @@ TEST_F(StageBuilderTest, AFaultEndsTheBuildAtItsEntryAndKeepsWhatWasPlaced) {
   }
 }
 
+TEST_F(StageBuilderTest, ABuildThatFailsEarlyKeepsNoFindingsOfTheBuildBefore) {
+  m_config->InitFromText(R"({"levels": [
+      {"deadline": -10, "blocks": [{"type": 325}, {"type": 77, "barrier": [9]}, {"type": 1, "barrier": [7]}]},
+      {"blocks": [{"type": 1}]}]})");
+  m_logic->BuildStage(1);
+  ASSERT_EQ(m_report.missing.size(), 1u);
+  ASSERT_EQ(m_report.curveRuns.size(), 1u);
+  // Level 2 fails at its deadline, before any piece: the report is of level 2 alone.
+  EXPECT_THROW(m_logic->BuildStage(2), ConfigError);
+  EXPECT_EQ(m_report.level, 2);
+  EXPECT_EQ(m_report.placed, 0);
+  EXPECT_EQ(m_report.barriers, 0);
+  EXPECT_TRUE(m_report.missing.empty());
+  EXPECT_TRUE(m_report.curveRuns.empty());
+  EXPECT_EQ(m_report.entries, 0);
+  EXPECT_FALSE(m_report.ended);
+}
+
+TEST_F(StageBuilderTest, TheLowestRoadCountsWhereAPieceEnds) {
+  struct Case {
+    const char* blocks;
+    float lowest;
+  };
+  const float slope = -4 * std::sin(10 * rt::Math::kDeg2Rad);
+  const Case cases[] = {
+      {R"([{"type": 1}, {"type": 1, "pitch": 10}])", slope},  // the last piece runs downhill
+      {R"([{"type": 1, "pitch": 10}, {"type": 100}])", slope},
+      {R"([{"type": 1, "pitch": -10}, {"type": 1}])", 0},
+      {R"([{"type": 1}, {"type": 1, "altitude": -2}])", -2},
+      {R"([{"type": 77, "pitch": 10}, {"type": 1}])", slope},  // only placed pieces count
+  };
+  for (const Case& c : cases) {
+    for (int i = Pieces() - 1; i >= 0; --i) rt::Destroy(Piece(i).GetGameObject());
+    m_runtime.Step(1.0f / 60);
+    Build(OneLevel(c.blocks));
+    EXPECT_NEAR(m_report.lowest, c.lowest, kEps) << c.blocks;
+  }
+}
+
 TEST_F(StageBuilderTest, WithoutARoadRootTheBuildFailsAtTheFirstPieceWithATemplate) {
   m_root->SetTag("Untagged");
   m_config->InitFromText(OneLevel(R"([{"type": 77}, {"type": 78}])"));
