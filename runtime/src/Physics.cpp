@@ -1,4 +1,5 @@
 #include "rt/Physics.h"
+#include "rt/SmallPool.h"
 
 #include <btBulletCollisionCommon.h>
 
@@ -113,6 +114,9 @@ struct ColliderState final : TransformWatcher {
     object.setUserPointer(this);
   }
   void OnWorldPoseChanged(Transform&) override;
+  // One per collider: they come and go with the stage like the objects.
+  static void* operator new(std::size_t size) { return detail::SmallPool::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { detail::SmallPool::Free(p, size); }
 
   btVector3 Half() const { return shape.getImplicitShapeDimensions(); }
   const btTransform& Pose() const { return object.getWorldTransform(); }
@@ -128,6 +132,8 @@ struct ColliderState final : TransformWatcher {
   int dirtyIndex = -1;                // place in the to-sync list
   int bodyIndex = -1;                 // place in the list of body colliders
 };
+
+static_assert(alignof(ColliderState) <= alignof(std::max_align_t), "the pool aligns to max_align_t");
 
 struct PhysicsCore {
   struct PairKey {
