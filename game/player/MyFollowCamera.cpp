@@ -43,7 +43,7 @@ void MyFollowCamera::UpdatePosition() {
   // Behind and above the target along the controller's axes, looking at the target.
   rt::Vector3 target = _target->Position();
   rt::Vector3 back = -_controler->Forward();
-  rt::Vector3 eye = target + back * _wantedDistance + rt::Vector3(0, _wantedHeight, 0) +
+  rt::Vector3 eye = target + back * _curDistance + rt::Vector3(0, _curHeight, 0) +
                     _controler->Right() * _wantedOffsetX;
   GetTransform().SetPosition(eye);
   GetTransform().LookAt(target);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 #include "rt/Audio.h"
 #include "rt/Runtime.h"
@@ -91,6 +92,7 @@ std::optional<AudioClipInfo> ReadWav(FileBytes& f, std::string* why) {
   if (format != 1 && format != 3 && format != 6 && format != 7 && format != 0xFFFE)
     return Fail(why, "unsupported WAVE encoding");
   if (channels == 0 || rate == 0) return Fail(why, "no channels or sample rate");
+  if (rate > static_cast<uint32_t>(std::numeric_limits<int>::max())) return Fail(why, "sample rate out of range");
   if (blockAlign == 0) blockAlign = channels * ((bits + 7) / 8);
   if (blockAlign == 0) return Fail(why, "no frame size");
   AudioClipInfo info;
@@ -148,6 +150,7 @@ std::optional<AudioClipInfo> ReadOgg(FileBytes& f, std::string* why) {
   const uint32_t channels = static_cast<uint8_t>(id[11]);
   const uint32_t rate = U32(id, 12);
   if (channels == 0 || rate == 0) return Fail(why, "no channels or sample rate");
+  if (rate > static_cast<uint32_t>(std::numeric_limits<int>::max())) return Fail(why, "sample rate out of range");
   const uint32_t serial = U32(page, 14);
 
   // The last page of the stream carries the total number of frames as its granule position.

@@ -84,7 +84,11 @@ bool Parse::TryFloat(std::string_view text, float& out) {
   double d = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), d);
   if (r.ec != std::errc{} || r.ptr != s.data() + s.size()) return false;
-  if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  // Beyond the float range is what rounds to infinity: the largest float plus half its
+  // last place. Text that rounds to the largest float (its own shortest form among
+  // them) is in range.
+  const double limit = static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+  if (std::fabs(d) >= limit) return false;
   out = static_cast<float>(d);
   return true;
 }

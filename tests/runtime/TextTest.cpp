@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "rt/Json.h"
@@ -53,7 +55,10 @@ TEST(TextTest, FloatParse) {
   for (Case c : {Case{"-12", true, -12.0f}, Case{"0.005", true, 0.005f}, Case{"5.", true, 5.0f}, Case{".5", true, 0.5f},
                  Case{"1e+21", true, 1e21f}, Case{"+2.5E-1", true, 0.25f}, Case{"1e39", false, 0}, Case{"inf", false, 0},
                  Case{"nan", false, 0}, Case{"", false, 0}, Case{".", false, 0}, Case{"1e", false, 0},
-                 Case{"5,5", false, 0}, Case{"0x1p3", false, 0}}) {
+                 Case{"5,5", false, 0}, Case{"0x1p3", false, 0},
+                 // The largest float reads back from its own text; what rounds past it does not.
+                 Case{"3.4028235e+38", true, std::numeric_limits<float>::max()},
+                 Case{"-3.4028234e38", true, -std::numeric_limits<float>::max()}, Case{"3.403e38", false, 0}}) {
     float v = 0;
     EXPECT_EQ(Parse::TryFloat(c.text, v), c.ok) << c.text;
     if (c.ok) {

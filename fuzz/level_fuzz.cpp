@@ -1,0 +1,83 @@
+// The level list: "config/level" text read by GameConfig, then every level laid out by
+// the stage builder on the shipped templates, as the level tool does. A fault in the data
+// is a ConfigError; anything else that escapes is a finding.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzCommon.h"
+#include "GameTypes.h"
+#include "core/GameConfig.h"
+#include "core/GameLogic.h"
+#include "rt/GameObject.h"
+#include "rt/Runtime.h"
+#include "rt/Transform.h"
+
+namespace {
+
+// Levels past this many are not built: each one only repeats the work of the others.
+constexpr int kMaxLevelsBuilt = 12;
+
+struct Stage {
+  Stage() : runtime(Options()) {
+    game::RegisterGameTypes(runtime.Types());
+    root = &runtime.GetScene().CreateObject("RoadRoot");
+    root->SetTag("RoadRoot");
+    rt::GameObject& manager = runtime.GetScene().CreateObject("GameManager");
+    config = &manager.AddComponent<game::GameConfig>();
+    logic = &manager.AddComponent<game::GameLogic>();
+    // Only the builder is fed: the start-up sequence stays off.
+    logic->SetEnabled(false);
+    logic->SetBuildReport(&report);
+  }
+  static rt::RuntimeOptions Options() {
+    rt::RuntimeOptions o;
+    o.assetsDir = SPLITSTRIDE_ASSETS;
+    o.adNetwork = false;
+    return o;
+  }
+  // Clears the road as a stage start does, so runs do not pile pieces up.
+  void Clear() {
+    for (int i = root->GetTransform().ChildCount() - 1; i >= 0; --i)
+      rt::Destroy(root->GetTransform().GetChild(i).GetGameObject());
+    runtime.Step(1.0f / 60.0f);
+  }
+
+  rt::Runtime runtime;
+  rt::GameObject* root = nullptr;
+  game::GameConfig* config = nullptr;
+  game::GameLogic* logic = nullptr;
+  game::StageBuildReport report;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::QuietLog();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Stage* stage = new Stage();  // kept for the whole run: building one is slow
+  try {
+    stage->config->InitFromText(fuzz::AsText(data, size));
+  } catch (const game::ConfigError&) {
+    return 0;
+  }
+  int levels = 0;
+  try {
+    levels = stage->config->GetLevelCount();
+  } catch (const game::ConfigError&) {
+    return 0;
+  }
+  // One past the count too: stage numbers beyond it wrap onto the levels.
+  const int last = std::min(levels, kMaxLevelsBuilt) + 1;
+  for (int n = 1; n <= last; ++n) {
+    try {
+      stage->logic->BuildStage(n);
+    } catch (const game::ConfigError&) {
+    }
+    stage->Clear();
+  }
+  return 0;
+}

@@ -1,0 +1,42 @@
+// The tween settings ("settings/tween"): the input is written as settings/tween.json in a
+// scratch assets folder and read again as TweenSystem::Init reads it. A bad file is logged
+// and keeps OutQuad; a tween made afterwards must run on whatever default was read.
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzCommon.h"
+#include "rt/Assets.h"
+#include "rt/Runtime.h"
+#include "rt/Tween.h"
+
+namespace {
+
+rt::Runtime& Shared() {
+  static rt::Runtime* runtime = [] {
+    rt::RuntimeOptions o;
+    o.assetsDir = fuzz::ScratchDir() / "assets";
+    o.adNetwork = false;
+    return new rt::Runtime(o);
+  }();
+  return *runtime;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::QuietLog();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  rt::Runtime& runtime = Shared();
+  fuzz::WriteFile(fuzz::ScratchDir() / "assets" / "settings" / "tween.json", fuzz::AsText(data, size));
+  runtime.GetAssets().ClearCache();
+  runtime.GetTweens().Init(true, true);
+
+  float value = 0;
+  runtime.GetTweens().To([&value] { return value; }, [&value](float v) { value = v; }, 1.0f, 0.5f);
+  for (int i = 0; i < 4; ++i) runtime.Step(0.2f);
+  if (value != 1.0f) fuzz::Fail("a tween of the default easing did not end on its end value");
+  return 0;
+}
