@@ -8,6 +8,7 @@
 #include "HeadlessRun.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
+#include "core/StandaloneStage.h"
 #include "rt/GameObject.h"
 #include "rt/Log.h"
 #include "rt/Runtime.h"
@@ -34,14 +35,9 @@ int RunLevelsTool(const Options& options, const char* argv0) {
   rt::Runtime runtime(ro);
   game::RegisterGameTypes(runtime.Types());
 
-  // The builder's own surroundings: a road root and the two managers, with the game's
-  // start-up sequence kept off.
-  rt::GameObject& root = runtime.GetScene().CreateObject("RoadRoot");
-  root.SetTag("RoadRoot");
-  rt::GameObject& manager = runtime.GetScene().CreateObject("GameManager");
-  auto& config = manager.AddComponent<game::GameConfig>();
-  auto& logic = manager.AddComponent<game::GameLogic>();
-  logic.SetEnabled(false);
+  game::StandaloneStage stage(runtime);
+  game::GameConfig& config = stage.Config();
+  game::GameLogic& logic = stage.Logic();
   game::StageBuildReport report;
   logic.SetBuildReport(&report);
 
@@ -122,9 +118,7 @@ int RunLevelsTool(const Options& options, const char* argv0) {
     }
 
     // Clear the stage before the next one, as a stage start does.
-    for (int i = root.GetTransform().ChildCount() - 1; i >= 0; --i)
-      rt::Destroy(root.GetTransform().GetChild(i).GetGameObject());
-    runtime.Step(1.0f / 60.0f);
+    stage.Clear();
   }
 
   if (faults == 0)

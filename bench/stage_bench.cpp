@@ -9,6 +9,7 @@
 #include "GameTypes.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
+#include "core/StandaloneStage.h"
 #include "rt/GameObject.h"
 #include "rt/Log.h"
 #include "rt/Runtime.h"
@@ -46,13 +47,9 @@ void BM_BuildStage(benchmark::State& state) {
   options.adNetwork = false;
   rt::Runtime runtime(options);
   game::RegisterGameTypes(runtime.Types());
-  rt::GameObject& root = runtime.GetScene().CreateObject("RoadRoot");
-  root.SetTag("RoadRoot");
-  rt::GameObject& manager = runtime.GetScene().CreateObject("GameManager");
-  auto& config = manager.AddComponent<game::GameConfig>();
-  auto& logic = manager.AddComponent<game::GameLogic>();
-  logic.SetEnabled(false);
-  config.InitFromText(GeneratedLevel(pieces));
+  game::StandaloneStage stage(runtime);
+  game::GameLogic& logic = stage.Logic();
+  stage.Config().InitFromText(GeneratedLevel(pieces));
 
   size_t objects = 0;
   double total = 0;
@@ -64,9 +61,7 @@ void BM_BuildStage(benchmark::State& state) {
     state.SetIterationTime(seconds);
     total += seconds;
     objects = runtime.GetScene().ObjectCount();
-    for (int i = root.GetTransform().ChildCount() - 1; i >= 0; --i)
-      rt::Destroy(root.GetTransform().GetChild(i).GetGameObject());
-    runtime.Step(1.0f / 60.0f);
+    stage.Clear();
   }
   const double builds = static_cast<double>(state.iterations());
   state.counters["us_per_piece"] = total / builds / pieces * 1e6;

@@ -9,6 +9,7 @@
 #include "GameTypes.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
+#include "core/StandaloneStage.h"
 #include "rt/GameObject.h"
 #include "rt/Runtime.h"
 #include "rt/Transform.h"
@@ -19,16 +20,14 @@ namespace {
 constexpr int kMaxLevelsBuilt = 12;
 
 struct Stage {
-  Stage() : runtime(Options()) {
-    game::RegisterGameTypes(runtime.Types());
-    root = &runtime.GetScene().CreateObject("RoadRoot");
-    root->SetTag("RoadRoot");
-    rt::GameObject& manager = runtime.GetScene().CreateObject("GameManager");
-    config = &manager.AddComponent<game::GameConfig>();
-    logic = &manager.AddComponent<game::GameLogic>();
-    // Only the builder is fed: the start-up sequence stays off.
-    logic->SetEnabled(false);
+  Stage() : runtime(Options()), stage(Registered(runtime)) {
+    config = &stage.Config();
+    logic = &stage.Logic();
     logic->SetBuildReport(&report);
+  }
+  static rt::Runtime& Registered(rt::Runtime& r) {
+    game::RegisterGameTypes(r.Types());
+    return r;
   }
   static rt::RuntimeOptions Options() {
     rt::RuntimeOptions o;
@@ -37,14 +36,10 @@ struct Stage {
     return o;
   }
   // Clears the road as a stage start does, so runs do not pile pieces up.
-  void Clear() {
-    for (int i = root->GetTransform().ChildCount() - 1; i >= 0; --i)
-      rt::Destroy(root->GetTransform().GetChild(i).GetGameObject());
-    runtime.Step(1.0f / 60.0f);
-  }
+  void Clear() { stage.Clear(); }
 
   rt::Runtime runtime;
-  rt::GameObject* root = nullptr;
+  game::StandaloneStage stage;
   game::GameConfig* config = nullptr;
   game::GameLogic* logic = nullptr;
   game::StageBuildReport report;

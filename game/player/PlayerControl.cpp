@@ -51,15 +51,19 @@ void PlayerControl::ResetTrails() {
   }
 }
 
+void PlayerControl::FollowWithCamera() {
+  MyFollowCamera& camera = *MyFollowCamera::Instance();
+  camera.Init();
+  camera.SetTarget(followObj, GetTransform());
+}
+
 void PlayerControl::ResetPosition() {
   GetTransform().SetPosition(startPos);
   m_fBaseAngle = m_fFollowPitch = 0;
   GetTransform().SetLocalEulerAngles({0, 0, 0});
   if (followObj) followObj->GetTransform().SetLocalEulerAngles({0, 0, 0});
   CrossFade("idle");
-  auto camera = MyFollowCamera::Instance();
-  camera->Init();
-  camera->SetTarget(followObj, GetTransform());
+  FollowWithCamera();
   ResetTrails();
 }
 
@@ -112,9 +116,7 @@ void PlayerControl::RebornPosition() {
   m_nPassBlock = m_rebornRec.nPassBlock;
   GameUI::Instance()->UpdateStageProgress(m_nPassBlock, 0);
   CrossFade("idle");
-  auto camera = MyFollowCamera::Instance();
-  camera->Init();
-  camera->SetTarget(followObj, GetTransform());
+  FollowWithCamera();
   ResetTrails();
 }
 

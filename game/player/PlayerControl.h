@@ -61,6 +61,8 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
  private:
   void SpeedEffectsOff();
   void ResetTrails();
+  // The camera takes its configured framing and follows the model holder again.
+  void FollowWithCamera();
   void CrossFade(const std::string& clip);
 
   float m_runSpeed = 7;

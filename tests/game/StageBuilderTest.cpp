@@ -9,6 +9,7 @@
 #include "GameTypes.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
+#include "core/StandaloneStage.h"
 #include "rt/GameObject.h"
 #include "rt/Json.h"
 #include "rt/Log.h"
@@ -65,17 +66,13 @@ std::string OneLevel(const std::string& blocks, const std::string& deadline = "-
 // Nothing is stepped: the build runs in the call, as the stage routine runs it.
 class StageBuilderTest : public ::testing::Test {
  protected:
-  StageBuilderTest() : m_runtime(Options()) {
+  StageBuilderTest() : m_runtime(Options()), m_stage(m_runtime) {
     game::RegisterGameTypes(m_runtime.Types());
     m_runtime.Types().Register<BendProbe>();
-    rt::GameObject& manager = m_runtime.GetScene().CreateObject("GameManager");
-    m_config = &manager.AddComponent<GameConfig>();
-    m_logic = &manager.AddComponent<GameLogic>();
-    m_root = &m_runtime.GetScene().CreateObject("RoadRoot");
-    m_root->SetTag("RoadRoot");
+    m_config = &m_stage.Config();
+    m_logic = &m_stage.Logic();
+    m_root = &m_stage.Root();
     m_logic->SetBuildReport(&m_report);
-    // Only the builder is under test: the start-up sequence stays off.
-    m_logic->SetEnabled(false);
     g_bends.clear();
   }
   static rt::RuntimeOptions Options() {
@@ -93,6 +90,7 @@ class StageBuilderTest : public ::testing::Test {
   rt::Transform& Piece(int i) const { return m_root->GetTransform().GetChild(i); }
 
   rt::Runtime m_runtime;
+  game::StandaloneStage m_stage;
   GameConfig* m_config = nullptr;
   GameLogic* m_logic = nullptr;
   rt::GameObject* m_root = nullptr;
@@ -175,8 +173,7 @@ TEST_F(StageBuilderTest, CurveRunsAreCountedOncePerRunFromItsFirstPiece) {
   };
   for (const Case& c : cases) {
     g_bends.clear();
-    for (int i = Pieces() - 1; i >= 0; --i) rt::Destroy(Piece(i).GetGameObject());
-    m_runtime.Step(1.0f / 60);
+    m_stage.Clear();
     Build(OneLevel(c.blocks));
     std::vector<int> runs;
     for (const auto& run : m_report.curveRuns) {
@@ -248,8 +245,7 @@ TEST_F(StageBuilderTest, BendingReachesSlopesAndTheirNextPieceUnlessStepped) {
       {R"([{"type": 1, "pitch": 4}, {"type": 77}, {"type": 1}])", {"Road_0<-none"}},
   };
   for (const Case& c : cases) {
-    for (int i = Pieces() - 1; i >= 0; --i) rt::Destroy(Piece(i).GetGameObject());
-    m_runtime.Step(1.0f / 60);
+    m_stage.Clear();
     g_bends.clear();
     Build(OneLevel(c.blocks));
     std::vector<std::string> bent;
@@ -308,8 +304,7 @@ TEST_F(StageBuilderTest, AFaultEndsTheBuildAtItsEntryAndKeepsWhatWasPlaced) {
       {R"({"type": 1, "trigger": [3, "x"]})", 3, 3, "\"trigger\"[1]"},
   };
   for (const Case& c : cases) {
-    for (int i = Pieces() - 1; i >= 0; --i) rt::Destroy(Piece(i).GetGameObject());
-    m_runtime.Step(1.0f / 60);
+    m_stage.Clear();
     m_config->InitFromText(OneLevel(std::string(R"([{"type": 1}, {"type": 1}, )") + c.bad + R"(, {"type": 1}])"));
     try {
       m_logic->BuildStage(1);
@@ -355,8 +350,7 @@ TEST_F(StageBuilderTest, TheLowestRoadCountsWhereAPieceEnds) {
       {R"([{"type": 77, "pitch": 10}, {"type": 1}])", slope},  // only placed pieces count
   };
   for (const Case& c : cases) {
-    for (int i = Pieces() - 1; i >= 0; --i) rt::Destroy(Piece(i).GetGameObject());
-    m_runtime.Step(1.0f / 60);
+    m_stage.Clear();
     Build(OneLevel(c.blocks));
     EXPECT_NEAR(m_report.lowest, c.lowest, kEps) << c.blocks;
   }

@@ -402,6 +402,21 @@ def check_level(number, level, templates):
     return problems
 
 
+def read_levels(path):
+    """The "levels" list of a level list file, or None after saying why on stderr."""
+    try:
+        with open(path, encoding="utf-8-sig") as f:
+            root = json.load(f)
+    except (OSError, ValueError) as e:
+        print(f"cannot read {path}: {e}", file=sys.stderr)
+        return None
+    levels = root.get("levels") if isinstance(root, dict) else None
+    if not isinstance(levels, list) or not levels:
+        print(f'{path}: "levels" is not a list of levels', file=sys.stderr)
+        return None
+    return levels
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     repo = os.path.dirname(os.path.dirname(here))
@@ -409,15 +424,8 @@ def main():
     parser.add_argument("levels", nargs="?", default=os.path.join(repo, "assets", "config", "level.json"))
     parser.add_argument("--assets", default=os.path.join(repo, "assets"), help="the assets folder")
     args = parser.parse_args()
-    try:
-        with open(args.levels, encoding="utf-8-sig") as f:
-            root = json.load(f)
-    except (OSError, ValueError) as e:
-        print(f"cannot read {args.levels}: {e}", file=sys.stderr)
-        return 2
-    levels = root.get("levels") if isinstance(root, dict) else None
-    if not isinstance(levels, list) or not levels:
-        print(f'{args.levels}: "levels" is not a list of levels', file=sys.stderr)
+    levels = read_levels(args.levels)
+    if levels is None:
         return 2
     templates = Templates(args.assets)
     problems = []

@@ -12,7 +12,6 @@ Only the standard library is used.
 """
 
 import argparse
-import json
 import math
 import os
 import struct
@@ -587,15 +586,8 @@ def main():
     if not args.scale > 0 or math.isinf(args.scale):
         print("--scale must be a positive number", file=sys.stderr)
         return 2
-    try:
-        with open(args.levels, encoding="utf-8-sig") as f:
-            root = json.load(f)
-    except (OSError, ValueError) as e:
-        print(f"cannot read {args.levels}: {e}", file=sys.stderr)
-        return 2
-    levels = root.get("levels") if isinstance(root, dict) else None
-    if not isinstance(levels, list) or not levels:
-        print(f'{args.levels}: "levels" is not a list of levels', file=sys.stderr)
+    levels = walk.read_levels(args.levels)
+    if levels is None:
         return 2
     if args.level is not None and not 1 <= args.level <= len(levels):
         print(f"--level {args.level}: the list has levels 1 to {len(levels)}", file=sys.stderr)
