@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rt/Log.h"
+#include "rt/Runtime.h"
 
 namespace fuzz {
 
@@ -24,6 +25,20 @@ inline std::string_view AsText(const uint8_t* data, size_t size) {
 
 /// Drops every log line: refused inputs are logged, and stderr output slows a run down.
 inline void QuietLog() { rt::Log::SetSink(nullptr); }
+
+/// The process's one runtime on that assets folder (no ad network), made on first use and
+/// never destroyed; `prepare` runs once on it (to register the types a target needs).
+inline rt::Runtime& SharedRuntime(const std::filesystem::path& assetsDir, void (*prepare)(rt::Runtime&) = nullptr) {
+  static rt::Runtime* runtime = [&] {
+    rt::RuntimeOptions o;
+    o.assetsDir = assetsDir;
+    o.adNetwork = false;
+    auto* r = new rt::Runtime(o);
+    if (prepare) prepare(*r);
+    return r;
+  }();
+  return *runtime;
+}
 
 /// A property the code under test promises broke: print it and abort, so the run stops
 /// with this input saved as a crash.

@@ -19,14 +19,7 @@ namespace {
 constexpr size_t kMaxBoundTracks = 16;
 
 rt::Runtime& Shared() {
-  static rt::Runtime* runtime = [] {
-    rt::RuntimeOptions o;
-    o.adNetwork = false;
-    auto* r = new rt::Runtime(o);
-    rt::RegisterAnimationTypes(r->Types());
-    return r;
-  }();
-  return *runtime;
+  return fuzz::SharedRuntime({}, [](rt::Runtime& r) { rt::RegisterAnimationTypes(r.Types()); });
 }
 
 // Makes the objects along a track path ("Body/FootL") below the root.

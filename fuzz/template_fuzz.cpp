@@ -14,15 +14,7 @@
 namespace {
 
 rt::Runtime& Shared() {
-  static rt::Runtime* runtime = [] {
-    rt::RuntimeOptions o;
-    o.assetsDir = SPLITSTRIDE_ASSETS;
-    o.adNetwork = false;
-    auto* r = new rt::Runtime(o);
-    game::RegisterGameTypes(r->Types());
-    return r;
-  }();
-  return *runtime;
+  return fuzz::SharedRuntime(SPLITSTRIDE_ASSETS, [](rt::Runtime& r) { game::RegisterGameTypes(r.Types()); });
 }
 
 }  // namespace

@@ -11,15 +11,7 @@
 
 namespace {
 
-rt::Runtime& Shared() {
-  static rt::Runtime* runtime = [] {
-    rt::RuntimeOptions o;
-    o.assetsDir = fuzz::ScratchDir() / "assets";
-    o.adNetwork = false;
-    return new rt::Runtime(o);
-  }();
-  return *runtime;
-}
+rt::Runtime& Shared() { return fuzz::SharedRuntime(fuzz::ScratchDir() / "assets"); }
 
 }  // namespace
 

@@ -67,10 +67,8 @@ void PlayerControl::ResetPosition() {
   ResetTrails();
 }
 
-void PlayerControl::StartRun() {
+void PlayerControl::ResetRunState() {
   m_bEndRoad = m_bSuccess = m_bFootOpen = false;
-  m_bCanReborn = true;
-  m_fBaseAngle = m_fFollowPitch = 0;
   m_bSpeedup = m_bJumping = false;
   m_fSpeedUp = m_fStopSpeedup = 0;
   SpeedEffectsOff();
@@ -79,6 +77,12 @@ void PlayerControl::StartRun() {
   m_rebornRec.Zero();
   m_runMode = "run";
   m_modeChange.clear();
+}
+
+void PlayerControl::StartRun() {
+  ResetRunState();
+  m_bCanReborn = true;
+  m_fBaseAngle = m_fFollowPitch = 0;
   m_nEatGold = 0;
   m_nPassBlock = 0;
   CrossFade("idle");
@@ -121,14 +125,9 @@ void PlayerControl::RebornPosition() {
 }
 
 void PlayerControl::Reborn() {
-  m_bEndRoad = m_bSuccess = m_bFootOpen = m_bCanReborn = m_bPassReborn = m_bSpeedup = m_bJumping = false;
-  m_fSpeedUp = m_fStopSpeedup = 0;
-  SpeedEffectsOff();
-  m_fJumpSpeed = m_fVerticalSpeed = 0;
-  m_nCameraHitID = 0;
-  m_rebornRec.Zero();
-  m_runMode = "run";
-  m_modeChange.clear();
+  ResetRunState();
+  // Heading, pitch, progress and gold stay as the checkpoint left them; no second revive.
+  m_bCanReborn = m_bPassReborn = false;
   CrossFade("idle");
   SoundMusicPlayer::Instance()->PlayerSound("start");
   StartRoutine(CountdownStart(true));

@@ -60,6 +60,8 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
 
  private:
   void SpeedEffectsOff();
+  // What a fresh run and a revive both clear: outcome, feet, jump, speed-up, turn, mode.
+  void ResetRunState();
   void ResetTrails();
   // The camera takes its configured framing and follows the model holder again.
   void FollowWithCamera();

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "VectorMatchers.h"
+
 #include <cmath>
 
 #include <vector>
@@ -17,12 +19,6 @@
 using game::AnimationScript;
 
 namespace {
-
-constexpr float kEps = 1e-4f;
-
-MATCHER_P(Near3, v, "") {
-  return std::abs(arg.x - v.x) < kEps && std::abs(arg.y - v.y) < kEps && std::abs(arg.z - v.z) < kEps;
-}
 
 // One decorative object with the component, stepped by hand. A component made before
 // the first frame starts in that frame's start step and updates in the same frame.

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "VectorMatchers.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -26,10 +28,6 @@ using rt::Vector3;
 namespace {
 
 constexpr float kEps = 1e-4f;
-
-MATCHER_P(Near3, v, "") {
-  return std::abs(arg.x - v.x) < kEps && std::abs(arg.y - v.y) < kEps && std::abs(arg.z - v.z) < kEps;
-}
 
 // The fixture piece's mesh: 4 wide, 0.5 thick, 4 long, one row; top at y = 0, centred.
 const Vector3 kSlabSize{4, 0.5f, 4};

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "VectorMatchers.h"
+
 #include <cmath>
 #include <optional>
 #include <string>
@@ -23,10 +25,6 @@ using game::GameLogic;
 namespace {
 
 constexpr float kEps = 1e-4f;
-
-MATCHER_P(Near3, v, "") {
-  return std::abs(arg.x - v.x) < kEps && std::abs(arg.y - v.y) < kEps && std::abs(arg.z - v.z) < kEps;
-}
 
 // Stands in for the pitch deformer: records every bending message it hears, with the
 // piece it sits under and the argument's name.

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "VectorMatchers.h"
+
 #include <cmath>
 #include <vector>
 
@@ -10,12 +12,6 @@
 #include "rt/Runtime.h"
 
 namespace {
-
-constexpr float kEps = 1e-4f;
-
-MATCHER_P(Near3, v, "") {
-  return std::abs(arg.x - v.x) < kEps && std::abs(arg.y - v.y) < kEps && std::abs(arg.z - v.z) < kEps;
-}
 
 class ParticlesTest : public ::testing::Test {
  protected:
