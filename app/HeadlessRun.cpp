@@ -1,23 +1,186 @@
 #include "HeadlessRun.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "AutoPlayer.h"
 #include "GameTypes.h"
+#include "InputScript.h"
 #include "LogFile.h"
+#include "RunReport.h"
+#include "core/GameData.h"
+#include "core/GameLogic.h"
+#include "player/PlayerControl.h"
 #include "rt/Log.h"
 #include "rt/PrefsStore.h"
 #include "rt/Runtime.h"
 #include "rt/Template.h"
 #include "rt/Text.h"
+#include "screens/MainUI.h"
+#include "screens/StartUI.h"
 
 namespace app {
 namespace {
 // Headless runs use a fixed step so that every run repeats exactly.
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr const char* kScene = "scenes/main";
+// A stage that has not ended after this much game time from its start click is a timeout
+// (the longest level takes about a minute).
+constexpr double kStageSeconds = 600;
+// A stage is built two frames after it is started; one that is not ready to start after
+// this long will not be.
+constexpr double kReadySeconds = 10;
+// Children of the road root with this prefix are kept from stage to stage (the platform).
+constexpr std::string_view kKeptPrefix = "sRoad_0";
+
+// Every press of the run comes through here: the runner's clicks and the script's events,
+// then the built-in player.
+class RunInput : public rt::InputSource {
+ public:
+  rt::ScriptedInput scripted;
+  AutoPlayer* player = nullptr;
+  void Poll(rt::InputState& input, uint64_t frame) override {
+    scripted.Poll(input, frame);
+    if (player) player->Poll(input, frame);
+  }
+};
+
+// "Canvas/StartUI/btnStart": the object path that a scripted click resolves.
+std::string PathOf(const rt::GameObject& obj) {
+  std::string path = obj.Name();
+  for (const rt::Transform* t = obj.GetTransform().Parent(); t; t = t->Parent())
+    path = t->GetGameObject().Name() + "/" + path;
+  return path;
+}
+
+// Plays stages from the start screen the way a player does, one after the other.
+class StageRun {
+ public:
+  StageRun(rt::Runtime& runtime, const Options& options, RunInput& input, AutoPlayer* player,
+           const InputScript* script)
+      : m_runtime(runtime), m_options(options), m_input(input), m_player(player), m_script(script) {}
+
+  /// The scene parts the runner drives; a message naming the first missing one, or empty.
+  std::string Bind() {
+    if (!game::GameData::Instance()) return "the scene has no GameData";
+    if (!game::GameLogic::Instance()) return "the scene has no GameLogic";
+    if (!game::PlayerControl::Instance()) return "the scene has no PlayerControl";
+    rt::Ref<game::MainUI> ui = game::MainUI::Instance();
+    if (!ui || !ui->startUI || !ui->nextUI || !ui->retryUI) return "the scene has no MainUI with its screens";
+    rt::Ref<game::StartUI> start = ui->startUI->GetComponent<game::StartUI>();
+    if (!start || !start->btnStart) return "the start screen has no start button";
+    m_startButton = start->btnStart;
+    m_startPath = PathOf(*m_startButton);
+    return {};
+  }
+
+  /// One frame, unless --frames or --seconds are spent.
+  bool Frame() {
+    if (!BoundsLeft()) return false;
+    m_runtime.Step(kFrameTime);
+    return true;
+  }
+
+  bool BoundsLeft() const {
+    // A hair under the bound, so that S seconds is S*60 frames despite float steps.
+    return m_runtime.FrameCount() < m_options.frames.value_or(UINT64_MAX) &&
+           (!m_options.seconds || m_runtime.Now() < *m_options.seconds - 1e-9);
+  }
+
+  /// Plays one stage: started anew unless it is the one the start-up built, clicked into,
+  /// run to its outcome.
+  StageResult Play(int stage, bool restart) {
+    StageResult r;
+    r.stage = stage;
+    m_clickFrame = 0;
+    m_clickTime = 0;
+    // What an earlier stage's script had left to replay does not spill into this one.
+    m_input.scripted = rt::ScriptedInput{};
+    if (restart) {
+      // At the posted-actions step of the next frame, as a screen's button would do it in
+      // its frame: the old road is gone before the next frame builds the new one.
+      m_runtime.Post([stage] {
+        game::GameData::Instance()->SetCurStage(stage);
+        game::GameLogic::Instance()->StartGame(false);
+        game::MainUI::Instance()->ShowStart();
+      });
+    }
+
+    const double waitFrom = m_runtime.Now();
+    do {
+      if (!Frame()) return Finish(r);
+      if (m_runtime.Now() - waitFrom > kReadySeconds) {
+        r.error = "the stage was not ready to start after " + rt::Text::Float7(kReadySeconds) + " s";
+        return Finish(r);
+      }
+    } while (!Ready());
+
+    m_clickFrame = m_runtime.FrameCount() + 1;
+    m_input.scripted.Click(m_clickFrame, m_startPath);
+    if (m_script) m_script->Schedule(m_input.scripted, m_clickFrame, stage);
+    if (m_player) m_player->ScanRoad();
+    if (!Frame()) return Finish(r);
+    m_clickTime = m_runtime.Now();
+    if (game::MainUI::Instance()->startUI->ActiveSelf()) {
+      r.error = "the start button " + m_startPath + " took no click";
+      return Finish(r);
+    }
+
+    while (Frame()) {
+      game::MainUI& ui = *game::MainUI::Instance();
+      if (ui.nextUI->ActiveInHierarchy()) r.outcome = "victory";
+      else if (ui.retryUI->ActiveInHierarchy()) r.outcome = "death";
+      else if (m_runtime.Now() - m_clickTime >= kStageSeconds - 1e-9) break;
+      else continue;
+      break;
+    }
+    return Finish(r);
+  }
+
+ private:
+  // Built, readied, and the start screen waiting for its tap.
+  bool Ready() const {
+    rt::Ref<rt::GameObject> root = rt::GameObject::FindWithTag("RoadRoot");
+    if (!root || game::PlayerControl::Instance()->IsRunning() || !m_startButton ||
+        !m_startButton->ActiveInHierarchy())
+      return false;
+    rt::Transform& parent = root->GetTransform();
+    for (int i = 0; i < parent.ChildCount(); ++i) {
+      const rt::GameObject& child = parent.GetChild(i).GetGameObject();
+      if (!child.Name().starts_with(kKeptPrefix) && !child.IsMarkedForDestroy()) return true;
+    }
+    return false;
+  }
+
+  StageResult& Finish(StageResult& r) {
+    const game::PlayerControl& pc = *game::PlayerControl::Instance();
+    r.gold = pc.GetEatGold();
+    r.blocks = pc.GetPassBlock();
+    r.blockCount = game::GameLogic::Instance()->GetBlockCount();
+    if (m_clickFrame != 0 && m_runtime.FrameCount() >= m_clickFrame) {
+      r.frames = m_runtime.FrameCount() - m_clickFrame;
+      r.gameSeconds = m_runtime.Now() - m_clickTime;
+    }
+    r.goldTotal = game::GameData::Instance()->Gold();
+    if (m_player) r.presses = m_player->Presses();
+    rt::Log::Write(StageLine(r));
+    return r;
+  }
+
+  rt::Runtime& m_runtime;
+  const Options& m_options;
+  RunInput& m_input;
+  AutoPlayer* m_player;
+  const InputScript* m_script;
+  rt::Ref<rt::GameObject> m_startButton;
+  std::string m_startPath;
+  uint64_t m_clickFrame = 0;
+  double m_clickTime = 0;
+};
+
 }  // namespace
 
 std::filesystem::path DefaultAssetsDir(const char* argv0) {
@@ -28,6 +191,24 @@ std::filesystem::path DefaultAssetsDir(const char* argv0) {
 }
 
 int RunHeadless(const Options& options, const char* argv0) {
+  const auto wallStart = std::chrono::steady_clock::now();
+
+  // A bad script is a fault of the command line: refused before anything runs.
+  std::optional<InputScript> script;
+  if (!options.inputFile.empty()) {
+    InputScriptResult loaded = LoadInputScript(options.inputFile);
+    if (!loaded.script) {
+      std::fprintf(stderr, "splitstride: %s\n", loaded.error.c_str());
+      return kExitUsage;
+    }
+    if (!options.stages && loaded.script->firstStageLine != 0) {
+      std::fprintf(stderr, "splitstride: %s:%d: \"stage\" sections need --stages\n", options.inputFile.c_str(),
+                   loaded.script->firstStageLine);
+      return kExitUsage;
+    }
+    script = std::move(loaded.script);
+  }
+
   // Declared before the runtime so that OnDestroy lines at shutdown still reach the file.
   std::optional<LogFile> logFile;
   if (!options.logFile.empty()) {
@@ -54,16 +235,68 @@ int RunHeadless(const Options& options, const char* argv0) {
     return kExitSceneError;
   }
 
-  const uint64_t maxFrames = options.frames.value_or(UINT64_MAX);
-  // A hair under the bound, so that S seconds is S*60 frames despite float steps.
-  const double endTime = options.seconds ? *options.seconds - 1e-9 : 0;
-  while (runtime.FrameCount() < maxFrames && (!options.seconds || runtime.Now() < endTime))
-    runtime.Step(kFrameTime);
+  // After the runtime, so that they let go of their handles before the scene goes.
+  RunInput input;
+  std::optional<AutoPlayer> player;
+  if (options.autoplay) {
+    player.emplace();
+    input.player = &*player;
+  }
+  runtime.GetInput().SetSource(&input);
+  StageRun run(runtime, options, input, player ? &*player : nullptr, script ? &*script : nullptr);
+
+  RunReport report;
+  bool failed = false;
+  if (options.stages || options.autoplay) {
+    if (std::string missing = run.Bind(); !missing.empty()) {
+      rt::Log::Error(missing);
+      return kExitSceneError;
+    }
+    auto record = [&](const StageResult& r) {
+      report.stages.push_back(r);
+      failed = failed || !r.error.empty();
+    };
+    if (options.stages) {
+      // The start-up builds the saved stage: make that the first of the range.
+      game::GameData::Instance()->SetCurStage(options.stages->first);
+      for (int s = options.stages->first; s <= options.stages->last && run.BoundsLeft(); ++s) {
+        record(run.Play(s, s != options.stages->first));
+        if (s == INT32_MAX) break;
+      }
+    } else {
+      // From the saved stage on until the bounds end: the next stage after a victory, the
+      // same one again after a death.
+      int s = game::GameData::Instance()->CurStage();
+      for (bool restart = false; run.BoundsLeft(); restart = true) {
+        StageResult r = run.Play(s, restart);
+        record(r);
+        if (!r.error.empty() || r.outcome == "timeout") break;
+        if (r.outcome == "victory" && s < INT32_MAX) ++s;
+      }
+    }
+  } else {
+    if (script) script->Schedule(input.scripted, 0, 0);
+    while (run.Frame()) {
+    }
+  }
 
   rt::Log::Write("headless run: " + std::to_string(runtime.FrameCount()) + " frames, " +
                  rt::Text::Float7(static_cast<float>(runtime.Now())) + " s of game time");
-  if (!runtime.Prefs().Save()) return kExitFailure;  // the store has logged why
-  return kExitOk;
+  bool saved = runtime.Prefs().Save();  // the store has logged why not
+
+  if (!options.reportFile.empty()) {
+    report.frames = runtime.FrameCount();
+    report.gameSeconds = runtime.Now();
+    if (game::GameData::Instance()) report.goldTotal = game::GameData::Instance()->Gold();
+    report.peakRssKb = PeakRssKb();
+    report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    std::string why;
+    if (!WriteReport(report, options.reportFile, why)) {
+      rt::Log::Error("cannot write the report file " + options.reportFile.string() + ": " + why);
+      return kExitFailure;
+    }
+  }
+  return saved && !failed ? kExitOk : kExitFailure;
 }
 
 }  // namespace app

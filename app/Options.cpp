@@ -18,6 +18,26 @@ bool ParseSeconds(std::string_view text, double& out) {
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out) && out >= 0;
 }
 
+// A stage number: 1 or more, within the saved stage's 32-bit range.
+bool ParseStage(std::string_view text, int& out) {
+  uint64_t n = 0;
+  if (!ParseCount(text, n) || n < 1 || n > static_cast<uint64_t>(INT32_MAX)) return false;
+  out = static_cast<int>(n);
+  return true;
+}
+
+// "N" or "A-B" with 1 <= A <= B.
+bool ParseStageRange(std::string_view text, Options::StageRange& out) {
+  size_t dash = text.find('-');
+  if (dash == std::string_view::npos) {
+    if (!ParseStage(text, out.first)) return false;
+    out.last = out.first;
+    return true;
+  }
+  return ParseStage(text.substr(0, dash), out.first) && ParseStage(text.substr(dash + 1), out.last) &&
+         out.first <= out.last;
+}
+
 }  // namespace
 
 ParseResult ParseOptions(const std::vector<std::string_view>& args) {
@@ -79,12 +99,22 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
       uint64_t n = 0;
       if (!value(v) || !ParseCount(v, n)) return fail("--seed needs a whole number");
       o.seed = n;
-    } else if (name == "--assets" || name == "--data-dir" || name == "--log") {
+    } else if (name == "--stages") {
+      Options::StageRange range;
+      if (!value(v) || !ParseStageRange(v, range))
+        return fail("--stages needs a stage N or a range A-B with 1 <= A <= B, not \"" + std::string(v) + "\"");
+      o.stages = range;
+    } else if (name == "--autoplay" && noValue()) {
+      o.autoplay = true;
+    } else if (name == "--assets" || name == "--data-dir" || name == "--log" || name == "--report" ||
+               name == "--input") {
       if (!value(v) || v.empty()) return fail(std::string(name) + " needs a path");
       std::filesystem::path p(v);
       if (name == "--assets") o.assetsDir = p;
       else if (name == "--data-dir") o.dataDir = p;
-      else o.logFile = p;
+      else if (name == "--log") o.logFile = p;
+      else if (name == "--report") o.reportFile = p;
+      else o.inputFile = p;
     } else if (arg.starts_with("-")) {
       return fail("unknown option " + std::string(arg));
     } else {
@@ -92,8 +122,11 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
     }
   }
 
-  // Nothing ends a run yet but its bounds (the window and --stages come later).
-  if (o.action == Options::Action::Run && !o.frames && !o.seconds) return fail("a run needs --frames N or --seconds S");
+  if (o.action != Options::Action::Run) return {o, {}};
+  // Two sources of presses would fight over the one pointer.
+  if (o.autoplay && !o.inputFile.empty()) return fail("--autoplay and --input cannot be used together");
+  // A range of stages ends by itself; anything else runs until its bounds (no window yet).
+  if (!o.stages && !o.frames && !o.seconds) return fail("a run needs --frames N, --seconds S or --stages A-B");
   return {o, {}};
 }
 
@@ -106,15 +139,23 @@ ParseResult ParseOptions(int argc, char** argv) {
 std::string Usage(std::string_view program) {
   std::string p(program);
   return "usage: " + p + " --headless --frames N [--seconds S] [options]\n"
+         "       " + p + " --headless --stages A-B [--autoplay | --input FILE] [--report FILE] [options]\n"
          "       " + p + " levels [--assets DIR]\n"
          "       " + p + " --version | --help\n"
          "\n"
-         "Runs the game's scene (scenes/main) for a fixed number of 1/60 s frames.\n"
-         "There is no window yet: without --headless the game runs headless as well.\n"
+         "Runs the game's scene (scenes/main) in fixed 1/60 s frames, for a number of frames or\n"
+         "over a range of stages. There is no window yet: without --headless the game runs\n"
+         "headless as well.\n"
          "\n"
          "  --headless        run with no window, sound or GPU\n"
          "  --frames N        stop after N frames\n"
          "  --seconds S       stop after S seconds of game time (whichever bound comes first)\n"
+         "  --stages A-B      play stages A to B (or one stage N) once each, from the start\n"
+         "                    screen, and record how each ended: victory, death or timeout\n"
+         "  --autoplay        the built-in player holds and releases; without --stages it plays\n"
+         "                    the saved stage and goes on stage after stage until the bounds end\n"
+         "  --input FILE      replay the presses and clicks of a script (docs/headless.md)\n"
+         "  --report FILE     write a JSON summary of the run: per stage and in all\n"
          "  --assets DIR      content folder (default: the folder \"assets\" next to the binary)\n"
          "  --data-dir DIR    folder of the saved preferences\n"
          "                    (default: $XDG_DATA_HOME/splitstride or ~/.local/share/splitstride)\n"
@@ -127,7 +168,8 @@ std::string Usage(std::string_view program) {
          "entry that fails or places nothing. It exits 1 when it finds a fault.\n"
          "  --help            print this text and exit\n"
          "\n"
-         "Exit status: 0 done, 1 run failed, 2 scene refused or missing, 64 bad command line.\n";
+         "Exit status: 0 done (a death or a timeout is an outcome, not a failure), 1 run failed,\n"
+         "2 scene refused or missing, 64 bad command line or input script.\n";
 }
 
 }  // namespace app

@@ -35,6 +35,19 @@ struct Options {
   /// Empty: the log goes to stderr.
   std::filesystem::path logFile;
   uint64_t seed = 1;
+
+  /// --stages A-B (or N): play each stage of the range once, in order.
+  struct StageRange {
+    int first = 1;
+    int last = 1;
+  };
+  std::optional<StageRange> stages;
+  /// --report FILE: the JSON summary of the run. Empty: none.
+  std::filesystem::path reportFile;
+  /// --autoplay: the built-in player presses.
+  bool autoplay = false;
+  /// --input FILE: scripted presses to replay (docs/headless.md). Empty: none.
+  std::filesystem::path inputFile;
 };
 
 /// The parsed command line, or an error message (one line, no program name).

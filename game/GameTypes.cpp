@@ -5,6 +5,8 @@
 #include "core/GameConfig.h"
 #include "core/GameData.h"
 #include "core/GameLogic.h"
+#include "player/FireControl.h"
+#include "player/FootControl.h"
 #include "player/MyFollowCamera.h"
 #include "player/PitchDeformer.h"
 #include "player/PlayerControl.h"
@@ -29,6 +31,8 @@ void RegisterGameTypes(rt::TypeRegistry& types) {
   types.Register<PlayerControl>();
   types.Register<MyFollowCamera>();
   types.Register<PitchDeformer>();
+  types.Register<FootControl>();
+  types.Register<FireControl>();
   types.Register<MainUI>();
   types.Register<StartUI>();
   types.Register<GameUI>();

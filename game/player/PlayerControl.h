@@ -1,8 +1,6 @@
 #pragma once
 // The character: runs along the road by itself, opens and closes its feet with the
 // pointer, follows slopes and curve runs, jumps, speeds up, and wins or dies.
-// This first form readies and places the character for the stage flow; the run itself
-// comes with the character's own work.
 
 #include <string>
 #include <vector>
@@ -11,6 +9,10 @@
 #include "rt/Animation.h"
 #include "rt/Render.h"
 #include "rt/Routine.h"
+
+namespace rt {
+class Collider;
+}
 
 namespace game {
 
@@ -30,23 +32,66 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
  public:
   static void Describe(rt::TypeBuilder<PlayerControl>& b);
 
-  /// Records the start position and binds the camera; runs before the game flow starts.
+  /// Records the start position, binds the camera and puts on the saved skin; runs before
+  /// the game flow starts.
   void Start() override;
+  /// Animation hand-over and the end of a speed-up, whether or not a run is live.
+  void Update() override;
+  /// The run: move, pitch, vertical motion, side and ground probes, in this order.
+  void LateUpdate() override;
+  /// The character's own volume entered a road volume.
+  void OnTriggerEnter(rt::Collider& other) override;
 
   /// Gold pieces picked up in this run.
   int GetEatGold() const { return m_nEatGold; }
+  /// Replaces the model under followObj by the skin's template.
+  void ChangeSkin(int tab, int idx);
   /// Back at the start position and heading, idle, camera on it, trails cleared.
   void ResetPosition();
   /// Readies a fresh run, standing idle until Go.
   void StartRun();
   /// Starts the run (no countdown).
   void Go();
+  /// Waits for the end of the frame, counts down when asked, then makes the run live.
+  rt::Routine CountdownStart(bool bCountdown);
+
+  void UpdateMove();
+  void UpdateJump();
+  /// Leaves the ground upwards at fSpeed (a jump in the air starts over).
+  void Jump(float fSpeed);
+  /// Starts a fall from rest.
+  void Falldown();
+  /// The landing clip of the present foot state.
+  void Damping();
+  void OpenFoot();
+  void CloseFoot();
+  /// Starts or prolongs a speed-up.
+  void DoSpeedUp();
+
+  // Road probes and turning.
+  void UpdatePitch();
+  void UpdateWallRay();
+  void RotatePitch(float fAngle);
+  void RotateDir(int nInstanceID, float fAngle, int nDir);
+  void OnLocalRotateComplete();
+
+  // Road volumes and outcomes.
+  void PassBlock(int nPass);
+  void PassEndLine(rt::Collider& other);
+  void PassBarrier(rt::Collider& other);
+  void PassRoad(rt::Collider& other);
+  void PassPillar(rt::Collider& other);
+  void PassReborn(rt::Collider& other);
+  void PassGold(rt::Collider& other);
+  void FinishStage(rt::Collider& other);
+  rt::Routine ToShowNext(std::string aniName);
+  /// Ends the run once; later calls in the same run do nothing.
+  void Dead(const std::string& aniName);
+  rt::Routine ToShowReBorn(std::string aniName, std::string showMode);
   /// Back at the checkpoint with its heading, pitch and progress.
   void RebornPosition();
   /// Readies the run after a revive and starts it after the countdown.
   void Reborn();
-  /// Waits for the end of the frame, counts down when asked, then makes the run live.
-  rt::Routine CountdownStart(bool bCountdown);
 
   /// Configured.
   rt::Ref<rt::GameObject> followObj;
@@ -55,17 +100,34 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   float m_speedUp = 1;
   float m_speedUpSecs = 3;
 
-  /// The run is live (read by tests and the headless runner).
+  // Read-only views for tests, the headless runner and its built-in player.
   bool IsRunning() const { return m_bStart; }
+  bool HasWon() const { return m_bSuccess; }
+  bool IsFootOpen() const { return m_bFootOpen; }
+  bool IsJumping() const { return m_bJumping; }
+  bool IsSpeedUp() const { return m_bSpeedup; }
+  int GetPassBlock() const { return m_nPassBlock; }
+  float GetBaseAngle() const { return m_fBaseAngle; }
+  float GetFollowPitch() const { return m_fFollowPitch; }
+  float GetRunSpeed() const { return m_runSpeed; }
+  const std::string& GetRunMode() const { return m_runMode; }
+  const std::string& GetModeChange() const { return m_modeChange; }
+  const RebornRecord& GetRebornRecord() const { return m_rebornRec; }
+  const rt::Vector3& GetStartPos() const { return startPos; }
 
  private:
   void SpeedEffectsOff();
   // What a fresh run and a revive both clear: outcome, feet, jump, speed-up, turn, mode.
   void ResetRunState();
   void ResetTrails();
+  void DisableTrails();
   // The camera takes its configured framing and follows the model holder again.
   void FollowWithCamera();
   void CrossFade(const std::string& clip);
+  // Starts a transition clip and remembers it for the hand-over.
+  void StartModeChange(const std::string& clip, bool fade);
+  // Lights the sibling effect `name` of the volume; false when there is none.
+  bool ActivateSibling(rt::Collider& other, const std::string& name);
 
   float m_runSpeed = 7;
   float m_gravity = 20;

@@ -1,13 +1,189 @@
 #include "shop/MyShopPanel.h"
 
+#include <optional>
+#include <vector>
+
+#include "rt/Assets.h"
 #include "rt/GameObject.h"
+#include "rt/Log.h"
+#include "rt/Prefs.h"
 
 namespace game {
+namespace {
+constexpr const char* kCatalogue = "config/shop";
+constexpr const char* kItemTemplate = "UIPrefabs/ShopItem";
+constexpr const char* kSaveKey = "ShopSave";
+constexpr const char* kDamagedKey = "ShopSave.damaged";
+
+std::string TabKey(int tab) { return "tab_" + std::to_string(tab); }
+std::string SkinKey(const char* prefix, int tab, int idx) {
+  return prefix + std::to_string(tab) + "-" + std::to_string(idx);
+}
+std::string AmountKey(int tab, int idx) { return SkinKey("am_", tab, idx); }
+
+int MemberOr0(const rt::JsonDoc& record, const std::string& key) {
+  return record.Has(key) ? record[key].ToInt32() : 0;
+}
+
+// Parses a stored record; on a fault, says why it cannot serve and leaves `out` alone.
+std::optional<std::string> ReadRecord(const std::string& text, int tabCount, rt::JsonDoc& out) {
+  rt::JsonDoc record;
+  try {
+    record = rt::JsonDoc::Parse(text);
+  } catch (const rt::JsonError&) {
+    return "not valid JSON";
+  }
+  if (!record.IsObject()) return "not a JSON object";
+  for (size_t i = 0; i < record.Count(); ++i) {
+    try {
+      record.MemberAt(i).ToInt32();
+    } catch (const rt::JsonError&) {
+      return "member \"" + record.NameAt(i) + "\" is not a 32-bit integer";
+    }
+  }
+  // The character reads the equipped skin of tab 0 as the first member; a record that
+  // does not start with it would dress it from some other member.
+  if (tabCount > 0 && (record.Count() == 0 || record.NameAt(0) != TabKey(0)))
+    return "its first member is not \"" + TabKey(0) + "\"";
+  out = std::move(record);
+  return std::nullopt;
+}
+
+// Moves damaged text out of the record's way under a key of its own, so the player's data
+// is not lost and the next launch does not meet it again. Earlier kept texts stay.
+void KeepDamaged(const std::string& text, const std::string& reason) {
+  std::string key = kDamagedKey;
+  for (int n = 2; rt::Prefs::HasKey(key); ++n) key = std::string(kDamagedKey) + "." + std::to_string(n);
+  rt::Prefs::SetString(key, text);
+  rt::Prefs::DeleteKey(kSaveKey);
+  rt::Prefs::Save();
+  rt::Log::Error(std::string("shop record \"") + kSaveKey + "\" is unusable (" + reason + "); kept its text under \"" +
+                 key + "\" and started from the default record");
+}
+}  // namespace
 
 void MyShopPanel::Describe(rt::TypeBuilder<MyShopPanel>& b) {
   b.Field("shopPanel", &MyShopPanel::shopPanel);
   b.Operation("OnClickShowShop", &MyShopPanel::OnClickShowShop)
       .Operation("OnClickCloseShop", &MyShopPanel::OnClickCloseShop);
+}
+
+void MyShopPanel::Awake() {
+  SingletonComponent<MyShopPanel>::Awake();
+  rt::Assets& assets = rt::Assets::Current();
+  const std::string where = std::string("the shop catalogue \"") + kCatalogue + "\"";
+  std::optional<std::string> text = assets.LoadText(kCatalogue);
+  if (!text) throw ConfigError(where + " is missing");
+  rt::JsonDoc catalogue;
+  try {
+    catalogue = rt::JsonDoc::Parse(*text);
+  } catch (const rt::JsonError&) {
+    throw ConfigError(where + " is not valid JSON");
+  }
+  if (!catalogue.IsObject()) throw ConfigError(where + " is not a JSON object");
+  m_shopData = std::move(catalogue);
+  m_itemTemplate = assets.LoadTemplate(kItemTemplate);
+  LoadData();
+}
+
+void MyShopPanel::LoadData() {
+  const int tabCount = CatalogueTabCount();
+  rt::JsonDoc defaults = rt::JsonDoc::MakeObject();
+  for (int t = 0; t < tabCount; ++t) {
+    defaults.Set(TabKey(t), rt::JsonDoc(0));
+    defaults.Set(AmountKey(t, 0), rt::JsonDoc(1));
+  }
+
+  // The default is not stored: until the first SaveData every launch builds it afresh.
+  const std::string text = rt::Prefs::GetString(kSaveKey, defaults.ToJson());
+  rt::JsonDoc record;
+  if (std::optional<std::string> fault = ReadRecord(text, tabCount, record)) {
+    KeepDamaged(text, *fault);
+    m_saveData = std::move(defaults);
+    return;
+  }
+
+  // A record saved before the catalogue gained a tab: the new tab's defaults go last, so
+  // the members already there keep their places.
+  std::vector<int> added;
+  for (int t = 1; t < tabCount; ++t) {
+    if (record.Has(TabKey(t))) continue;
+    record.Set(TabKey(t), rt::JsonDoc(0));
+    if (MemberOr0(record, AmountKey(t, 0)) < 1) record.Set(AmountKey(t, 0), rt::JsonDoc(1));
+    added.push_back(t);
+  }
+  if (!added.empty()) {
+    std::string tabs;
+    for (int t : added) tabs += (tabs.empty() ? "" : ", ") + std::to_string(t);
+    rt::Log::Write("shop record: the catalogue gained " + std::string(added.size() > 1 ? "tabs " : "tab ") + tabs +
+                   "; added " + (added.size() > 1 ? "their" : "its") + " defaults at the end");
+  }
+  m_saveData = std::move(record);
+
+  // An equipped index the tab does not have would leave the character without a model;
+  // wear the tab's first skin instead. Only memory changes until the next SaveData.
+  for (int t = 0; t < tabCount; ++t) {
+    const int idx = m_saveData[TabKey(t)].ToInt32();
+    const int count = static_cast<int>(CatalogueTab(t).Count());
+    if (idx >= 0 && idx < count) continue;
+    rt::Log::Error("shop record: " + TabKey(t) + " = " + std::to_string(idx) + " is no skin of the tab (it has " +
+                   std::to_string(count) + "); equipping skin 0");
+    m_saveData.Set(TabKey(t), rt::JsonDoc(0));
+  }
+}
+
+void MyShopPanel::SaveData() {
+  if (!m_saveData.IsObject()) throw ConfigError("the shop record is not loaded; nothing was saved");
+  rt::Prefs::SetString(kSaveKey, m_saveData.ToJson());
+  rt::Prefs::Save();
+}
+
+int MyShopPanel::GetSkinAmount(int tab, int idx) const { return MemberOr0(m_saveData, AmountKey(tab, idx)); }
+
+int MyShopPanel::GetAdValue(int tab, int idx) const { return MemberOr0(m_saveData, SkinKey("ad_", tab, idx)); }
+
+std::string MyShopPanel::GetSkinName(int tab, int idx) const { return CatalogueString(tab, idx, "name"); }
+
+int MyShopPanel::CatalogueTabCount() const {
+  if (!m_shopData.IsObject()) throw ConfigError("the shop catalogue is not loaded");
+  if (!m_shopData.Has("tabcount")) throw ConfigError("the shop catalogue has no \"tabcount\"");
+  try {
+    return m_shopData["tabcount"].ToInt32();
+  } catch (const rt::JsonError&) {
+    throw ConfigError("\"tabcount\" of the shop catalogue is not a 32-bit integer");
+  }
+}
+
+rt::JsonDoc MyShopPanel::CatalogueTab(int tab) const {
+  if (!m_shopData.IsObject()) throw ConfigError("the shop catalogue is not loaded");
+  const std::string key = TabKey(tab);
+  if (!m_shopData.Has(key)) throw ConfigError("the shop catalogue has no \"" + key + "\"");
+  rt::JsonDoc list = m_shopData[key];
+  if (!list.IsArray()) throw ConfigError("\"" + key + "\" of the shop catalogue is not a list");
+  return list;
+}
+
+rt::JsonDoc MyShopPanel::CatalogueEntry(int tab, int idx) const {
+  rt::JsonDoc list = CatalogueTab(tab);
+  const std::string key = TabKey(tab);
+  if (idx < 0 || static_cast<size_t>(idx) >= list.Count())
+    throw ConfigError("the shop catalogue has no skin " + std::to_string(idx) + " in \"" + key + "\" (it has " +
+                      std::to_string(list.Count()) + ")");
+  rt::JsonDoc entry = list.At(static_cast<size_t>(idx));
+  if (!entry.IsObject())
+    throw ConfigError("skin " + std::to_string(idx) + " of \"" + key + "\" in the shop catalogue is not an object");
+  return entry;
+}
+
+std::string MyShopPanel::CatalogueString(int tab, int idx, const char* name) const {
+  rt::JsonDoc entry = CatalogueEntry(tab, idx);
+  const std::string where = "skin " + std::to_string(idx) + " of \"" + TabKey(tab) + "\" in the shop catalogue";
+  if (!entry.Has(name)) throw ConfigError(where + " has no \"" + name + "\"");
+  try {
+    return entry[name].ToString();
+  } catch (const rt::JsonError&) {
+    throw ConfigError("\"" + std::string(name) + "\" of " + where + " is not a string");
+  }
 }
 
 void MyShopPanel::OnClickShowShop() { shopPanel->SetActive(true); }

@@ -21,6 +21,7 @@ grep -Eq '^splitstride [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "version lin
 
 expect_rc 0 help -- "$bin" --help
 grep -q -- '--frames' "$work/out" || fail "help does not list --frames"
+grep -q -- '--stages A-B' "$work/out" || fail "help does not list --stages"
 
 expect_rc 64 "unknown flag" -- "$bin" --headless --frames 1 --no-such-flag
 grep -q 'unknown option --no-such-flag' "$work/err" || fail "unknown flag not named"
@@ -37,6 +38,66 @@ if grep -q '^error: ' "$work/run.log"; then fail "errors in the log"; grep '^err
 expect_rc 0 "seconds bound" -- "$bin" --headless --seconds 0.5 --assets "$assets" --data-dir "$work/data" \
   --log "$work/sec.log"
 grep -q '^headless run: 30 frames' "$work/sec.log" || fail "0.5 s did not run 30 frames"
+
+# The built-in player wins the three shipped levels: every block passed, the gold of the
+# report already in the saved total, and the log tells the run.
+expect_rc 0 "autoplay 1-3" -- "$bin" --headless --autoplay --stages 1-3 --report "$work/auto.json" \
+  --assets "$assets" --data-dir "$work/auto" --log "$work/auto.log"
+python3 - "$work/auto.json" "$work/auto/prefs.json" <<'PY' || fail "autoplay report"
+import json, sys
+report = json.load(open(sys.argv[1]))
+saved = json.load(open(sys.argv[2]))["int"]
+stages = report["stages"]
+problems = []
+if [s["stage"] for s in stages] != [1, 2, 3]: problems.append("stages %s" % [s["stage"] for s in stages])
+for s in stages:
+    if s["outcome"] != "victory": problems.append("stage %d: %s" % (s["stage"], s["outcome"]))
+    if s["blocks"] != s["block_count"] or s["block_count"] <= 0:
+        problems.append("stage %d: %d/%d blocks" % (s["stage"], s["blocks"], s["block_count"]))
+    if s["frames"] <= 0 or s["game_seconds"] <= 0: problems.append("stage %d: no time" % s["stage"])
+gold = sum(s["gold"] for s in stages)
+if gold <= 0 or gold != saved.get("gold") or gold != report["gold_total"]:
+    problems.append("gold %d in the report, %s saved, %s total" % (gold, saved.get("gold"), report["gold_total"]))
+if report["frames"] < sum(s["frames"] for s in stages): problems.append("frames do not add up")
+for key in ("game_seconds", "wall_seconds", "peak_rss_kb"):
+    if not report[key] > 0: problems.append(key + " missing")
+for p in problems: print("  " + p)
+sys.exit(1 if problems else 0)
+PY
+grep -q '^Trigger: ' "$work/auto.log" || fail "no trigger lines in the autoplay log"
+grep -qx '>>>>>>>>>>>  switch to win' "$work/auto.log" || fail "no victory clip in the autoplay log"
+[ "$(grep -cE '^stage [123]: victory, [0-9]+ gold, [0-9]+/[0-9]+ blocks, [0-9.]+ s$' "$work/auto.log")" -eq 3 ] \
+  || fail "stage lines missing from the autoplay log"
+if grep -q '^error: ' "$work/auto.log"; then fail "errors in the autoplay log"; grep '^error: ' "$work/auto.log"; fi
+
+# Nobody presses: a death is an outcome, not a failure.
+expect_rc 0 "no presses 1-3" -- "$bin" --headless --stages 1-3 --report "$work/idle.json" \
+  --assets "$assets" --data-dir "$work/idle" --log "$work/idle.log"
+python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); sys.exit(0 if any(s["outcome"] == "death" for s in r["stages"]) else 1)' \
+  "$work/idle.json" || fail "no death without presses"
+grep -qx '>>>>>>>>>>>  switch to die' "$work/idle.log" || fail "no death clip without presses"
+
+# The bounds count the whole run: a stage cut short is a timeout.
+expect_rc 0 "stage cut short" -- "$bin" --headless --autoplay --stages 2 --frames 300 --report "$work/cut.json" \
+  --assets "$assets" --data-dir "$work/cut" --log "$work/cut.log"
+python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); s=r["stages"]; sys.exit(0 if r["frames"] == 300 and [x["outcome"] for x in s] == ["timeout"] and s[0]["stage"] == 2 else 1)' \
+  "$work/cut.json" || { fail "a cut-short stage is not one timeout"; cat "$work/cut.json"; }
+
+# A script replays presses and clicks: here the start button, then nothing, so the run dies.
+printf '# start, then let go\n30 click Canvas/StartUI/btnStart\n' >"$work/start.txt"
+expect_rc 0 "input script" -- "$bin" --headless --frames 900 --input "$work/start.txt" \
+  --assets "$assets" --data-dir "$work/script" --log "$work/script.log"
+grep -qx '>>>>>>>>>>>  switch to run' "$work/script.log" || fail "the script's click did not start the run"
+
+printf '10 down\n20 hold\n' >"$work/bad.txt"
+expect_rc 64 "bad input script" -- "$bin" --headless --stages 1 --input "$work/bad.txt" --data-dir "$work/d4"
+grep -qF "$work/bad.txt:2: \"hold\" needs a number of frames" "$work/err" || { fail "bad script not named"; cat "$work/err"; }
+expect_rc 64 "missing input script" -- "$bin" --headless --stages 1 --input "$work/none.txt" --data-dir "$work/d4"
+grep -qF "cannot read the input file $work/none.txt" "$work/err" || fail "missing script not reported"
+expect_rc 64 "bad stage range" -- "$bin" --headless --stages 3-1
+grep -q -- '--stages needs a stage N or a range A-B with 1 <= A <= B' "$work/err" || fail "bad range not explained"
+expect_rc 64 "stage 0" -- "$bin" --headless --stages 0
+expect_rc 64 "autoplay with a script" -- "$bin" --headless --stages 1 --autoplay --input "$work/start.txt"
 
 # A data folder that cannot be made (under a plain file; root can write anywhere else):
 # the run still plays every frame, says so once, and the exit status tells.

@@ -19,14 +19,22 @@
 #include "GameTypes.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
+#include "player/FireControl.h"
+#include "player/FootControl.h"
+#include "player/MyFollowCamera.h"
 #include "player/PitchDeformer.h"
+#include "player/PlayerControl.h"
+#include "rt/Animation.h"
 #include "rt/Assets.h"
 #include "rt/AudioClip.h"
 #include "rt/Collider.h"
 #include "rt/GameObject.h"
+#include "rt/Json.h"
 #include "rt/Log.h"
 #include "rt/Mesh.h"
+#include "rt/Particles.h"
 #include "rt/Physics.h"
+#include "rt/Render.h"
 #include "rt/Runtime.h"
 #include "rt/Scene.h"
 #include "rt/Template.h"
@@ -45,6 +53,11 @@ constexpr float kHalfRoad = 2.0f;
 constexpr float kRootHalfWidth = 0.3f, kRootBottom = 0.2f, kRootTop = 1.7f;
 constexpr float kFootHalf = 0.15f, kFootBottom = 0.05f, kFootTop = 0.35f;
 constexpr float kClosedFootX = 0.35f, kOpenFootX = 1.5f;
+// The zones of the foot volumes: middle |x| <= 0.8, sides 1.1 <= |x| <= 2.
+constexpr float kMiddleHalf = 0.8f, kSidesInner = 1.1f, kSidesOuter = 2.0f;
+constexpr float kDt = 1.0f / 60;
+// Every cross-fade of the character's controller, into a transition clip and back.
+constexpr float kFade = 0.3f;
 
 struct Box {
   rt::Vector3 min, max;
@@ -96,10 +109,157 @@ std::vector<std::string> LevelTemplates() {
   return paths;
 }
 
+// Skin names of the shop catalogue, tab by tab, in catalogue order.
+std::vector<std::string> CatalogueSkins() {
+  std::ifstream in(fs::path(SPLITSTRIDE_ASSETS) / "config/shop.json");
+  if (!in) return {};
+  const nlohmann::json shop = nlohmann::json::parse(in);
+  std::vector<std::string> names;
+  for (int t = 0; t < shop.at("tabcount").get<int>(); ++t)
+    for (const nlohmann::json& skin : shop.at("tab_" + std::to_string(t))) names.push_back(skin.at("name"));
+  return names;
+}
+
+// Hears every trigger enter of the object it is put on.
+class EnterLog : public rt::Component {
+  RT_COMPONENT(EnterLog)
+
+ public:
+  void OnTriggerEnter(rt::Collider& other) override { tags.push_back(other.Tag()); }
+  std::vector<std::string> tags;
+};
+
+// Smallest and largest |x| of any part of the feet's boxes.
+std::pair<float, float> FeetReach(const std::vector<rt::BoxCollider*>& feet) {
+  float inner = 1e9f, outer = 0;
+  for (const rt::BoxCollider* foot : feet) {
+    const Box b = WorldBox(*foot);
+    const bool straddles = b.min.x < 0 && b.max.x > 0;
+    inner = std::min(inner, straddles ? 0.0f : std::min(std::abs(b.min.x), std::abs(b.max.x)));
+    outer = std::max(outer, std::max(std::abs(b.min.x), std::abs(b.max.x)));
+  }
+  return {inner, outer};
+}
+
+// Smallest and largest distance of a foot's centre from x = 0.
+std::pair<float, float> CentreSpread(const std::vector<rt::BoxCollider*>& feet) {
+  float lo = 1e9f, hi = 0;
+  for (const rt::BoxCollider* foot : feet) {
+    const Box b = WorldBox(*foot);
+    const float c = std::abs(b.min.x + b.max.x) / 2;
+    lo = std::min(lo, c);
+    hi = std::max(hi, c);
+  }
+  return {lo, hi};
+}
+
+// Frames from the frame of a press (or release) to the first physics step that sees the
+// feet so far: clear of the zone they leave (by a hair more than touching), centred at its far
+// edge, and wholly in the new one.
+struct Reaction {
+  int clear = -1, centred = -1, inside = -1;
+
+  // Notes what the physics step of frame `seen` finds.
+  void Note(int seen, const std::vector<rt::BoxCollider*>& feet, bool opening) {
+    constexpr float kClearance = 0.01f;
+    const auto [inner, outer] = FeetReach(feet);
+    const auto [nearest, farthest] = CentreSpread(feet);
+    const bool isClear = opening ? inner >= kMiddleHalf + kClearance : outer <= kSidesInner - kClearance;
+    const bool isCentred = opening ? nearest >= kSidesInner : farthest <= kMiddleHalf;
+    const bool isInside = opening ? inner >= kSidesInner && outer <= kSidesOuter : outer <= kMiddleHalf;
+    if (clear < 0 && isClear) clear = seen;
+    if (centred < 0 && isCentred) centred = seen;
+    if (inside < 0 && isInside) inside = seen;
+    // Never off the road nor foot over foot, whatever the blend.
+    EXPECT_LE(outer, kSidesOuter) << "frame " << seen;
+    EXPECT_GE(inner, 0.05f) << "frame " << seen;
+  }
+};
+
+// The documented switch times (docs/content.md), in frames.
+constexpr Reaction kOpening{8, 10, 12};  // 0.133 s off the middle zone, 0.167 s, 0.2 s
+constexpr Reaction kClosing{8, 9, 11};   // 0.133 s off the sides, 0.15 s, 0.183 s
+
+void ExpectReaction(const Reaction& got, const Reaction& want, const char* what) {
+  EXPECT_EQ(got.clear, want.clear) << what;
+  EXPECT_EQ(got.centred, want.centred) << what;
+  EXPECT_EQ(got.inside, want.inside) << what;
+}
+
+// A skin model placed the way the character's controller places one: under the model holder
+// of a moving body, turned 180 degrees about the vertical.
+struct Skin {
+  rt::GameObject* root = nullptr;  // the character's root, carrying the body
+  rt::GameObject* model = nullptr;
+  rt::Animation* animation = nullptr;
+  std::vector<rt::BoxCollider*> feet;
+};
+
 class ShippedContentTest : public ::testing::Test {
  protected:
   ShippedContentTest() : m_runtime({.assetsDir = SPLITSTRIDE_ASSETS, .adNetwork = false}) {
     game::RegisterGameTypes(m_runtime.Types());
+    m_runtime.Types().Register<EnterLog>();
+  }
+
+  Skin PlaceSkin(const std::string& name) {
+    Skin skin;
+    skin.root = &m_runtime.GetScene().CreateObject("Player");
+    skin.root->AddComponent<rt::KinematicBody>();
+    rt::GameObject& holder = m_runtime.GetScene().CreateObject("followObj", &skin.root->GetTransform());
+    rt::TemplatePtr tpl = m_runtime.GetAssets().LoadTemplateOrThrow("Cars/" + name);
+    if (!tpl) throw std::runtime_error("no template Cars/" + name);
+    skin.model = &tpl->Instantiate(m_runtime.GetScene(), {0, 0, 0}, rt::Math::Euler(0, 180, 0), nullptr);
+    skin.model->GetTransform().SetParent(&holder.GetTransform(), true);
+    skin.animation = skin.model->GetComponent<rt::Animation>().Get();
+    for (auto& foot : skin.model->GetComponentsInChildren<game::FootControl>(true))
+      skin.feet.push_back(foot->GetGameObject().GetComponent<rt::BoxCollider>().Get());
+    return skin;
+  }
+
+  // Runs fn inside the next frame, at the widget step, where the screens call the game flow.
+  template <class F>
+  void StepCalling(F fn) {
+    m_runtime.SetWidgetStep([&] {
+      fn();
+      m_runtime.SetWidgetStep(nullptr);
+    });
+    m_runtime.Step(kDt);
+  }
+
+  // Plays the clip and steps `seconds`, calling `each` after every frame.
+  template <class F>
+  void Sample(Skin& skin, const char* clip, float seconds, F each) {
+    skin.animation->Play(clip);
+    for (float t = 0; t < seconds; t += kDt) {
+      m_runtime.Step(kDt);
+      each();
+    }
+  }
+
+  // As the controller switches the feet: from `from` running steadily, a cross-fade into the
+  // transition clip in the press frame's after-frame step, and once that clip has stopped a
+  // cross-fade into `to` in a later frame's update (called here between the frames, which is
+  // the same to the animation step). A pose written at a frame's animation step is what the
+  // next frame's physics step sees.
+  Reaction Transition(Skin& skin, const char* from, const char* transition, const char* to, bool opening) {
+    skin.animation->Play(from);
+    for (int i = 0; i < 60; ++i) m_runtime.Step(kDt);
+    skin.animation->CrossFade(transition, kFade);
+    std::string modeChange = transition;
+    Reaction r;
+    for (int k = 1; k <= 60; ++k) {
+      if (!modeChange.empty() && !skin.animation->IsPlaying(modeChange)) {
+        skin.animation->CrossFade(to, kFade);
+        modeChange.clear();
+      }
+      m_runtime.Step(kDt);
+      r.Note(k + 1, skin.feet, opening);
+    }
+    EXPECT_FALSE(skin.animation->IsPlaying(transition));
+    EXPECT_TRUE(skin.animation->IsPlaying(to));
+    EXPECT_NEAR(skin.animation->Weight(to), 1, kEps);
+    return r;
   }
 
   // Builds the template as a root at its own pose (road pieces start at the origin, facing
@@ -437,6 +597,313 @@ TEST_F(ShippedContentTest, EverySoundTheGamePlaysIsShipped) {
   const rt::AudioClip music = rt::AudioClip::Load("Audios/Musics/bgm");
   ASSERT_TRUE(music);
   EXPECT_NEAR(music.Length(), 8.0, 0.01);  // one loop of four bars
+}
+
+// The catalogue as the shop reads it: every member looked up by name, no defaults.
+TEST_F(ShippedContentTest, TheShopCatalogueHasEveryRequiredMemberOfEverySkin) {
+  const auto text = m_runtime.GetAssets().LoadText("config/shop");
+  ASSERT_TRUE(text);
+  const rt::JsonDoc shop = rt::JsonDoc::Parse(*text);  // throws on a fault
+  const int tabs = shop["tabcount"].ToInt32();
+  ASSERT_GE(tabs, 1);
+  std::set<std::string> names;
+  for (int t = 0; t < tabs; ++t) {
+    SCOPED_TRACE("tab " + std::to_string(t));
+    const rt::JsonDoc tab = shop["tab_" + std::to_string(t)];
+    ASSERT_TRUE(tab.IsArray());
+    ASSERT_GE(tab.Count(), 1u);
+    for (size_t i = 0; i < tab.Count(); ++i) {
+      const rt::JsonDoc skin = tab.At(i);
+      const std::string name = skin["name"].ToString();
+      EXPECT_FALSE(skin["icon"].ToString().empty()) << name;
+      const int atype = skin["atype"].ToInt32();
+      const int avalue = skin["avalue"].ToInt32();
+      EXPECT_TRUE(names.insert(name).second) << "two entries for " << name;
+      if (atype == 1 || atype == 2) {
+        EXPECT_GE(avalue, 0) << name;
+      }
+      if (atype == 2) {
+        EXPECT_GE(avalue, 1) << name;
+      }
+    }
+  }
+  // Two looks at least, and one of them bought with gold.
+  EXPECT_GE(names.size(), 2u);
+  EXPECT_EQ(shop["tab_0"].At(1)["atype"].ToInt32(), 1);
+}
+
+// What the character's controller and its feet and fires find on a model.
+TEST_F(ShippedContentTest, EverySkinOfTheCatalogueIsACompleteModel) {
+  const std::vector<std::string> skins = CatalogueSkins();
+  ASSERT_GE(skins.size(), 2u);
+  std::set<std::vector<std::string>> looks;
+  for (const std::string& name : skins) {
+    SCOPED_TRACE(name);
+    rt::LogCapture log;
+    rt::TemplatePtr tpl = m_runtime.GetAssets().LoadTemplateOrThrow("Cars/" + name);
+    ASSERT_TRUE(tpl);
+    EXPECT_LE(tpl->NodeCount(), 25u);
+    Skin skin = PlaceSkin(name);
+    EXPECT_EQ(log.ErrorCount(), 0) << testing::PrintToString(log.Lines());  // the clips load too
+
+    // On the model's own object: the controller does not search below it.
+    ASSERT_NE(skin.animation, nullptr);
+    EXPECT_TRUE(skin.model->GetComponent<rt::SkinnedMeshRenderer>());
+    for (const char* clip : {"idle", "run", "run2", "goup", "godown", "damp", "damp2", "win", "die"})
+      EXPECT_TRUE(skin.animation->HasClip(clip)) << clip;
+
+    ASSERT_EQ(skin.feet.size(), 2u);
+    for (rt::BoxCollider* foot : skin.feet) {
+      ASSERT_NE(foot, nullptr) << "a foot without its volume";
+      EXPECT_TRUE(foot->IsTrigger());
+      EXPECT_THAT(foot->Size(), testing::Eq(rt::Vector3(0.3f, 0.3f, 0.3f)));
+    }
+    for (const char* fireName : {"fire_L", "fire_R"}) {
+      rt::GameObject* fire = nullptr;
+      for (rt::GameObject* o : Subtree(*skin.model))
+        if (o->Name() == fireName) {
+          EXPECT_EQ(fire, nullptr) << "two " << fireName;
+          fire = o;
+        }
+      ASSERT_NE(fire, nullptr) << fireName;
+      EXPECT_TRUE(fire->GetComponent<game::FireControl>()) << fireName;
+      // Active in the model, or its FireControl would never start and take its slot.
+      EXPECT_TRUE(fire->ActiveSelf()) << fireName;
+      const auto bursts = fire->GetComponentsInChildren<rt::ParticleBurst>(true);
+      ASSERT_FALSE(bursts.empty()) << fireName;
+      for (const auto& burst : bursts) EXPECT_TRUE(burst->loop) << fireName;
+    }
+
+    // Looks differ: the colours of the model's parts, in tree order.
+    std::vector<std::string> colours;
+    for (const auto& r : skin.model->GetComponentsInChildren<rt::MeshRenderer>(true))
+      colours.push_back(testing::PrintToString(std::vector<float>{r->color.r, r->color.g, r->color.b}));
+    EXPECT_TRUE(looks.insert(colours).second) << "looks like an earlier skin";
+    rt::Destroy(*skin.root);
+    m_runtime.Step(kDt);
+  }
+}
+
+// The feet in every looping or landing pose against the shipped middle and side volumes:
+// closed poses meet the middle ones and miss the sides by a margin, open poses the reverse.
+TEST_F(ShippedContentTest, EverySkinsFeetMeetTheVolumesOfTheirFootStateOnly) {
+  rt::LogCapture quiet;  // no character controller here: its feet and fires say so
+  struct Volumes {
+    std::vector<Box> boxes;
+    bool open;  // the foot state that meets them
+  };
+  std::vector<Volumes> volumes;
+  for (const auto& [path, tag, open] : {std::tuple{"Level/Barrier/Barrier_1", "Trigger_Dead", false},
+                                        std::tuple{"Level/Barrier/Barrier_2", "Trigger_Dead", true},
+                                        std::tuple{"Level/Trigger/Trigger_5", "Trigger_Dead", false},
+                                        std::tuple{"Level/Trigger/Trigger_6", "Trigger_Dead", true},
+                                        std::tuple{"Level/Trigger/Trigger_7", "Trigger_Speedup", false},
+                                        std::tuple{"Level/Trigger/Trigger_8", "Trigger_Speedup", true}}) {
+    rt::GameObject& root = Place(path);
+    Volumes v{{}, open};
+    for (auto& collider : root.GetComponentsInChildren<rt::BoxCollider>(true)) {
+      if (collider->GetGameObject().Tag() != tag) continue;
+      Box b = WorldBox(*collider);
+      b.min.z = -1e9f;  // the foot's depth does not matter: the character runs through
+      b.max.z = 1e9f;
+      v.boxes.push_back(b);
+    }
+    ASSERT_FALSE(v.boxes.empty()) << path;
+    volumes.push_back(v);
+  }
+  rt::Destroy(*m_placed);
+  m_placed = nullptr;
+  const auto meets = [](const Box& foot, const std::vector<Box>& boxes, float grow) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+      return b.OverlapsXY(foot.min.x - grow, foot.max.x + grow, foot.min.y, foot.max.y);
+    });
+  };
+  struct Pose {
+    const char* clip;
+    float seconds;  // a whole loop, or the whole once-clip
+    bool open;
+  };
+  const Pose poses[] = {{"idle", 1.6f, false}, {"run", 0.5f, false}, {"damp", 0.3f, false},
+                        {"run2", 0.5f, true},  {"damp2", 0.3f, true}};
+  for (const std::string& name : CatalogueSkins()) {
+    Skin skin = PlaceSkin(name);
+    ASSERT_EQ(skin.feet.size(), 2u) << name;
+    for (const Pose& pose : poses) {
+      SCOPED_TRACE(name + " " + pose.clip);
+      int frame = 0;
+      Sample(skin, pose.clip, pose.seconds + 2 * kDt, [&] {
+        ++frame;
+        for (rt::BoxCollider* foot : skin.feet) {
+          const Box b = WorldBox(*foot);
+          EXPECT_GE(b.min.y, 0.0f) << "frame " << frame;
+          for (const Volumes& v : volumes) {
+            if (v.open == pose.open) {
+              EXPECT_TRUE(meets(b, v.boxes, -0.05f)) << "frame " << frame << " foot x " << b.min.x << ".." << b.max.x;
+            } else {
+              EXPECT_FALSE(meets(b, v.boxes, 0.1f)) << "frame " << frame << " foot x " << b.min.x << ".." << b.max.x;
+            }
+          }
+        }
+      });
+    }
+    rt::Destroy(*skin.root);
+    m_runtime.Step(kDt);
+  }
+}
+
+// The feet are part of the character's body: their volumes raise enters against the road's
+// static volumes while the model runs through a real barrier.
+TEST_F(ShippedContentTest, AModelsFeetEnterTheBarrierVolumesOfTheirFootState) {
+  rt::LogCapture quiet;  // no character controller here: its feet and fires say so
+  struct Case {
+    const char* barrier;
+    const char* clip;
+    bool dies;
+  };
+  const Case cases[] = {{"Level/Barrier/Barrier_1", "run", true},
+                        {"Level/Barrier/Barrier_1", "run2", false},
+                        {"Level/Barrier/Barrier_2", "run", false},
+                        {"Level/Barrier/Barrier_2", "run2", true}};
+  const std::string name = CatalogueSkins().at(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.barrier) + " " + c.clip);
+    Place(c.barrier);
+    Skin skin = PlaceSkin(name);
+    skin.root->GetTransform().SetPosition({0, 0, -3});
+    std::vector<EnterLog*> ears;
+    for (rt::BoxCollider* foot : skin.feet) ears.push_back(&foot->GetGameObject().AddComponent<EnterLog>());
+    skin.animation->Play(c.clip);
+    for (float t = 0; t < 1.2f; t += kDt) {
+      skin.root->GetTransform().Translate({0, 0, 7 * kDt}, rt::Space::World);
+      m_runtime.Step(kDt);
+    }
+    ASSERT_GT(skin.root->GetTransform().Position().z, 4.0f);
+    for (EnterLog* ear : ears) {
+      EXPECT_EQ(std::count(ear->tags.begin(), ear->tags.end(), "Trigger_Dead"), c.dies ? 1 : 0)
+          << testing::PrintToString(ear->tags);
+      EXPECT_EQ(std::count(ear->tags.begin(), ear->tags.end(), "Barrier_Pass"), 1);
+    }
+    rt::Destroy(*skin.root);
+    m_runtime.Step(kDt);
+  }
+}
+
+// The times the player has between press (or release) and the feet being where they must be;
+// docs/content.md and the built-in player use them. Frames at 60 per second, the controller's
+// switching played by hand on every skin.
+TEST_F(ShippedContentTest, TheFeetSwitchZonesWithinTheDocumentedReactionTimes) {
+  rt::LogCapture quiet;  // no character controller here: its feet and fires say so
+  for (const std::string& name : CatalogueSkins()) {
+    SCOPED_TRACE(name);
+    Skin skin = PlaceSkin(name);
+    ExpectReaction(Transition(skin, "run", "goup", "run2", true), kOpening, "opening");
+    const auto [openNear, openFar] = CentreSpread(skin.feet);
+    EXPECT_NEAR(openNear, kOpenFootX, 0.02f);
+    EXPECT_NEAR(openFar, kOpenFootX, 0.02f);
+
+    ExpectReaction(Transition(skin, "run2", "godown", "run", false), kClosing, "closing");
+    const auto [closedNear, closedFar] = CentreSpread(skin.feet);
+    EXPECT_NEAR(closedNear, kClosedFootX, 0.02f);
+    EXPECT_NEAR(closedFar, kClosedFootX, 0.02f);
+    rt::Destroy(*skin.root);
+    m_runtime.Step(kDt);
+  }
+}
+
+// The same times with the shipped controller and the scene's model, held and released by
+// the pointer on a plain road.
+TEST_F(ShippedContentTest, TheControllerSwitchesTheScenesFeetInTheDocumentedTimes) {
+  rt::LogCapture log;
+  m_runtime.LoadScene("scenes/main");
+  m_runtime.Step(kDt);
+  std::string blocks;
+  for (int i = 0; i < 12; ++i) blocks += R"({"type": 1},)";
+  game::GameConfig::Instance()->InitFromText(R"({"levels": [{"deadline": -10, "blocks": [)" + blocks +
+                                             R"({"type": 100}]}]})");
+  StepCalling([] { game::GameLogic::Instance()->StartGame(false); });
+  m_runtime.Step(kDt);
+  StepCalling([] { game::PlayerControl::Instance()->Go(); });
+  for (int i = 0; i < 30; ++i) m_runtime.Step(kDt);
+  game::PlayerControl& player = *game::PlayerControl::Instance();
+  ASSERT_TRUE(player.IsRunning());
+  std::vector<rt::BoxCollider*> feet;
+  for (auto& foot : player.GetGameObject().GetComponentsInChildren<game::FootControl>())
+    feet.push_back(foot->GetGameObject().GetComponent<rt::BoxCollider>().Get());
+  ASSERT_EQ(feet.size(), 2u);
+
+  for (const bool opening : {true, false}) {
+    if (opening) {
+      m_runtime.GetInput().QueueDown();
+    } else {
+      m_runtime.GetInput().QueueUp();
+    }
+    m_runtime.Step(kDt);  // the frame of the press or release
+    ASSERT_EQ(player.IsFootOpen(), opening);
+    Reaction r;
+    for (int k = 1; k <= 40; ++k) {
+      m_runtime.Step(kDt);
+      r.Note(k + 1, feet, opening);
+    }
+    ExpectReaction(r, opening ? kOpening : kClosing, opening ? "opening" : "closing");
+  }
+  EXPECT_TRUE(player.IsRunning());
+  EXPECT_EQ(log.ErrorCount(), 0) << testing::PrintToString(log.Lines());
+}
+
+// The shipped scene holds the catalogue's first skin, which a fresh save keeps on, and the
+// camera frames the character with its feet open once it has eased in.
+TEST_F(ShippedContentTest, TheSceneWearsTheFirstSkinAndTheCameraFramesIt) {
+  rt::LogCapture log;
+  m_runtime.LoadScene("scenes/main");
+  for (int i = 0; i < 180; ++i) m_runtime.Step(kDt);
+  auto player = game::PlayerControl::Instance();
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(player->followObj);
+  const rt::Transform& holder = player->followObj->GetTransform();
+  ASSERT_GE(holder.ChildCount(), 1);
+  rt::GameObject& model = holder.GetChild(0).GetGameObject();
+  rt::TemplatePtr first = m_runtime.GetAssets().LoadTemplate("Cars/" + CatalogueSkins().at(0));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(model.Name(), first->RootName());
+  EXPECT_TRUE(model.GetComponent<rt::Animation>());
+  // Turned to face the run.
+  EXPECT_NEAR(glm::dot(model.GetTransform().Forward(), player->GetTransform().Forward()), -1, kEps);
+  // Its fires took the speed-up slots, and are off until a speed-up.
+  ASSERT_EQ(player->speedFire.size(), 2u);
+  for (size_t slot = 0; slot < 2; ++slot) {
+    ASSERT_TRUE(player->speedFire[slot]) << slot;
+    EXPECT_EQ(player->speedFire[slot]->Name(), slot == 0 ? "fire_L" : "fire_R");
+    EXPECT_TRUE(player->speedFire[slot]->GetTransform().IsChildOf(model.GetTransform()));
+    EXPECT_FALSE(player->speedFire[slot]->ActiveSelf());
+  }
+  ASSERT_TRUE(player->speedLine);
+  EXPECT_FALSE(player->speedLine->ActiveSelf());
+  EXPECT_FALSE(player->speedLine->GetComponentsInChildren<rt::ParticleBurst>(true).empty());
+  for (const char* trail : {"TrailL", "TrailR"}) {
+    auto obj = rt::GameObject::Find(trail);
+    ASSERT_TRUE(obj) << trail;
+    EXPECT_NEAR(obj->GetTransform().LocalPosition().y, (kFootBottom + kFootTop) / 2, 0.1f) << trail;
+  }
+
+  auto camera = rt::GameObject::Find("Main Camera");
+  ASSERT_TRUE(camera);
+  auto lens = camera->GetComponent<rt::Camera>();
+  ASSERT_TRUE(lens);
+  const rt::Transform& view = camera->GetTransform();
+  const float tanV = std::tan(lens->fieldOfView * rt::Math::kDeg2Rad / 2);
+  const float tanH = tanV * 1080.0f / 1920.0f;  // a phone held upright
+  const rt::Transform& root = player->GetTransform();
+  const rt::Vector3 base = root.Position();
+  const rt::Vector3 points[] = {base + root.Up() * kRootTop, base - root.Right() * (kOpenFootX + kFootHalf),
+                                base + root.Right() * (kOpenFootX + kFootHalf), base + root.Forward() * 8.0f};
+  for (const rt::Vector3& p : points) {
+    const rt::Vector3 v = p - view.Position();
+    const float depth = glm::dot(v, view.Forward());
+    ASSERT_GT(depth, 1.0f);
+    EXPECT_LT(std::abs(glm::dot(v, view.Right()) / depth), 0.95f * tanH) << "point " << testing::PrintToString(p);
+    EXPECT_LT(std::abs(glm::dot(v, view.Up()) / depth), 0.95f * tanV) << "point " << testing::PrintToString(p);
+  }
+  EXPECT_EQ(log.ErrorCount(), 0) << testing::PrintToString(log.Lines());
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// What a headless run reports: a line per stage in the log and, with --report, one JSON
+// object (member names in docs/headless.md).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct StageResult {
+  int stage = 0;
+  /// "victory", "death" or "timeout".
+  std::string outcome = "timeout";
+  /// Gold picked up and blocks passed in the run, at the outcome.
+  int gold = 0;
+  int blocks = 0;
+  /// Counted pieces of the stage.
+  int blockCount = 0;
+  /// From the start click to the outcome.
+  uint64_t frames = 0;
+  double gameSeconds = 0;
+  /// The saved gold at the outcome.
+  int goldTotal = 0;
+  /// Presses of the built-in player; -1 when it did not play.
+  int presses = -1;
+  /// Why the stage could not be played; empty when it was.
+  std::string error;
+};
+
+struct RunReport {
+  std::vector<StageResult> stages;
+  uint64_t frames = 0;
+  double gameSeconds = 0;
+  double wallSeconds = 0;
+  long peakRssKb = 0;
+  /// The saved gold at the end of the run.
+  int goldTotal = 0;
+};
+
+/// "stage 2: victory, 11 gold, 104/104 blocks, 61.2 s".
+std::string StageLine(const StageResult& r);
+/// The report as JSON text, members in a fixed order.
+std::string ReportJson(const RunReport& report);
+/// Writes the JSON to the file; false with `error` set when it cannot.
+bool WriteReport(const RunReport& report, const std::filesystem::path& file, std::string& error);
+/// Peak resident memory of this process so far, in KB.
+long PeakRssKb();
+
+}  // namespace app

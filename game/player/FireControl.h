@@ -1,0 +1,20 @@
+#pragma once
+// A fire effect of the character's model ("fire_L" or "fire_R"): enters itself into the
+// character's speed-up fire slots, so the speed-up switches the present model's fire.
+// The object must be active in the model's template, or it never starts; it switches
+// itself off in its start step when there is nothing burning to take over.
+
+#include "rt/Component.h"
+
+namespace game {
+
+class FireControl : public rt::Behaviour {
+  RT_COMPONENT(FireControl)
+
+ public:
+  static void Describe(rt::TypeBuilder<FireControl>& b);
+  /// Once, before its first frame: takes slot 0 ("fire_L") or 1 ("fire_R").
+  void Start() override;
+};
+
+}  // namespace game

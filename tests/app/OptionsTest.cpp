@@ -1,0 +1,88 @@
+#include "Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+using app::Options;
+using app::ParseOptions;
+
+std::vector<std::string_view> Args(std::initializer_list<std::string_view> a) { return a; }
+
+TEST(OptionsTest, StagesTakeARangeOrOneStage) {
+  struct Case {
+    const char* text;
+    int first, last;
+  };
+  for (const Case& c : {Case{"1-3", 1, 3}, Case{"2", 2, 2}, Case{"4-4", 4, 4}, Case{"7-2147483647", 7, 2147483647}}) {
+    SCOPED_TRACE(c.text);
+    auto r = ParseOptions(Args({"--headless", "--stages", c.text}));
+    ASSERT_TRUE(r.options) << r.error;
+    ASSERT_TRUE(r.options->stages);
+    EXPECT_EQ(r.options->stages->first, c.first);
+    EXPECT_EQ(r.options->stages->last, c.last);
+  }
+  // The = form as well.
+  auto r = ParseOptions(Args({"--stages=2-5"}));
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_EQ(r.options->stages->last, 5);
+}
+
+TEST(OptionsTest, BadStagesAreRefusedAndNamed) {
+  for (const char* bad : {"0", "0-2", "3-1", "-2", "1-", "-", "a-b", "1-2-3", "+1", "1 -2", "2147483648", ""}) {
+    SCOPED_TRACE(bad);
+    auto r = ParseOptions(Args({"--headless", "--stages", bad}));
+    EXPECT_FALSE(r.options);
+    EXPECT_NE(r.error.find("--stages needs a stage N or a range A-B"), std::string::npos) << r.error;
+  }
+  EXPECT_FALSE(ParseOptions(Args({"--headless", "--stages"})).options);
+}
+
+TEST(OptionsTest, RunnerFlags) {
+  auto r = ParseOptions(Args({"--headless", "--autoplay", "--stages", "1-3", "--report", "out.json"}));
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_TRUE(r.options->autoplay);
+  EXPECT_EQ(r.options->reportFile, "out.json");
+
+  r = ParseOptions(Args({"--headless", "--frames", "10", "--input=presses.txt"}));
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_EQ(r.options->inputFile, "presses.txt");
+  EXPECT_FALSE(r.options->autoplay);
+}
+
+TEST(OptionsTest, WhatARunNeeds) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* error;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {{"--headless", "--stages", "2"}, ""},  // a range ends by itself
+      {{"--headless", "--autoplay", "--seconds", "60"}, ""},
+      {{"--headless", "--autoplay"}, "a run needs --frames N, --seconds S or --stages A-B"},
+      {{"--headless", "--report", "r.json"}, "a run needs --frames N, --seconds S or --stages A-B"},
+      {{"--headless", "--stages", "1", "--autoplay", "--input", "f"}, "--autoplay and --input cannot be used together"},
+      {{"--headless", "--stages", "1", "--report"}, "--report needs a path"},
+      {{"--headless", "--stages", "1", "--input="}, "--input needs a path"},
+      {{"--headless", "--stages", "1", "--autoplay=yes"}, "unknown option --autoplay=yes"},
+  };
+  for (const Case& c : cases) {
+    auto r = ParseOptions(c.args);
+    SCOPED_TRACE(c.error);
+    if (*c.error == 0) {
+      EXPECT_TRUE(r.options) << r.error;
+    } else {
+      EXPECT_FALSE(r.options);
+      EXPECT_EQ(r.error, c.error);
+    }
+  }
+}
+
+TEST(OptionsTest, UsageNamesTheRunnerFlags) {
+  std::string usage = app::Usage("splitstride");
+  for (const char* flag : {"--stages A-B", "--autoplay", "--input FILE", "--report FILE"})
+    EXPECT_NE(usage.find(flag), std::string::npos) << flag;
+}
+
+}  // namespace

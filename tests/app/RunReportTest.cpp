@@ -1,0 +1,61 @@
+#include "RunReport.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+using app::RunReport;
+using app::StageResult;
+
+StageResult Stage2() {
+  StageResult r;
+  r.stage = 2;
+  r.outcome = "victory";
+  r.gold = 11;
+  r.blocks = 104;
+  r.blockCount = 104;
+  r.frames = 3672;
+  r.gameSeconds = 61.19999;
+  r.goldTotal = 30;
+  return r;
+}
+
+TEST(RunReportTest, StageLine) {
+  EXPECT_EQ(app::StageLine(Stage2()), "stage 2: victory, 11 gold, 104/104 blocks, 61.2 s");
+  StageResult bad = Stage2();
+  bad.outcome = "timeout";
+  bad.error = "the stage was not ready to start after 10 s";
+  EXPECT_EQ(app::StageLine(bad),
+            "stage 2: timeout, 11 gold, 104/104 blocks, 61.2 s (the stage was not ready to start after 10 s)");
+}
+
+TEST(RunReportTest, JsonKeepsTheFixedMemberNames) {
+  RunReport report;
+  report.stages = {Stage2()};
+  report.frames = 3800;
+  report.gameSeconds = 63.3333333;
+  report.wallSeconds = 0.0212345;
+  report.peakRssKb = 21000;
+  report.goldTotal = 30;
+  auto j = nlohmann::ordered_json::parse(app::ReportJson(report));
+  std::vector<std::string> top;
+  for (auto& [k, v] : j.items()) top.push_back(k);
+  EXPECT_EQ(top, (std::vector<std::string>{"stages", "frames", "game_seconds", "wall_seconds", "peak_rss_kb",
+                                           "gold_total"}));
+  const auto& s = j["stages"][0];
+  EXPECT_EQ(s["stage"], 2);
+  EXPECT_EQ(s["outcome"], "victory");
+  EXPECT_EQ(s["gold"], 11);
+  EXPECT_EQ(s["blocks"], 104);
+  EXPECT_EQ(s["block_count"], 104);
+  EXPECT_EQ(s["frames"], 3672);
+  EXPECT_EQ(s["game_seconds"], 61.2);
+  EXPECT_FALSE(s.contains("presses"));  // only when the built-in player played
+  EXPECT_FALSE(s.contains("error"));
+  EXPECT_EQ(j["game_seconds"], 63.333);
+  EXPECT_EQ(j["wall_seconds"], 0.0212);
+  EXPECT_EQ(j["peak_rss_kb"], 21000);
+}
+
+}  // namespace

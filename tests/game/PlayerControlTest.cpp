@@ -1,0 +1,494 @@
+// The character on the shipped scene and road templates, on small level lists: running,
+// feet, vertical motion, speed-ups, curve runs and slopes, road volumes, victory, death and
+// the revive, frame by frame.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "VectorMatchers.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "GameTypes.h"
+#include "core/GameConfig.h"
+#include "core/GameData.h"
+#include "core/GameLogic.h"
+#include "player/PlayerControl.h"
+#include "rt/Assets.h"
+#include "rt/Audio.h"
+#include "rt/Collider.h"
+#include "rt/GameObject.h"
+#include "rt/Haptics.h"
+#include "rt/HapticsBackend.h"
+#include "rt/Log.h"
+#include "rt/Runtime.h"
+#include "rt/Template.h"
+#include "rt/Transform.h"
+#include "rt/Ui.h"
+
+using game::GameData;
+using game::GameLogic;
+using game::PlayerControl;
+using rt::AudioEventKind;
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+// Straight counted pieces, as level entries.
+std::string Straights(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += R"({"type": 1},)";
+  return s;
+}
+
+std::string Level(const std::string& entries, const std::string& deadline = "-10") {
+  return R"({"levels": [{"deadline": )" + deadline + R"(, "blocks": [{"type": 0},)" + entries +
+         R"({"type": 100}]}]})";
+}
+
+// The shipped game in a runtime of its own, with the steps a player's session is made of.
+class Game {
+ public:
+  Game() : m_runtime(Options()) { game::RegisterGameTypes(m_runtime.Types()); }
+  static rt::RuntimeOptions Options() {
+    rt::RuntimeOptions o;
+    o.assetsDir = SPLITSTRIDE_ASSETS;
+    o.adNetwork = false;
+    return o;
+  }
+
+  // The shipped scene, optionally with its JSON changed first; steps through the start-up.
+  void Load(const std::function<void(nlohmann::json&)>& edit = {}) {
+    if (!edit) {
+      m_runtime.LoadScene("scenes/main");
+    } else {
+      auto file = rt::Assets::Current().Resolve("scenes/main", ".scene.json");
+      auto text = rt::Assets::Current().ReadFile("scenes/main.scene.json");
+      ASSERT_TRUE(file && text);
+      nlohmann::json scene = nlohmann::json::parse(*text);
+      edit(scene);
+      auto tpl = rt::Template::ParseScene(scene.dump(), file->string(), m_runtime.Types(),
+                                          [](std::string_view path) { return rt::Assets::Current().LoadTemplateOrThrow(path); });
+      tpl->InstantiateAll(m_runtime.GetScene());
+    }
+    m_runtime.Step(kDt);
+    m_runtime.Step(kDt);
+  }
+  // A field of the character's controller in the scene file.
+  static std::function<void(nlohmann::json&)> PlayerField(const std::string& name, nlohmann::json value) {
+    return [name, value](nlohmann::json& scene) {
+      for (auto& obj : scene["objects"])
+        if (obj.value("name", "") == "Player")
+          for (auto& c : obj["components"])
+            if (c["type"] == "PlayerControl") c[name] = value;
+    };
+  }
+
+  // Builds the level list's only level and readies the character on it, standing.
+  void Ready(const std::string& levels) {
+    game::GameConfig::Instance()->InitFromText(levels);
+    StepCalling([] { GameLogic::Instance()->StartGame(false); });
+    m_runtime.Step(kDt);
+    ASSERT_FALSE(Player().IsRunning());
+  }
+  // Ready, then the start button: the run is live from the next frame on.
+  void Start(const std::string& levels) {
+    Ready(levels);
+    StepCalling([] { PlayerControl::Instance()->Go(); });
+    ASSERT_TRUE(Player().IsRunning());
+  }
+  template <class F>
+  void StepCalling(F fn) {
+    m_runtime.SetWidgetStep([&] {
+      fn();
+      m_runtime.SetWidgetStep(nullptr);
+    });
+    m_runtime.Step(kDt);
+  }
+  // Steps until the run is no longer live (or the time is up); false on time-out.
+  bool RunToEnd(float maxSeconds = 60) {
+    for (float t = 0; t < maxSeconds; t += kDt) {
+      if (!Player().IsRunning()) return true;
+      m_runtime.Step(kDt);
+    }
+    return !Player().IsRunning();
+  }
+  bool RunUntil(const std::function<bool()>& done, float maxSeconds = 30) {
+    for (float t = 0; t < maxSeconds && !done(); t += kDt) m_runtime.Step(kDt);
+    return done();
+  }
+
+  PlayerControl& Player() { return *PlayerControl::Instance(); }
+  rt::Transform& Root() { return Player().GetTransform(); }
+  rt::Transform& Holder() { return Player().followObj->GetTransform(); }
+  std::vector<uint64_t> Played(const std::string& clip) {
+    std::vector<uint64_t> frames;
+    for (const auto& e : m_runtime.GetAudio().Recorder()->Events())
+      if ((e.kind == AudioEventKind::Play || e.kind == AudioEventKind::OneShot) && e.clipPath == clip)
+        frames.push_back(e.frame);
+    return frames;
+  }
+  size_t Sounds(const std::string& name) { return Played("Audios/Sounds/" + name).size(); }
+  bool Shown(const char* screen) {
+    auto obj = rt::GameObject::Find(screen);
+    return obj && obj->ActiveInHierarchy();
+  }
+  static int CountLines(const rt::LogCapture& log, const std::string& text) {
+    int n = 0;
+    for (const auto& line : log.Lines()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  // The road piece of that name under the road root.
+  rt::GameObject* Piece(const std::string& name) {
+    rt::Transform& road = rt::GameObject::FindWithTag("RoadRoot")->GetTransform();
+    for (int i = 0; i < road.ChildCount(); ++i)
+      if (road.GetChild(i).GetGameObject().Name() == name) return &road.GetChild(i).GetGameObject();
+    return nullptr;
+  }
+
+  rt::Runtime m_runtime;
+};
+
+class PlayerControlTest : public ::testing::Test, public Game {};
+
+TEST_F(PlayerControlTest, RunsAtItsSpeedOnTheSurfaceAndCountsTheBlocksItPasses) {
+  Load();
+  Start(Level(Straights(6)));
+  const rt::Vector3 start = Root().Position();
+  m_runtime.Simulate(1.0f);
+  // 60 moves of 7/60 along +Z, at the ride height, centred on the road.
+  EXPECT_THAT(Root().Position(), NearTo(start + rt::Vector3(0, 0, 7), 1e-3f));
+  EXPECT_TRUE(RunToEnd());
+  EXPECT_TRUE(Player().HasWon());
+  EXPECT_EQ(Player().GetPassBlock(), GameLogic::Instance()->GetBlockCount());
+  EXPECT_EQ(GameLogic::Instance()->GetBlockCount(), 7);
+}
+
+TEST_F(PlayerControlTest, APressDuringTheStandIsNotSeenAndAPressWithAReleaseInOneFrameOpensTheFeet) {
+  rt::LogCapture log;
+  Load();
+  Ready(Level(Straights(8)));
+  m_runtime.GetInput().QueueDown();
+  StepCalling([] { PlayerControl::Instance()->Go(); });
+  m_runtime.Step(kDt);
+  // Held since before the run went live: the feet stay closed, and the release does nothing.
+  EXPECT_FALSE(Player().IsFootOpen());
+  m_runtime.GetInput().QueueUp();
+  m_runtime.Step(kDt);
+  EXPECT_FALSE(Player().IsFootOpen());
+  EXPECT_EQ(CountLines(log, "godown"), 0);
+
+  m_runtime.GetInput().QueueDown();
+  m_runtime.GetInput().QueueUp();
+  m_runtime.Step(kDt);
+  EXPECT_TRUE(Player().IsFootOpen());
+  EXPECT_EQ(Player().GetRunMode(), "run2");
+  EXPECT_TRUE(log.Contains(">>>>>>>>>>>  goup   start"));
+  // The transition clip hands over to the open run once it is done.
+  ASSERT_TRUE(RunUntil([&] { return Player().GetModeChange().empty(); }, 3));
+  EXPECT_TRUE(log.Contains(">>>>>>>>>>>  goup   stop, switch to run2"));
+
+  m_runtime.GetInput().QueueUp();
+  m_runtime.Step(kDt);
+  EXPECT_FALSE(Player().IsFootOpen());
+  EXPECT_EQ(Player().GetModeChange(), "godown");
+  EXPECT_EQ(Player().GetRunMode(), "run");
+}
+
+// Falls from rest at a height relative to the start platform's surface: one vertical step.
+struct FallCase {
+  float height;
+  bool landed;
+  bool dead;
+};
+
+TEST_F(PlayerControlTest, ADescendingCharacterLandsWithinItsTolerancesAndDiesTooDeep) {
+  const FallCase cases[] = {
+      {0.25f, false, false},  // more than 0.2 above after the step: still falling
+      {0.2f, true, false},    // within 0.2 above: lands on the ground
+      {-0.45f, true, false},  // less than 0.5 below: lands too
+      {-0.55f, false, true},  // more than 0.5 below: dies where it is
+  };
+  for (const FallCase& c : cases) {
+    SCOPED_TRACE(c.height);
+    Game t;
+    t.Load();
+    t.Start(Level(Straights(4)));
+    PlayerControl& player = t.Player();
+    rt::Vector3 at = player.GetTransform().Position();
+    player.GetTransform().SetPosition({at.x, c.height, at.z});
+    player.Falldown();
+    player.UpdateJump();
+    EXPECT_EQ(player.IsJumping(), !c.landed && !c.dead);
+    EXPECT_EQ(player.IsRunning(), !c.dead);
+    const float y = player.GetTransform().Position().y;
+    if (c.landed) {
+      EXPECT_EQ(y, 0.0f);
+    } else if (c.dead) {
+      EXPECT_EQ(y, c.height);
+    } else {
+      EXPECT_LT(y, c.height);
+    }
+  }
+}
+
+TEST_F(PlayerControlTest, RisingNeverLandsNorDiesAndWithNothingBelowTheFallGoesOnToTheDeadLine) {
+  rt::LogCapture log;
+  Load();
+  Start(Level(Straights(4)));
+  rt::Vector3 at = Root().Position();
+  // Launched from far below the ground: rising, so neither landing nor the depth test.
+  Root().SetPosition({at.x, -3, at.z});
+  Player().Jump(10);
+  Player().UpdateJump();
+  EXPECT_TRUE(Player().IsRunning());
+  EXPECT_GT(Root().Position().y, -3.0f);
+
+  // Off the road: nothing under it, so it falls until below the dead line (-10).
+  Root().SetPosition({at.x + 50, 0, at.z});
+  Player().Falldown();
+  ASSERT_TRUE(RunToEnd(5));
+  EXPECT_FALSE(Player().HasWon());
+  EXPECT_LT(Root().Position().y, -9.0f);
+  EXPECT_GE(Root().Position().y, -10.0f);  // the dying step does not move it
+  const uint64_t deathFrame = m_runtime.FrameCount();
+  EXPECT_EQ(Played("Audios/Sounds/fail"), std::vector<uint64_t>{deathFrame});
+  // The die clip and the retry screen come at the end of that same frame.
+  EXPECT_TRUE(log.Contains(">>>>>>>>>>>  switch to die"));
+  EXPECT_TRUE(Shown("RetryUI"));
+}
+
+TEST_F(PlayerControlTest, AGapWithoutAJumpPadIsAFallToDeath) {
+  Load();
+  Start(Level(Straights(2) + R"({"type": 9}, {"type": 9}, {"type": 9},)" + Straights(2)));
+  ASSERT_TRUE(RunToEnd(10));
+  EXPECT_FALSE(Player().HasWon());
+  EXPECT_LT(Root().Position().y, -9.0f);
+}
+
+TEST_F(PlayerControlTest, DeathHappensOncePerRunWithShakeAndImpactUnlessMuted) {
+  for (int mute : {0, 1}) {
+    SCOPED_TRACE(mute);
+    Game t;
+    t.Load();
+    GameData::Instance()->SetMuteShake(mute);
+    t.Start(Level(Straights(4)));
+    PlayerControl& player = t.Player();
+    rt::Runtime& runtime = t.m_runtime;
+    const size_t impacts = runtime.GetHaptics().Recorder()->Played().size();
+    rt::LogCapture log;
+    player.Dead("die");
+    player.Dead("die");
+    runtime.Step(kDt);
+    runtime.Simulate(0.4f);  // past the shake
+    EXPECT_EQ(CountLines(log, ">>>>>>>>>>>  switch to die"), 1);
+    size_t fails = 0;
+    for (const auto& e : runtime.GetAudio().Recorder()->Events()) fails += e.clipPath == "Audios/Sounds/fail";
+    EXPECT_EQ(fails, 1u);
+    const auto played = runtime.GetHaptics().Recorder()->Played();
+    EXPECT_EQ(played.size() - impacts, mute ? 0u : 1u);
+    if (!mute) {
+      EXPECT_EQ(played.back(), rt::HapticPattern::HeavyImpact);
+    }
+    // The shake ends where it began: the model holder is back at the root.
+    EXPECT_THAT(player.followObj->GetTransform().LocalPosition(), Near3(rt::Vector3(0, 0, 0)));
+  }
+}
+
+TEST_F(PlayerControlTest, ASpeedUpDoublesTheSpeedForItsTimeAndASecondOneOnlyProlongsIt) {
+  Load();
+  Start(Level(Straights(20)));
+  Player().DoSpeedUp();
+  EXPECT_TRUE(Player().speedLine->ActiveSelf());
+  const float z0 = Root().Position().z;
+  m_runtime.Step(kDt);
+  EXPECT_NEAR(Root().Position().z - z0, 14.0f / 60, 1e-4f);
+  m_runtime.Simulate(2.0f);
+  Player().DoSpeedUp();  // at 2 s: now ends 3 s from here
+  m_runtime.Simulate(2.5f);
+  EXPECT_TRUE(Player().IsSpeedUp());
+  m_runtime.Simulate(0.6f);
+  EXPECT_FALSE(Player().IsSpeedUp());
+  EXPECT_FALSE(Player().speedLine->ActiveSelf());
+  const float z1 = Root().Position().z;
+  m_runtime.Step(kDt);
+  EXPECT_NEAR(Root().Position().z - z1, 7.0f / 60, 1e-4f);
+}
+
+TEST_F(PlayerControlTest, ASpeedUpThatEndsInTheAirEndsThereOrAtTheLandingAsConfigured) {
+  for (bool downJumping : {true, false}) {
+    SCOPED_TRACE(downJumping);
+    Game t;
+    t.Load(PlayerField("m_speedDownJumping", downJumping));
+    t.Start(Level(Straights(20)));
+    PlayerControl& player = t.Player();
+    player.DoSpeedUp();
+    t.m_runtime.Simulate(2.5f);
+    player.Jump(10);  // 1 s in the air; the speed-up's time is up half-way
+    t.m_runtime.Simulate(0.6f);
+    ASSERT_TRUE(player.IsJumping());
+    EXPECT_EQ(player.IsSpeedUp(), !downJumping);
+    ASSERT_TRUE(t.RunUntil([&] { return !player.IsJumping(); }, 2));
+    t.m_runtime.Step(kDt);
+    EXPECT_FALSE(player.IsSpeedUp());
+  }
+}
+
+// A curve run of n pieces turns once, by n × the angle of its first piece's wall tag, over
+// the time it takes to run through n turn blocks.
+struct CurveCase {
+  int type;
+  int pieces;
+  const char* delta;
+  const char* line;
+  float heading;
+};
+
+TEST_F(PlayerControlTest, EachCurveRunTurnsTheCharacterOnceByItsWholeAngle) {
+  const CurveCase cases[] = {
+      {420, 5, "RotateDir: 10", "]====> Rotate to 10 in 0.7142857secs", 10},
+      {325, 36, "RotateDir: -90", "]====> Rotate to -90 in 5.142857secs", 270},
+  };
+  for (const CurveCase& c : cases) {
+    SCOPED_TRACE(c.type);
+    Game t;
+    rt::LogCapture log;
+    t.Load();
+    std::string run;
+    for (int i = 0; i < c.pieces; ++i) run += R"({"type": )" + std::to_string(c.type) + "},";
+    t.Start(Level(Straights(2) + run + Straights(3)));
+    ASSERT_TRUE(t.RunToEnd());
+    EXPECT_TRUE(t.Player().HasWon());
+    EXPECT_EQ(CountLines(log, "RotateDir: "), 1);
+    EXPECT_TRUE(log.Contains(c.delta));
+    EXPECT_TRUE(log.Contains(c.line));
+    EXPECT_EQ(CountLines(log, "]====> Rotate OK "), 1);
+    EXPECT_NEAR(t.Root().EulerAngles().y, c.heading, 1e-3f);
+  }
+}
+
+TEST_F(PlayerControlTest, ATurnLastsItsBlocksAtThePresentSpeedAndASecondTurnAddsToTheFirst) {
+  rt::LogCapture log;
+  Load();
+  Start(Level(Straights(6) + R"({"type": 420}, {"type": 420}, {"type": 420},)" + Straights(2)));
+  ASSERT_NE(Piece("Road_7"), nullptr);  // pieces are named by their entry
+  const int id = Piece("Road_7")->InstanceId();
+  ASSERT_EQ(GameLogic::Instance()->GetTurnLength(id), 3);
+  Player().RotateDir(id, 2, +1);
+  EXPECT_TRUE(log.Contains("]====> Rotate to 6 in 0.4285714secs"));  // 3/7 s
+  Player().DoSpeedUp();
+  m_runtime.Step(kDt);
+  Player().RotateDir(id, 2, +1);
+  EXPECT_TRUE(log.Contains("]====> Rotate to 12 in 0.2142857secs"));  // 3/14 s, from where it is
+  m_runtime.Simulate(0.25f);
+  EXPECT_NEAR(Root().EulerAngles().y, 12, 1e-3f);
+  EXPECT_EQ(CountLines(log, "]====> Rotate OK "), 1);  // the first was stopped, not completed
+  // A piece that does not begin a run does not turn.
+  Player().RotateDir(id + 1, 2, +1);
+  EXPECT_EQ(Player().GetBaseAngle(), 12);
+}
+
+TEST_F(PlayerControlTest, TheModelHolderFollowsSlopesOverATenthOfADegree) {
+  rt::LogCapture log;
+  Load();
+  Start(Level(Straights(4)));
+  // A bare surface under the character, tilted about x.
+  rt::GameObject& slope = m_runtime.GetScene().CreateObject("slope");
+  slope.SetLayer(rt::Layers::NameToIndex("RoadRay"));
+  slope.AddComponent<rt::BoxCollider>().SetSize({4, 0.5f, 40});
+  for (float angle : {0.09f, 0.11f, 12.0f}) {
+    SCOPED_TRACE(angle);
+    const float before = Player().GetFollowPitch();
+    slope.GetTransform().SetPosition(Root().Position() + rt::Vector3(0, 2, 0));
+    slope.GetTransform().SetLocalEulerAngles({angle, 0, 0});
+    Player().UpdatePitch();
+    if (angle < 0.1f) {
+      EXPECT_EQ(Player().GetFollowPitch(), before);
+    } else {
+      EXPECT_NEAR(Player().GetFollowPitch(), angle, 1e-3f);
+    }
+  }
+  EXPECT_TRUE(log.Contains("]====> Pitch to 12 in 0.5 secs"));
+  m_runtime.Simulate(0.5f);
+  EXPECT_NEAR(Holder().LocalEulerAngles().x, 12, 1e-2f);
+}
+
+TEST_F(PlayerControlTest, GoldIsInTheStoreAtOnceAndItsPieceRisesAndGoes) {
+  Load();
+  Start(Level(R"({"type": 1, "trigger": [0, 1, 0, 0]},)" + Straights(3)));
+  const int before = GameData::Instance()->Gold();
+  ASSERT_TRUE(RunUntil([&] { return Player().GetEatGold() == 1; }, 5));
+  EXPECT_EQ(GameData::Instance()->Gold(), before + 1);
+  EXPECT_EQ(Sounds("gold"), 1u);
+  auto label = rt::GameObject::Find("txtGold");
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->GetComponent<rt::TextLabel>()->Text(), std::to_string(before + 1));
+  auto gold = rt::GameObject::Find("Gold");
+  ASSERT_TRUE(gold);
+  const float y = gold->GetTransform().LocalPosition().y;
+  m_runtime.Simulate(0.25f);
+  EXPECT_GT(gold->GetTransform().LocalPosition().y, y + 1);
+  m_runtime.Simulate(0.3f);
+  EXPECT_FALSE(gold);
+  // Counted even though the stage is then lost.
+  Player().Dead("die");
+  EXPECT_EQ(GameData::Instance()->Gold(), before + 1);
+}
+
+TEST_F(PlayerControlTest, TheVictoryStopsTheRunShowsTheWinClipAtTheFrameEndAndTheScreenThreeSecondsOn) {
+  rt::LogCapture log;
+  Load();
+  Start(Level(Straights(2)));
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_TRUE(Player().HasWon());
+  const uint64_t won = m_runtime.FrameCount();
+  EXPECT_EQ(Played("Audios/Sounds/success"), std::vector<uint64_t>{won});
+  EXPECT_TRUE(log.Contains(">>>>>>>>>>>  switch to win"));
+  EXPECT_TRUE(rt::GameObject::Find("victory"));
+  EXPECT_EQ(rt::GameObject::FindWithTag("EndPlant"), nullptr);
+  EXPECT_EQ(Player().GetPassBlock(), GameLogic::Instance()->GetBlockCount());
+  const rt::Vector3 at = Root().Position();
+  m_runtime.Simulate(2.95f);
+  EXPECT_FALSE(Shown("NextUI"));
+  EXPECT_EQ(Root().Position(), at);
+  m_runtime.Simulate(0.1f);
+  EXPECT_TRUE(Shown("NextUI"));
+}
+
+TEST_F(PlayerControlTest, TheCheckpointIsRecordedAndTheReviveCountsDownThereAndRecordsNoOther) {
+  Load();
+  const std::string gap = R"({"type": 9}, {"type": 9}, {"type": 9},)";
+  Start(Level(Straights(1) + R"({"type": 1, "trigger": [0, 4, 0, 0]},)" + Straights(1) + gap +
+              R"({"type": 1, "trigger": [0, 4, 0, 0]},)" + Straights(1)));
+  ASSERT_TRUE(RunToEnd(10));
+  ASSERT_FALSE(Player().HasWon());
+  const game::RebornRecord rec = Player().GetRebornRecord();
+  auto checkpoint = rt::GameObject::FindWithTag("Trigger_Reborn");
+  ASSERT_TRUE(checkpoint);
+  const rt::Vector3 at = checkpoint->GetTransform().Position();
+  EXPECT_THAT(rec.vPos, NearTo(rt::Vector3(at.x, 0, at.z), 1e-3f));
+  EXPECT_EQ(rec.nPassBlock, 1);  // before the block volume of its own piece
+
+  StepCalling([] { GameLogic::Instance()->RebornGame(); });
+  m_runtime.Step(kDt);
+  EXPECT_THAT(Root().Position(), NearTo(rec.vPos, 1e-3f));
+  EXPECT_EQ(Player().GetPassBlock(), 1);
+  EXPECT_FALSE(Player().IsRunning());
+  m_runtime.Simulate(2.9f);
+  EXPECT_FALSE(Player().IsRunning());
+  m_runtime.Simulate(0.2f);
+  EXPECT_TRUE(Player().IsRunning());
+  EXPECT_EQ(Sounds("countdown"), 3u);
+  // Into the gap again: the checkpoint beyond it is never reached, and none is recorded.
+  ASSERT_TRUE(RunToEnd(10));
+  EXPECT_THAT(Player().GetRebornRecord().vPos, Near3(rt::Vector3(0, 0, 0)));
+}
+
+}  // namespace
