@@ -1,5 +1,6 @@
 #include "AutoPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/GameData.h"
@@ -27,9 +28,18 @@ constexpr float kPassMargin = 0.2f;
 // After a speed-up the speed doubles, and so does the distance needed to switch.
 constexpr float kBoostReachFactor = 2.0f;
 
+// Side of the ground cells the scan files the volumes under; a frame looks at the few
+// cells within its reach only.
+constexpr float kCellSize = 8.0f;
+
 constexpr const char* kDeathTag = "Trigger_Dead";
 constexpr const char* kSpeedupTag = "Trigger_Speedup";
 constexpr const char* kRoadRootTag = "RoadRoot";
+
+int64_t CellIndex(float coordinate) { return static_cast<int64_t>(std::floor(coordinate / kCellSize)); }
+int64_t CellKey(int64_t cx, int64_t cz) {
+  return static_cast<int64_t>((static_cast<uint64_t>(cx) << 32) ^ (static_cast<uint64_t>(cz) & 0xffffffffu));
+}
 
 bool Passed(const AutoPlayer::Seen& v) { return v.ahead + v.halfDepth + kFootHalfDepth + kPassMargin < 0; }
 bool OnPath(const AutoPlayer::Seen& v) { return std::fabs(v.lateral) <= kLateralReach && !Passed(v); }
@@ -76,6 +86,8 @@ AutoPlayer::Want AutoPlayer::Decide(const std::vector<Seen>& volumes, float reac
 
 void AutoPlayer::ScanRoad() {
   m_volumes.clear();
+  m_cells.clear();
+  m_maxHalfDepth = 0;
   m_presses = 0;
   m_pressPoint.reset();
   for (const char* tag : {kDeathTag, kSpeedupTag}) {
@@ -90,9 +102,35 @@ void AutoPlayer::ScanRoad() {
         v.halfDepth = box->Size().z * 0.5f;
       }
       v.middle = IsMiddle(PieceOf(t)->InverseTransformPoint(v.centre).x);
+      m_maxHalfDepth = std::max(m_maxHalfDepth, std::fabs(v.halfDepth));
+      m_cells[CellKey(CellIndex(v.centre.x), CellIndex(v.centre.z))].push_back(static_cast<uint32_t>(m_volumes.size()));
       m_volumes.push_back(v);
     }
   }
+}
+
+const std::vector<AutoPlayer::Seen>& AutoPlayer::View(const rt::Transform& from, float reach) {
+  m_seen.clear();
+  // Decide looks at most at a speed-up within reach and the death volumes up to twice the
+  // reach after it, all within kLateralReach across; a cell more is slack for heights.
+  const float radius = (1 + kBoostReachFactor) * reach + 3 * m_maxHalfDepth + kLateralReach + kCellSize;
+  const rt::Vector3 at = from.Position();
+  if (!std::isfinite(at.x) || !std::isfinite(at.z) || !std::isfinite(radius)) return m_seen;
+  const int64_t x0 = CellIndex(at.x - radius), x1 = CellIndex(at.x + radius);
+  const int64_t z0 = CellIndex(at.z - radius), z1 = CellIndex(at.z + radius);
+  for (int64_t cx = x0; cx <= x1; ++cx) {
+    for (int64_t cz = z0; cz <= z1; ++cz) {
+      auto cell = m_cells.find(CellKey(cx, cz));
+      if (cell == m_cells.end()) continue;
+      for (uint32_t i : cell->second) {
+        const Volume& v = m_volumes[i];
+        if (!v.object) continue;
+        rt::Vector3 local = from.InverseTransformPoint(v.centre);
+        m_seen.push_back({local.z, local.x, v.halfDepth, v.death, v.middle});
+      }
+    }
+  }
+  return m_seen;
 }
 
 rt::Vector2 AutoPlayer::PressPoint() {
@@ -120,15 +158,9 @@ void AutoPlayer::Poll(rt::InputState& input, uint64_t frame) {
     return;
   }
 
-  rt::Transform& root = player->GetTransform();
-  m_seen.clear();
-  for (const Volume& v : m_volumes) {
-    if (!v.object) continue;
-    rt::Vector3 local = root.InverseTransformPoint(v.centre);
-    m_seen.push_back({local.z, local.x, v.halfDepth, v.death, v.middle});
-  }
   float speed = player->GetRunSpeed() * (1 + (player->IsSpeedUp() ? player->m_speedUp : 0));
-  Want want = Decide(m_seen, ReachAt(speed));
+  const float reach = ReachAt(speed);
+  Want want = Decide(View(player->GetTransform(), reach), reach);
 
   if (want == Want::Open && !player->IsFootOpen()) {
     input.QueueDown(PressPoint());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "rt/GameObject.h"
@@ -49,6 +50,9 @@ class AutoPlayer : public rt::InputSource {
   /// Collects the road's death and speed-up volumes; once per stage, after it is built.
   void ScanRoad();
   const std::vector<Volume>& Volumes() const { return m_volumes; }
+  /// The volumes near enough to matter, as seen from `from` at this reach; only the cells
+  /// of the road around it are looked at, so the cost does not grow with the road.
+  const std::vector<Seen>& View(const rt::Transform& from, float reach);
   /// Presses (holds begun) since the last scan.
   int Presses() const { return m_presses; }
 
@@ -60,6 +64,9 @@ class AutoPlayer : public rt::InputSource {
   rt::Vector2 PressPoint();
 
   std::vector<Volume> m_volumes;
+  // Indexes into m_volumes by square cell of the ground (x, z), filled by the scan.
+  std::unordered_map<int64_t, std::vector<uint32_t>> m_cells;
+  float m_maxHalfDepth = 0;
   std::vector<Seen> m_seen;  // this frame's view, reused
   std::optional<rt::Vector2> m_pressPoint;
   int m_presses = 0;

@@ -165,7 +165,8 @@ class StageRun {
       r.gameSeconds = m_runtime.Now() - m_clickTime;
     }
     r.goldTotal = game::GameData::Instance()->Gold();
-    if (m_player) r.presses = m_player->Presses();
+    // Counted from the scan at the click: a stage that never got there pressed nothing.
+    if (m_player) r.presses = m_clickFrame != 0 ? m_player->Presses() : 0;
     rt::Log::Write(StageLine(r));
     return r;
   }

@@ -481,7 +481,15 @@ rt::Routine PlayerControl::ToShowReBorn(std::string aniName, std::string showMod
 
 // ---- stage start and revive
 
+void PlayerControl::EndPreviousRun() {
+  // A victory screen due in 3 s, a retry screen due at the frame's end or a revive countdown
+  // belongs to the run being replaced; left alone it would open over, or start, the new one.
+  StopAllRoutines();
+  m_bStart = false;
+}
+
 void PlayerControl::ResetPosition() {
+  EndPreviousRun();
   GetTransform().SetPosition(startPos);
   m_fBaseAngle = m_fFollowPitch = 0;
   GetTransform().SetLocalEulerAngles({0, 0, 0});
@@ -521,14 +529,15 @@ void PlayerControl::Go() {
 rt::Routine PlayerControl::CountdownStart(bool bCountdown) {
   co_await rt::EndOfFrame{};
   if (bCountdown) {
-    GameUI& hud = *GameUI::Instance();
-    if (hud.CountdownStart()) {
-      while (hud.CountdownNext()) {
+    // Held by handle across the waits: a HUD gone meanwhile ends the countdown with an error.
+    rt::Ref<GameUI> hud = GameUI::Instance();
+    if (hud->CountdownStart()) {
+      while (hud->CountdownNext()) {
         Sound("countdown");
         co_await rt::Seconds{1.0f};
       }
     }
-    hud.HideCountdown();
+    hud->HideCountdown();
   }
   m_bStart = true;
   CrossFade(m_runMode);
@@ -536,6 +545,7 @@ rt::Routine PlayerControl::CountdownStart(bool bCountdown) {
 }
 
 void PlayerControl::RebornPosition() {
+  EndPreviousRun();
   GetTransform().SetPosition(m_rebornRec.vPos);
   m_fBaseAngle = m_rebornRec.fBaseAngle;
   m_fFollowPitch = m_rebornRec.fFollowPitch;

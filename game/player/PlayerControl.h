@@ -46,7 +46,8 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   int GetEatGold() const { return m_nEatGold; }
   /// Replaces the model under followObj by the skin's template.
   void ChangeSkin(int tab, int idx);
-  /// Back at the start position and heading, idle, camera on it, trails cleared.
+  /// Back at the start position and heading, idle, camera on it, trails cleared; the run
+  /// before it ends here, with its pending outcome screen or countdown.
   void ResetPosition();
   /// Readies a fresh run, standing idle until Go.
   void StartRun();
@@ -88,7 +89,8 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   /// Ends the run once; later calls in the same run do nothing.
   void Dead(const std::string& aniName);
   rt::Routine ToShowReBorn(std::string aniName, std::string showMode);
-  /// Back at the checkpoint with its heading, pitch and progress.
+  /// Back at the checkpoint with its heading, pitch and progress; like ResetPosition it ends
+  /// what the run before it left pending.
   void RebornPosition();
   /// Readies the run after a revive and starts it after the countdown.
   void Reborn();
@@ -117,6 +119,8 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
 
  private:
   void SpeedEffectsOff();
+  // A stage start or revive: what the run before it still had pending is dropped.
+  void EndPreviousRun();
   // What a fresh run and a revive both clear: outcome, feet, jump, speed-up, turn, mode.
   void ResetRunState();
   void ResetTrails();

@@ -147,11 +147,17 @@ std::string MyShopPanel::GetSkinName(int tab, int idx) const { return CatalogueS
 int MyShopPanel::CatalogueTabCount() const {
   if (!m_shopData.IsObject()) throw ConfigError("the shop catalogue is not loaded");
   if (!m_shopData.Has("tabcount")) throw ConfigError("the shop catalogue has no \"tabcount\"");
+  int count = 0;
   try {
-    return m_shopData["tabcount"].ToInt32();
+    count = m_shopData["tabcount"].ToInt32();
   } catch (const rt::JsonError&) {
     throw ConfigError("\"tabcount\" of the shop catalogue is not a 32-bit integer");
   }
+  // Every tab has a list of its own: a count past the catalogue's members is a slip that
+  // would build a default record of that many tabs. Name the first list it lacks.
+  if (count > 0 && static_cast<size_t>(count) > m_shopData.Count())
+    for (int t = 0; t < count; ++t) CatalogueTab(t);
+  return count;
 }
 
 rt::JsonDoc MyShopPanel::CatalogueTab(int tab) const {

@@ -96,6 +96,71 @@ TEST(AutoPlayerTest, ScanClassifiesVolumesAcrossTheirOwnPiece) {
   }
 }
 
+// A long road: the frame's view holds only the volumes around the character, whatever the
+// road's length, and decides as a view of every volume would.
+TEST(AutoPlayerTest, TheViewLooksOnlyAroundTheCharacter) {
+  rt::Runtime runtime;
+  rt::Scene& scene = runtime.GetScene();
+  rt::GameObject& road = scene.CreateObject("RoadRoot");
+  road.SetTag("RoadRoot");
+  // 600 pieces 4 long along +z, then a left corner and 400 more along -x; a barrier with a
+  // middle death volume on every second piece, a sides speed-up on every fifth.
+  auto piece = [&](rt::Vector3 at, float yaw) -> rt::GameObject& {
+    rt::GameObject& p = scene.CreateObject("Road_1", &road.GetTransform());
+    p.GetTransform().SetLocalPosition(at);
+    p.GetTransform().SetLocalEulerAngles({0, yaw, 0});
+    return p;
+  };
+  auto volume = [&](rt::GameObject& parent, const char* tag, float x, float z) {
+    rt::GameObject& v = scene.CreateObject("v", &parent.GetTransform());
+    v.SetTag(tag);
+    v.GetTransform().SetLocalPosition({x, 0, z});
+    rt::BoxCollider& box = v.AddComponent<rt::BoxCollider>();
+    box.SetTrigger(true);
+    box.SetSize({1.6f, 1, 0.6f});
+  };
+  for (int i = 0; i < 1000; ++i) {
+    rt::GameObject& p = i < 600 ? piece({0, 0, 4.0f * i}, 0) : piece({-4.0f * (i - 600), 0, 2400}, -90);
+    if (i % 2 == 0) volume(p, "Trigger_Dead", 0, 2);
+    if (i % 5 == 0) {
+      volume(p, "Trigger_Speedup", -1.55f, 1);
+      volume(p, "Trigger_Speedup", 1.55f, 1);
+    }
+  }
+  AutoPlayer player;
+  player.ScanRoad();
+  ASSERT_EQ(player.Volumes().size(), 900u);
+
+  rt::GameObject& character = scene.CreateObject("Player");
+  struct Case {
+    const char* where;
+    rt::Vector3 at;
+    float yaw;
+  };
+  const std::vector<Case> cases = {
+      {"at the start", {0, 0, -3}, 0},
+      {"half way along", {0, 0, 1201}, 0},
+      {"sped up before the corner", {0, 0, 2380}, 0},
+      {"after the corner", {-1002, 0, 2400}, -90},
+      {"past the end", {-1700, 0, 2400}, -90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    character.GetTransform().SetPosition(c.at);
+    character.GetTransform().SetLocalEulerAngles({0, c.yaw, 0});
+    for (float reach : {AutoPlayer::ReachAt(7), AutoPlayer::ReachAt(14)}) {
+      std::vector<Seen> all;
+      for (const AutoPlayer::Volume& v : player.Volumes()) {
+        rt::Vector3 local = character.GetTransform().InverseTransformPoint(v.centre);
+        all.push_back({local.z, local.x, v.halfDepth, v.death, v.middle});
+      }
+      const std::vector<Seen>& view = player.View(character.GetTransform(), reach);
+      EXPECT_LE(view.size(), 40u) << "the view grows with the road";
+      EXPECT_EQ(AutoPlayer::Decide(view, reach), AutoPlayer::Decide(all, reach));
+    }
+  }
+}
+
 TEST(AutoPlayerTest, MiddleAndSidesSplitBetweenTheFeetPositions) {
   EXPECT_TRUE(AutoPlayer::IsMiddle(0));
   EXPECT_TRUE(AutoPlayer::IsMiddle(-0.8f));

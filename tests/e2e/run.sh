@@ -83,6 +83,15 @@ expect_rc 0 "stage cut short" -- "$bin" --headless --autoplay --stages 2 --frame
 python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); s=r["stages"]; sys.exit(0 if r["frames"] == 300 and [x["outcome"] for x in s] == ["timeout"] and s[0]["stage"] == 2 else 1)' \
   "$work/cut.json" || { fail "a cut-short stage is not one timeout"; cat "$work/cut.json"; }
 
+# A stage cut short before its start click pressed nothing, whatever the one before did.
+expect_rc 0 "autoplay 1" -- "$bin" --headless --autoplay --stages 1 --report "$work/one.json" \
+  --assets "$assets" --data-dir "$work/one"
+end=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["frames"])' "$work/one.json")
+expect_rc 0 "cut before the click" -- "$bin" --headless --autoplay --stages 1-2 --frames "$((end + 1))" \
+  --report "$work/early.json" --assets "$assets" --data-dir "$work/early"
+python3 -c 'import json,sys; s=json.load(open(sys.argv[1]))["stages"]; sys.exit(0 if [(x["outcome"], x["presses"] > 0) for x in s] == [("victory", True), ("timeout", False)] and s[1]["frames"] == 0 else 1)' \
+  "$work/early.json" || { fail "a stage cut before its click reports presses"; cat "$work/early.json"; }
+
 # A script replays presses and clicks: here the start button, then nothing, so the run dies.
 printf '# start, then let go\n30 click Canvas/StartUI/btnStart\n' >"$work/start.txt"
 expect_rc 0 "input script" -- "$bin" --headless --frames 900 --input "$work/start.txt" \

@@ -26,10 +26,12 @@
 #include "rt/Haptics.h"
 #include "rt/HapticsBackend.h"
 #include "rt/Log.h"
+#include "rt/Prefs.h"
 #include "rt/Runtime.h"
 #include "rt/Template.h"
 #include "rt/Transform.h"
 #include "rt/Ui.h"
+#include "screens/MainUI.h"
 
 using game::GameData;
 using game::GameLogic;
@@ -489,6 +491,128 @@ TEST_F(PlayerControlTest, TheCheckpointIsRecordedAndTheReviveCountsDownThereAndR
   // Into the gap again: the checkpoint beyond it is never reached, and none is recorded.
   ASSERT_TRUE(RunToEnd(10));
   EXPECT_THAT(Player().GetRebornRecord().vPos, Near3(rt::Vector3(0, 0, 0)));
+}
+
+// What the run before a stage start still had pending must not reach into the new stage: the
+// start screen stays up and the character stands at its start until the start tap.
+TEST_F(PlayerControlTest, AStageStartDropsTheOutcomeTheCountdownAndTheRunOfTheRunBeforeIt) {
+  enum class Before { VictoryScreenDue, RetryScreenDue, ReviveCountingDown, Running };
+  for (Before before : {Before::VictoryScreenDue, Before::RetryScreenDue, Before::ReviveCountingDown, Before::Running}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    Game t;
+    t.Load();
+    t.Start(Level(Straights(2)));
+    PlayerControl& player = t.Player();
+    if (before == Before::VictoryScreenDue) {
+      ASSERT_TRUE(t.RunToEnd());
+      ASSERT_TRUE(player.HasWon());
+      t.m_runtime.Simulate(1);
+    } else if (before == Before::ReviveCountingDown) {
+      player.Dead("die");
+      t.m_runtime.Step(kDt);
+      t.StepCalling([] { GameLogic::Instance()->RebornGame(); });
+      t.m_runtime.Simulate(1);
+      ASSERT_FALSE(player.IsRunning());
+    }
+    t.StepCalling([&] {
+      if (before == Before::RetryScreenDue) player.Dead("die");
+      GameLogic::Instance()->StartGame(false);
+      game::MainUI::Instance()->ShowStart();
+    });
+    t.m_runtime.Simulate(4);
+    EXPECT_TRUE(t.Shown("StartUI"));
+    EXPECT_FALSE(t.Shown("NextUI"));
+    EXPECT_FALSE(t.Shown("RetryUI"));
+    EXPECT_FALSE(player.IsRunning());
+    EXPECT_EQ(t.Root().Position(), player.GetStartPos());
+    // The new stage runs from its start tap as usual.
+    t.StepCalling([] { PlayerControl::Instance()->Go(); });
+    EXPECT_TRUE(player.IsRunning());
+  }
+}
+
+TEST_F(PlayerControlTest, TheSavedSkinReplacesTheSceneModelAndEveryChangeLeavesOneModelOnTheCharacter) {
+  rt::Prefs::SetString("ShopSave", R"({"tab_0":2,"am_0-0":1,"am_0-2":1})");
+  Load();
+  auto model = [&]() -> rt::GameObject& {
+    EXPECT_EQ(Holder().ChildCount(), 1);
+    return Holder().GetChild(0).GetGameObject();
+  };
+  // In the scene model's place: on the model holder, turned to face the run.
+  auto onTheCharacter = [&](rt::GameObject& m) {
+    EXPECT_THAT(m.GetTransform().LocalPosition(), Near3(rt::Vector3(0, 0, 0)));
+    EXPECT_THAT(m.GetTransform().LocalEulerAngles(), Near3(rt::Vector3(0, 180, 0)));
+  };
+  EXPECT_EQ(model().Name(), "Ninja");
+  onTheCharacter(model());
+
+  // Index 0 replaces the model too; two changes in one frame leave the last one only, and
+  // the clips play on it.
+  Start(Level(Straights(20)));
+  m_runtime.Simulate(0.5f);
+  StepCalling([] {
+    PlayerControl::Instance()->ChangeSkin(0, 0);
+    PlayerControl::Instance()->ChangeSkin(0, 1);
+  });
+  rt::GameObject& robo = model();
+  EXPECT_EQ(robo.Name(), "Robo");
+  onTheCharacter(robo);
+  m_runtime.GetInput().QueueDown();
+  m_runtime.Step(kDt);
+  EXPECT_TRUE(robo.GetComponent<rt::Animation>()->IsPlaying("goup"));
+}
+
+TEST_F(PlayerControlTest, AHudRemovedDuringTheReviveCountdownEndsItWithAnError) {
+  Load();
+  Start(Level(Straights(4)));
+  Player().Dead("die");
+  m_runtime.Step(kDt);
+  StepCalling([] { GameLogic::Instance()->RebornGame(); });
+  m_runtime.Simulate(1.5f);
+  rt::LogCapture log;
+  rt::Destroy(game::MainUI::Instance()->gameUI);
+  m_runtime.Simulate(2);
+  EXPECT_EQ(log.ErrorCount(), 1) << ::testing::PrintToString(log.Lines());
+  EXPECT_FALSE(Player().IsRunning());
+}
+
+// A passed volume lights the one sibling it names, with its sound; nothing without it.
+struct PassCase {
+  const char* tag;
+  const char* name;
+  bool parented;
+  const char* lit;  // the sibling lit, or null
+  const char* sound;
+};
+
+TEST_F(PlayerControlTest, APassedVolumeLightsTheSiblingItNamesWithItsSound) {
+  const PassCase cases[] = {
+      {"Road_Pass", "Marker_3", true, "shines3", "pass2"},
+      {"Pillar_Pass", "Pillar_2", true, "pillars2", "pass3"},
+      {"Barrier_Pass", "pass", true, "shines", "pass1"},
+      {"Road_Pass", "Marker_4", true, nullptr, "pass2"},
+      {"Road_Pass", "Marker_3", false, nullptr, "pass2"},
+  };
+  Load();
+  Start(Level(Straights(4)));
+  rt::Scene& scene = m_runtime.GetScene();
+  for (const PassCase& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + c.name);
+    rt::GameObject& piece = scene.CreateObject("piece");
+    std::vector<rt::GameObject*> effects;
+    for (const char* name : {"shines", "shines1", "shines3", "shines30", "pillars2", "pillars3"}) {
+      effects.push_back(&scene.CreateObject(name, &piece.GetTransform()));
+      effects.back()->SetActive(false);
+    }
+    rt::GameObject& volume = scene.CreateObject(c.name, c.parented ? &piece.GetTransform() : nullptr);
+    volume.SetTag(c.tag);
+    const size_t sounds = Sounds(c.sound);
+    Player().OnTriggerEnter(volume.AddComponent<rt::BoxCollider>());
+    for (rt::GameObject* e : effects) EXPECT_EQ(e->ActiveSelf(), c.lit && e->Name() == c.lit) << e->Name();
+    EXPECT_EQ(Sounds(c.sound) - sounds, c.lit ? 1u : 0u);
+    rt::Destroy(piece);
+    rt::Destroy(volume);
+  }
 }
 
 }  // namespace

@@ -271,6 +271,9 @@ TEST_F(ShopDataTest, CatalogueFaultsEndTheOperationWithAnError) {
       {"no tabcount", R"({"tab_0": )" + goodTab + "}", R"(the shop catalogue has no "tabcount")", false},
       {"tabcount as text", R"({"tabcount": "1", "tab_0": )" + goodTab + "}",
        R"("tabcount" of the shop catalogue is not a 32-bit integer)", false},
+      // A count past the lists the catalogue has would build a record of that many tabs.
+      {"tabcount past its tabs", R"({"tabcount": 2147483647, "tab_0": )" + goodTab + "}",
+       R"(the shop catalogue has no "tab_1")", false},
       // A broken tab list is met when the equipped skins are checked; the record is loaded.
       {"a tab missing", R"({"tabcount": 2, "tab_0": )" + goodTab + "}", R"(the shop catalogue has no "tab_1")", true},
       {"a tab that is no list", R"({"tabcount": 2, "tab_0": )" + goodTab + R"(, "tab_1": {}})",
