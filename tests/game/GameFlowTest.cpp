@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GameSteps.h"
 #include "GameTypes.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
@@ -20,7 +21,6 @@
 
 using game::GameLogic;
 using game::PlayerControl;
-using rt::AudioEventKind;
 
 namespace {
 
@@ -46,28 +46,12 @@ class GameFlowTest : public ::testing::Test {
       names.push_back(m_root->GetTransform().GetChild(i).GetGameObject().Name());
     return names;
   }
-  // Frames at which the clip was started (music) or played once (sounds).
-  std::vector<uint64_t> Played(const std::string& clip) {
-    std::vector<uint64_t> frames;
-    for (const auto& e : m_runtime.GetAudio().Recorder()->Events())
-      if ((e.kind == AudioEventKind::Play || e.kind == AudioEventKind::OneShot) && e.clipPath == clip)
-        frames.push_back(e.frame);
-    return frames;
-  }
-  // Runs fn inside the next frame, at the widget step, where the screens' buttons call the
-  // game flow.
+  std::vector<uint64_t> Played(const std::string& clip) { return gametest::PlayedFrames(m_runtime, clip); }
   template <class F>
   void StepCalling(F fn) {
-    m_runtime.SetWidgetStep([&] {
-      fn();
-      m_runtime.SetWidgetStep(nullptr);
-    });
-    m_runtime.Step(kDt);
+    gametest::StepCalling(m_runtime, fn);
   }
-  bool Shown(const char* screen) {
-    auto obj = rt::GameObject::Find(screen);
-    return obj && obj->ActiveInHierarchy();
-  }
+  static bool Shown(const char* screen) { return gametest::Shown(screen); }
 
   rt::Runtime m_runtime;
   rt::GameObject* m_root = nullptr;

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GameSteps.h"
 #include "GameTypes.h"
 #include "core/GameConfig.h"
 #include "core/GameData.h"
@@ -36,7 +37,6 @@
 using game::GameData;
 using game::GameLogic;
 using game::PlayerControl;
-using rt::AudioEventKind;
 using ::testing::HasSubstr;
 
 namespace {
@@ -108,11 +108,7 @@ class Game {
   }
   template <class F>
   void StepCalling(F fn) {
-    m_runtime.SetWidgetStep([&] {
-      fn();
-      m_runtime.SetWidgetStep(nullptr);
-    });
-    m_runtime.Step(kDt);
+    gametest::StepCalling(m_runtime, fn);
   }
   // Steps until the run is no longer live (or the time is up); false on time-out.
   bool RunToEnd(float maxSeconds = 60) {
@@ -130,18 +126,9 @@ class Game {
   PlayerControl& Player() { return *PlayerControl::Instance(); }
   rt::Transform& Root() { return Player().GetTransform(); }
   rt::Transform& Holder() { return Player().followObj->GetTransform(); }
-  std::vector<uint64_t> Played(const std::string& clip) {
-    std::vector<uint64_t> frames;
-    for (const auto& e : m_runtime.GetAudio().Recorder()->Events())
-      if ((e.kind == AudioEventKind::Play || e.kind == AudioEventKind::OneShot) && e.clipPath == clip)
-        frames.push_back(e.frame);
-    return frames;
-  }
+  std::vector<uint64_t> Played(const std::string& clip) { return gametest::PlayedFrames(m_runtime, clip); }
   size_t Sounds(const std::string& name) { return Played("Audios/Sounds/" + name).size(); }
-  bool Shown(const char* screen) {
-    auto obj = rt::GameObject::Find(screen);
-    return obj && obj->ActiveInHierarchy();
-  }
+  static bool Shown(const char* screen) { return gametest::Shown(screen); }
   static int CountLines(const rt::LogCapture& log, const std::string& text) {
     int n = 0;
     for (const auto& line : log.Lines()) n += line.find(text) != std::string::npos;
@@ -291,9 +278,7 @@ TEST_F(PlayerControlTest, DeathHappensOncePerRunWithShakeAndImpactUnlessMuted) {
     runtime.Step(kDt);
     runtime.Simulate(0.4f);  // past the shake
     EXPECT_EQ(CountLines(log, ">>>>>>>>>>>  switch to die"), 1);
-    size_t fails = 0;
-    for (const auto& e : runtime.GetAudio().Recorder()->Events()) fails += e.clipPath == "Audios/Sounds/fail";
-    EXPECT_EQ(fails, 1u);
+    EXPECT_EQ(t.Sounds("fail"), 1u);
     const auto played = runtime.GetHaptics().Recorder()->Played();
     EXPECT_EQ(played.size() - impacts, mute ? 0u : 1u);
     if (!mute) {

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "GameSteps.h"
 #include "GameTypes.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
@@ -217,14 +218,9 @@ class ShippedContentTest : public ::testing::Test {
     return skin;
   }
 
-  // Runs fn inside the next frame, at the widget step, where the screens call the game flow.
   template <class F>
   void StepCalling(F fn) {
-    m_runtime.SetWidgetStep([&] {
-      fn();
-      m_runtime.SetWidgetStep(nullptr);
-    });
-    m_runtime.Step(kDt);
+    gametest::StepCalling(m_runtime, fn);
   }
 
   // Plays the clip and steps `seconds`, calling `each` after every frame.
