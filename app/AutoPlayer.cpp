@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/GameData.h"
 #include "player/PlayerControl.h"
 #include "rt/Collider.h"
 #include "rt/Runtime.h"
