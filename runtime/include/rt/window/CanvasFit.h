@@ -1,0 +1,40 @@
+#pragma once
+// Where the 1080 × 1920 canvas sits in a window of any size: scaled uniformly to fit and
+// centred, so a window wider or taller than 9:16 shows the 3D view beyond the UI's edges.
+// The drawer and the pointer both go through this, so a press lands where a button is drawn.
+
+#include <algorithm>
+
+#include "rt/Math.h"
+#include "rt/Ui.h"
+
+namespace rt::gfx {
+
+struct CanvasFit {
+  /// Window pixels per canvas unit.
+  float scale = 1;
+  /// Window pixels from the window's left and bottom edges to the canvas's corner.
+  float offsetX = 0;
+  float offsetY = 0;
+
+  /// The fit for a drawable of w × h pixels.
+  static CanvasFit For(int widthPx, int heightPx) {
+    CanvasFit f;
+    float w = static_cast<float>(std::max(widthPx, 1));
+    float h = static_cast<float>(std::max(heightPx, 1));
+    f.scale = std::min(w / Canvas::kWidth, h / Canvas::kHeight);
+    f.offsetX = (w - Canvas::kWidth * f.scale) * 0.5f;
+    f.offsetY = (h - Canvas::kHeight * f.scale) * 0.5f;
+    return f;
+  }
+  /// A window point (pixels from the top left, as SDL reports them) in canvas units
+  /// (origin bottom left, y up). `heightPx` is the drawable's height.
+  Vector2 ToCanvas(float xPx, float yPxFromTop, int heightPx) const {
+    float yUp = static_cast<float>(heightPx) - yPxFromTop;
+    return {(xPx - offsetX) / scale, (yUp - offsetY) / scale};
+  }
+  /// A canvas point in window pixels from the bottom left (GL's convention).
+  Vector2 ToPixels(Vector2 canvas) const { return {offsetX + canvas.x * scale, offsetY + canvas.y * scale}; }
+};
+
+}  // namespace rt::gfx

@@ -1,0 +1,18 @@
+#pragma once
+// What one drawn frame cost the GPU side, for the figures and the render test.
+
+namespace rt::gfx {
+
+struct FrameStats {
+  int drawCalls = 0;       ///< glDraw* calls this frame, scene and UI together
+  int instances = 0;       ///< mesh instances drawn
+  int culled = 0;          ///< mesh instances left out by the view test
+  int triangles = 0;       ///< triangles submitted
+  int cameras = 0;         ///< cameras drawn
+  int particles = 0;       ///< particle points drawn
+  int uiQuads = 0;         ///< UI quads (images, glyphs, widget parts) drawn
+
+  void Reset() { *this = FrameStats{}; }
+};
+
+}  // namespace rt::gfx

@@ -1,0 +1,38 @@
+#pragma once
+// Draws the canvases over the 3D view, lowest sort order first, each tree in child order
+// (a later sibling over an earlier one): images with their sprites and colours, text
+// labels through SDL2_ttf with glyphs cached in an atlas (never rendered per frame),
+// sliders with their fill, toggles with their state, buttons darker while pressed; then
+// the ad network's overlay when it shows something. Needs the window's context current.
+
+#include <filesystem>
+#include <memory>
+
+#include "rt/window/FrameStats.h"
+
+namespace rt {
+class Runtime;
+}
+
+namespace rt::gfx {
+
+class UiDrawer {
+ public:
+  /// Builds the programs for the current context and opens the font file (the first of
+  /// `fontFile` or the system's DejaVu Sans Bold that exists); throws std::runtime_error
+  /// when a program does not compile or no font opens.
+  UiDrawer(Runtime& runtime, std::filesystem::path fontFile = {});
+  ~UiDrawer();
+  UiDrawer(const UiDrawer&) = delete;
+  UiDrawer& operator=(const UiDrawer&) = delete;
+
+  /// Draws the UI into the bound framebuffer of w × h pixels (canvas fitted by CanvasFit);
+  /// adds to `stats`.
+  void Draw(int widthPx, int heightPx, FrameStats& stats);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace rt::gfx
