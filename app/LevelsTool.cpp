@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "GameTypes.h"
-#include "HeadlessRun.h"
+#include "GameRun.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -36,6 +37,29 @@ bool ParseStageRange(std::string_view text, Options::StageRange& out) {
   }
   return ParseStage(text.substr(0, dash), out.first) && ParseStage(text.substr(dash + 1), out.last) &&
          out.first <= out.last;
+}
+
+// "WxH" with both sides 64..8192.
+bool ParseSize(std::string_view text, int& w, int& h) {
+  size_t x = text.find('x');
+  uint64_t a = 0, b = 0;
+  if (x == std::string_view::npos || !ParseCount(text.substr(0, x), a) || !ParseCount(text.substr(x + 1), b))
+    return false;
+  if (a < 64 || b < 64 || a > 8192 || b > 8192) return false;
+  w = static_cast<int>(a);
+  h = static_cast<int>(b);
+  return true;
+}
+
+// "FRAME:FILE" with a frame of 1 or more and a file name ending in .png.
+bool ParseScreenshot(std::string_view text, Options::Screenshot& out) {
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos || !ParseCount(text.substr(0, colon), out.frame) || out.frame == 0)
+    return false;
+  std::string_view file = text.substr(colon + 1);
+  if (file.size() < 5 || !file.ends_with(".png")) return false;
+  out.file = std::filesystem::path(file);
+  return true;
 }
 
 }  // namespace
@@ -85,6 +109,15 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
       o.headless = true;
       continue;
     }
+    if (noValue() && (name == "--fullscreen" || name == "--no-vsync" || name == "--gles" || name == "--offscreen" ||
+                      name == "--progress")) {
+      if (name == "--fullscreen") o.fullscreen = true;
+      else if (name == "--no-vsync") o.vsync = false;
+      else if (name == "--gles") o.gles = true;
+      else if (name == "--offscreen") o.offscreen = true;
+      else o.progress = true;
+      continue;
+    }
 
     std::string_view v;
     if (name == "--frames") {
@@ -104,6 +137,20 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
       if (!value(v) || !ParseStageRange(v, range))
         return fail("--stages needs a stage N or a range A-B with 1 <= A <= B, not \"" + std::string(v) + "\"");
       o.stages = range;
+    } else if (name == "--size") {
+      if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WxH, each side 64 to 8192");
+    } else if (name == "--fps") {
+      uint64_t n = 0;
+      if (!value(v) || !ParseCount(v, n) || n > 1000) return fail("--fps needs frames per second, 0 (no cap) to 1000");
+      o.fps = static_cast<int>(n);
+    } else if (name == "--screenshot") {
+      Options::Screenshot shot;
+      if (!value(v) || !ParseScreenshot(v, shot)) return fail("--screenshot needs FRAME:FILE.png with a frame of 1 or more");
+      o.screenshots.push_back(shot);
+    } else if (name == "--pace") {
+      double x = 0;
+      if (!value(v) || !ParseSeconds(v, x)) return fail("--pace needs game seconds per second, 0 or more");
+      o.pace = x;
     } else if (name == "--autoplay" && noValue()) {
       o.autoplay = true;
     } else if (name == "--assets" || name == "--data-dir" || name == "--log" || name == "--report" ||
@@ -125,8 +172,17 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
   if (o.action != Options::Action::Run) return {o, {}};
   // Two sources of presses would fight over the one pointer.
   if (o.autoplay && !o.inputFile.empty()) return fail("--autoplay and --input cannot be used together");
-  // A range of stages ends by itself; anything else runs until its bounds (no window yet).
-  if (!o.stages && !o.frames && !o.seconds) return fail("a run needs --frames N, --seconds S or --stages A-B");
+  if (o.headless) {
+    // A range of stages ends by itself; anything else runs until its bounds.
+    if (!o.stages && !o.frames && !o.seconds) return fail("a headless run needs --frames N, --seconds S or --stages A-B");
+    if (!o.screenshots.empty()) return fail("--screenshot needs the window (--offscreen draws without a display)");
+    if (o.fullscreen || o.offscreen || o.gles || o.fps || !o.vsync)
+      return fail("window options cannot be used with --headless");
+  } else if (o.pace != 0 || o.progress) {
+    return fail("--pace and --progress are for --headless runs");
+  }
+  std::stable_sort(o.screenshots.begin(), o.screenshots.end(),
+                   [](const Options::Screenshot& a, const Options::Screenshot& b) { return a.frame < b.frame; });
   return {o, {}};
 }
 
@@ -138,15 +194,29 @@ ParseResult ParseOptions(int argc, char** argv) {
 
 std::string Usage(std::string_view program) {
   std::string p(program);
-  return "usage: " + p + " --headless --frames N [--seconds S] [options]\n"
-         "       " + p + " --headless --stages A-B [--autoplay | --input FILE] [--report FILE] [options]\n"
+  return "usage: " + p + " [window options] [run options]\n"
+         "       " + p + " --headless --frames N | --seconds S | --stages A-B [run options]\n"
          "       " + p + " levels [--assets DIR]\n"
          "       " + p + " --version | --help\n"
          "\n"
-         "Runs the game's scene (scenes/main) in fixed 1/60 s frames, for a number of frames or\n"
-         "over a range of stages. There is no window yet: without --headless the game runs\n"
-         "headless as well.\n"
+         "Starts the game (scenes/main) in a window: hold the mouse button, a finger or the space\n"
+         "bar to open the feet, let go to close them. F11 toggles fullscreen, F12 saves a\n"
+         "screenshot to the data folder. With --headless the same scene runs with no window,\n"
+         "sound or GPU in fixed 1/60 s frames, for a number of frames or over a range of stages.\n"
          "\n"
+         "Window options:\n"
+         "  --fullscreen      start fullscreen\n"
+         "  --size WxH        window size in points (default 540x960)\n"
+         "  --fps N           at most N frames per second (0: no cap; default: the display's rate)\n"
+         "  --no-vsync        do not wait for the display between frames\n"
+         "  --gles            draw through OpenGL ES 3.0 instead of OpenGL 3.3\n"
+         "  --offscreen       draw without a display (SDL's offscreen driver), for pictures\n"
+         "  --screenshot FRAME:FILE.png\n"
+         "                    save the picture of that frame (may be repeated); scripted runs\n"
+         "                    (--frames, --seconds, --stages, --autoplay, --input, --screenshot)\n"
+         "                    step 1/60 s per frame, so a frame number is the same moment every time\n"
+         "\n"
+         "Run options:\n"
          "  --headless        run with no window, sound or GPU\n"
          "  --frames N        stop after N frames\n"
          "  --seconds S       stop after S seconds of game time (whichever bound comes first)\n"
@@ -156,20 +226,23 @@ std::string Usage(std::string_view program) {
          "                    the saved stage and goes on stage after stage until the bounds end\n"
          "  --input FILE      replay the presses and clicks of a script (docs/headless.md)\n"
          "  --report FILE     write a JSON summary of the run: per stage and in all\n"
+         "  --pace X          headless: X seconds of game time per second of wall time (0: flat out)\n"
+         "  --progress        headless: a live line with the stage, its progress and the gold\n"
          "  --assets DIR      content folder (default: the folder \"assets\" next to the binary)\n"
-         "  --data-dir DIR    folder of the saved preferences\n"
+         "  --data-dir DIR    folder of the saved preferences and F12's pictures\n"
          "                    (default: $XDG_DATA_HOME/splitstride or ~/.local/share/splitstride)\n"
          "  --log FILE        write the log to FILE; errors still go to stderr\n"
          "  --seed N          seed of the random source (default 1)\n"
          "  --version         print the version and exit\n"
+         "  --help            print this text and exit\n"
          "\n"
          "levels checks the level list (config/level) the way the stage builder reads it and\n"
          "prints each level's pieces, counted blocks, curve runs and road length, and every\n"
          "entry that fails or places nothing. It exits 1 when it finds a fault.\n"
-         "  --help            print this text and exit\n"
          "\n"
          "Exit status: 0 done (a death or a timeout is an outcome, not a failure), 1 run failed,\n"
-         "2 scene refused or missing, 64 bad command line or input script.\n";
+         "2 scene refused or missing, 3 no window could be opened, 64 bad command line or input\n"
+         "script.\n";
 }
 
 }  // namespace app

@@ -16,6 +16,7 @@ enum ExitCode : int {
   kExitOk = 0,
   kExitFailure = 1,     ///< the run went wrong after it started (log file, saving)
   kExitSceneError = 2,  ///< the scene was refused or is missing
+  kExitNoWindow = 3,    ///< no display or no usable OpenGL for the window
   kExitUsage = 64,      ///< bad command line (the BSD EX_USAGE value)
 };
 
@@ -24,7 +25,7 @@ struct Options {
   enum class Action { Run, Version, Help, Levels };
   Action action = Action::Run;
 
-  /// --headless given; without it the run is headless too until the window exists.
+  /// --headless: no window, sound or GPU; fixed 1/60 s frames.
   bool headless = false;
   /// Bounds of the run; the run ends at whichever is reached first.
   std::optional<uint64_t> frames;
@@ -48,6 +49,33 @@ struct Options {
   bool autoplay = false;
   /// --input FILE: scripted presses to replay (docs/headless.md). Empty: none.
   std::filesystem::path inputFile;
+
+  // The window (docs/window.md).
+  /// --fullscreen: start fullscreen (F11 toggles).
+  bool fullscreen = false;
+  /// --size WxH: the window's size in points.
+  int width = 540;
+  int height = 960;
+  /// --fps N: frames per second at most (0: no cap); unset: the display's rate.
+  std::optional<int> fps;
+  /// --no-vsync: do not swap in step with the display.
+  bool vsync = true;
+  /// --gles: a GLES 3.0 context only.
+  bool gles = false;
+  /// --offscreen: SDL's offscreen video driver, no display needed (pictures only).
+  bool offscreen = false;
+  /// --screenshot FRAME:FILE.png, in frame order.
+  struct Screenshot {
+    uint64_t frame = 0;
+    std::filesystem::path file;
+  };
+  std::vector<Screenshot> screenshots;
+
+  // Headless demonstrations.
+  /// --pace X: X seconds of game time per wall-clock second (0: as fast as it goes).
+  double pace = 0;
+  /// --progress: a live line on the terminal (stage, progress, gold).
+  bool progress = false;
 };
 
 /// The parsed command line, or an error message (one line, no program name).

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "HeadlessRun.h"
+#include "GameRun.h"
 #include "LevelsTool.h"
 #include "Options.h"
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (options.action == app::Options::Action::Levels) return app::RunLevelsTool(options, argv[0]);
-    return app::RunHeadless(options, argv[0]);
+    return app::RunGame(options, argv[0]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: error: %s\n", program, e.what());
     return app::kExitFailure;

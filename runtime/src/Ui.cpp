@@ -96,6 +96,14 @@ UiRect RectFrom(Vector2 pivotPoint, Vector2 pivot, Vector2 size) {
 
 void Canvas::Describe(TypeBuilder<Canvas>& b) { b.Field("sortOrder", &Canvas::m_sortOrder); }
 
+void Canvas::OnEnable() { GetGameObject().GetScene().GetRuntime().GetUi().m_canvases.push_back(this); }
+
+void Canvas::OnDisable() {
+  auto& list = GetGameObject().GetScene().GetRuntime().GetUi().m_canvases;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it != list.end()) list.erase(it);
+}
+
 UiRect Canvas::Rect() const {
   const Transform& t = GetTransform();
   Vector3 s = t.LossyScale();
@@ -349,6 +357,18 @@ Widget* UiSystem::Raycast(Vector2 p) const {
     }
   }
   return best;
+}
+
+void UiSystem::CanvasesInDrawOrder(std::vector<Canvas*>& out) const {
+  out.assign(m_canvases.begin(), m_canvases.end());
+  // Insertion sort: a handful of canvases, and no scratch allocation per frame.
+  const Scene& scene = m_runtime.GetScene();
+  auto below = [&](const Canvas* a, const Canvas* b) {
+    if (a->SortOrder() != b->SortOrder()) return a->SortOrder() < b->SortOrder();
+    return DrawnAfter(b->GetTransform(), a->GetTransform(), scene);
+  };
+  for (size_t i = 1; i < out.size(); ++i)
+    for (size_t j = i; j > 0 && below(out[j], out[j - 1]); --j) std::swap(out[j], out[j - 1]);
 }
 
 Widget* UiSystem::HandlerAt(Vector2 p) const {

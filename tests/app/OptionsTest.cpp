@@ -60,12 +60,28 @@ TEST(OptionsTest, WhatARunNeeds) {
   const std::vector<Case> cases = {
       {{"--headless", "--stages", "2"}, ""},  // a range ends by itself
       {{"--headless", "--autoplay", "--seconds", "60"}, ""},
-      {{"--headless", "--autoplay"}, "a run needs --frames N, --seconds S or --stages A-B"},
-      {{"--headless", "--report", "r.json"}, "a run needs --frames N, --seconds S or --stages A-B"},
+      {{"--headless", "--autoplay"}, "a headless run needs --frames N, --seconds S or --stages A-B"},
+      {{"--headless", "--report", "r.json"}, "a headless run needs --frames N, --seconds S or --stages A-B"},
       {{"--headless", "--stages", "1", "--autoplay", "--input", "f"}, "--autoplay and --input cannot be used together"},
       {{"--headless", "--stages", "1", "--report"}, "--report needs a path"},
       {{"--headless", "--stages", "1", "--input="}, "--input needs a path"},
       {{"--headless", "--stages", "1", "--autoplay=yes"}, "unknown option --autoplay=yes"},
+      // The window plays until it is closed; its options are refused headless.
+      {{}, ""},
+      {{"--fullscreen", "--fps", "30", "--size", "1080x1920", "--no-vsync", "--gles"}, ""},
+      {{"--offscreen", "--frames", "5", "--screenshot", "5:a.png"}, ""},
+      {{"--headless", "--frames", "5", "--screenshot", "5:a.png"},
+       "--screenshot needs the window (--offscreen draws without a display)"},
+      {{"--headless", "--frames", "5", "--fullscreen"}, "window options cannot be used with --headless"},
+      {{"--progress"}, "--pace and --progress are for --headless runs"},
+      {{"--headless", "--stages", "1-3", "--pace", "2", "--progress"}, ""},
+      {{"--screenshot", "0:a.png"}, "--screenshot needs FRAME:FILE.png with a frame of 1 or more"},
+      {{"--screenshot", "5:a.jpg"}, "--screenshot needs FRAME:FILE.png with a frame of 1 or more"},
+      {{"--screenshot", "5"}, "--screenshot needs FRAME:FILE.png with a frame of 1 or more"},
+      {{"--size", "540"}, "--size needs WxH, each side 64 to 8192"},
+      {{"--size", "10x10"}, "--size needs WxH, each side 64 to 8192"},
+      {{"--fps", "-1"}, "--fps needs frames per second, 0 (no cap) to 1000"},
+      {{"--headless", "--frames", "1", "--pace", "-1"}, "--pace needs game seconds per second, 0 or more"},
   };
   for (const Case& c : cases) {
     auto r = ParseOptions(c.args);
@@ -77,6 +93,18 @@ TEST(OptionsTest, WhatARunNeeds) {
       EXPECT_EQ(r.error, c.error);
     }
   }
+}
+
+TEST(OptionsTest, WindowValuesAndScreenshotsInFrameOrder) {
+  auto r = ParseOptions(Args({"--size=720x1280", "--fps", "0", "--screenshot", "90:late.png", "--screenshot=3:early.png"}));
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_EQ(r.options->width, 720);
+  EXPECT_EQ(r.options->height, 1280);
+  EXPECT_EQ(r.options->fps, 0);
+  ASSERT_EQ(r.options->screenshots.size(), 2u);
+  EXPECT_EQ(r.options->screenshots[0].frame, 3u);
+  EXPECT_EQ(r.options->screenshots[0].file, "early.png");
+  EXPECT_EQ(r.options->screenshots[1].frame, 90u);
 }
 
 TEST(OptionsTest, UsageNamesTheRunnerFlags) {

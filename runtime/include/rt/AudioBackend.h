@@ -49,6 +49,11 @@ class AudioBackend {
   virtual bool IsPlaying(VoiceId voice) = 0;
   /// Seconds into the clip of a playing voice; 0 otherwise.
   virtual double Position(VoiceId voice) = 0;
+  /// Holds every voice where it is (the window lost focus); Position stops advancing.
+  /// Voices that follow game time need nothing: it stops too.
+  virtual void PauseAll() {}
+  /// Lets held voices go on from where they were.
+  virtual void ResumeAll() {}
 };
 
 /// What happened to a voice, as the recording backend logs it.

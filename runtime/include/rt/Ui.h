@@ -51,6 +51,10 @@ class Canvas : public Component {
 
   /// Configured fields: "sortOrder".
   static void Describe(TypeBuilder<Canvas>& b);
+  /// Joins the UI system's canvases (what the window draws).
+  void OnEnable() override;
+  /// Leaves them.
+  void OnDisable() override;
 
   /// Of two canvases, the higher one is drawn on top and takes the pointer first.
   int SortOrder() const { return m_sortOrder; }
@@ -361,9 +365,18 @@ class UiSystem : public FrameSystem {
 
   /// Widgets enabled on active objects, in the order they were enabled.
   const std::vector<Widget*>& Widgets() const { return m_widgets; }
+  /// The widget the pointer went down on and still holds (what a release there clicks),
+  /// or nullptr: the window draws it pressed.
+  Widget* Pressed() const { return m_pressing ? m_pressed.Get() : nullptr; }
+  /// Canvases enabled on active objects, in the order they were enabled.
+  const std::vector<Canvas*>& Canvases() const { return m_canvases; }
+  /// The canvases in drawing order into `out` (its storage is reused): lower sort order
+  /// first, and of equal ones the earlier in the scene first, as the pointer sees them.
+  void CanvasesInDrawOrder(std::vector<Canvas*>& out) const;
 
  private:
   friend class Widget;
+  friend class Canvas;
   void Register(Widget& w);
   void Unregister(Widget& w);
   Widget* HandlerAt(Vector2 p) const;
@@ -371,6 +384,7 @@ class UiSystem : public FrameSystem {
 
   Runtime& m_runtime;
   std::vector<Widget*> m_widgets;
+  std::vector<Canvas*> m_canvases;
   Ref<Widget> m_pressed;  // what the last Down will click on release; none after a shield
   bool m_pressing = false;
   std::map<std::string, Sprite, std::less<>> m_sprites;

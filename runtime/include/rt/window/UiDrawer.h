@@ -19,8 +19,9 @@ namespace rt::gfx {
 class UiDrawer {
  public:
   /// Builds the programs for the current context and opens the font file (the first of
-  /// `fontFile` or the system's DejaVu Sans Bold that exists); throws std::runtime_error
-  /// when a program does not compile or no font opens.
+  /// `fontFile` or the system's DejaVu Sans Bold that opens); throws std::runtime_error
+  /// when a program does not compile. Without a font the failure is logged once and the
+  /// UI is drawn without its text.
   UiDrawer(Runtime& runtime, std::filesystem::path fontFile = {});
   ~UiDrawer();
   UiDrawer(const UiDrawer&) = delete;

@@ -1,10 +1,15 @@
-#include "HeadlessRun.h"
+#include "GameRun.h"
+
+#include <SDL.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "AutoPlayer.h"
 #include "GameTypes.h"
@@ -18,12 +23,19 @@
 #include "rt/PrefsStore.h"
 #include "rt/Runtime.h"
 #include "rt/Template.h"
+#include "rt/Audio.h"
+#include "rt/Haptics.h"
 #include "rt/Text.h"
+#include "rt/window/GameWindow.h"
+#include "rt/window/SdlAudio.h"
+#include "rt/window/SdlHaptics.h"
 #include "screens/MainUI.h"
 #include "screens/StartUI.h"
 
 namespace app {
 namespace {
+// Taken while the binary starts (static initialisation), for the time to the first frame.
+const std::chrono::steady_clock::time_point g_processStart = std::chrono::steady_clock::now();
 // Headless runs use a fixed step so that every run repeats exactly.
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr const char* kScene = "scenes/main";
@@ -59,9 +71,15 @@ std::string PathOf(const rt::GameObject& obj) {
 // Plays stages from the start screen the way a player does, one after the other.
 class StageRun {
  public:
+  /// `step` runs one frame and says false once no more can run (the window closed).
   StageRun(rt::Runtime& runtime, const Options& options, RunInput& input, AutoPlayer* player,
-           const InputScript* script)
-      : m_runtime(runtime), m_options(options), m_input(input), m_player(player), m_script(script) {}
+           const InputScript* script, std::function<bool()> step)
+      : m_runtime(runtime),
+        m_options(options),
+        m_input(input),
+        m_player(player),
+        m_script(script),
+        m_step(std::move(step)) {}
 
   /// The scene parts the runner drives; a message naming the first missing one, or empty.
   std::string Bind() {
@@ -77,11 +95,10 @@ class StageRun {
     return {};
   }
 
-  /// One frame, unless --frames or --seconds are spent.
+  /// One frame, unless --frames or --seconds are spent or the window has closed.
   bool Frame() {
     if (!BoundsLeft()) return false;
-    m_runtime.Step(kFrameTime);
-    return true;
+    return m_step();
   }
 
   bool BoundsLeft() const {
@@ -176,11 +193,89 @@ class StageRun {
   RunInput& m_input;
   AutoPlayer* m_player;
   const InputScript* m_script;
+  std::function<bool()> m_step;
   rt::Ref<rt::GameObject> m_startButton;
   std::string m_startPath;
   uint64_t m_clickFrame = 0;
   double m_clickTime = 0;
 };
+
+// --pace and --progress: a headless run that a person can watch in a terminal.
+class HeadlessFrames {
+ public:
+  HeadlessFrames(rt::Runtime& runtime, const Options& options)
+      : m_runtime(runtime),
+        m_pace(options.pace),
+        m_progress(options.progress),
+        m_live(options.progress && isatty(STDOUT_FILENO) != 0) {}
+  ~HeadlessFrames() { EndLine(); }
+
+  bool Step() {
+    m_runtime.Step(kFrameTime);
+    auto now = Clock::now();
+    if (m_pace > 0) {
+      if (m_start == Clock::time_point{}) m_start = now;
+      auto due = m_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_runtime.Now() / m_pace));
+      if (due > now) std::this_thread::sleep_until(due);
+    }
+    if (m_live && now - m_printed >= std::chrono::milliseconds(100)) {
+      m_printed = now;
+      Print();
+    }
+    return true;
+  }
+
+  /// A stage has ended: its line replaces the live one (on a terminal) or follows the last.
+  void StageEnded(const std::string& line) {
+    if (!m_progress) return;
+    if (m_live) std::printf("\r%-60s\n", line.c_str());
+    else std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    m_open = false;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Print() {
+    const game::PlayerControl* pc = game::PlayerControl::Instance().Get();
+    const game::GameLogic* logic = game::GameLogic::Instance().Get();
+    const game::GameData* data = game::GameData::Instance().Get();
+    if (!pc || !logic || !data) return;
+    int count = logic->GetBlockCount();
+    int passed = pc->GetPassBlock();
+    double part = count > 0 ? std::clamp(static_cast<double>(passed) / count, 0.0, 1.0) : 0.0;
+    constexpr int kBar = 24;
+    int filled = static_cast<int>(part * kBar + 0.5);
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(kBar - filled), '-');
+    std::printf("\rstage %d  [%s] %3d%%  gold %d   ", data->CurStage(), bar.c_str(), static_cast<int>(part * 100 + 0.5),
+                pc->GetEatGold());
+    std::fflush(stdout);
+    m_open = true;
+  }
+  void EndLine() {
+    if (m_open) std::printf("\n");
+    m_open = false;
+  }
+
+  rt::Runtime& m_runtime;
+  double m_pace;
+  bool m_progress;
+  bool m_live;
+  bool m_open = false;
+  Clock::time_point m_start{};
+  Clock::time_point m_printed{};
+};
+
+std::string FiguresLine(const rt::gfx::WindowFigures& f) {
+  double fps = f.medianFrameMs > 0 ? 1000.0 / f.medianFrameMs : 0;
+  return "window: " + std::to_string(f.frames) + " frames, median " + rt::Text::Float7(static_cast<float>(f.medianFrameMs)) +
+         " ms per frame (" + std::to_string(static_cast<int>(fps + 0.5)) + " fps), CPU " +
+         rt::Text::Float7(static_cast<float>(f.cpuMsPerFrame)) + " ms per frame, draw calls median " +
+         std::to_string(f.medianDrawCalls) + " max " + std::to_string(f.maxDrawCalls) + ", first frame after " +
+         std::to_string(static_cast<int>(f.firstFrameMs + 0.5)) + " ms";
+}
 
 }  // namespace
 
@@ -191,7 +286,7 @@ std::filesystem::path DefaultAssetsDir(const char* argv0) {
   return exe.parent_path() / "assets";
 }
 
-int RunHeadless(const Options& options, const char* argv0) {
+int RunGame(const Options& options, const char* argv0) {
   const auto wallStart = std::chrono::steady_clock::now();
 
   // A bad script is a fault of the command line: refused before anything runs.
@@ -220,14 +315,43 @@ int RunHeadless(const Options& options, const char* argv0) {
       return kExitFailure;
     }
   }
-  if (!options.headless) rt::Log::Write("no window yet: running headless");
-
   rt::RuntimeOptions ro;
   ro.assetsDir = options.assetsDir.empty() ? DefaultAssetsDir(argv0) : options.assetsDir;
   ro.dataDir = options.dataDir.empty() ? rt::PrefsStore::DefaultDataDir() : options.dataDir;
   ro.randomSeed = options.seed;
   rt::Runtime runtime(ro);
   game::RegisterGameTypes(runtime.Types());
+
+  // The window, its sound and its vibration, before the scene: its start-up plays the music.
+  std::unique_ptr<rt::gfx::GameWindow> window;
+  if (!options.headless) {
+    if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    rt::gfx::WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.fullscreen = options.fullscreen;
+    wo.vsync = options.vsync;
+    wo.fpsCap = options.fps.value_or(-1);
+    if (options.gles) wo.api = rt::gfx::GlApi::Es30;
+    // A script's frame numbers must name the same moments on every machine.
+    wo.fixedStep = options.frames || options.seconds || options.stages || options.autoplay ||
+                   !options.inputFile.empty() || !options.screenshots.empty();
+    wo.screenshotDir = ro.dataDir;
+    for (const Options::Screenshot& shot : options.screenshots) wo.screenshots.push_back({shot.frame, shot.file});
+    wo.processStart = g_processStart;
+    std::string why;
+    window = rt::gfx::GameWindow::Open(runtime, wo, why);
+    if (!window) {
+      rt::Log::Error(why + " (--headless runs without a window)");
+      return kExitNoWindow;
+    }
+    if (auto audio = rt::gfx::SdlMixerAudioBackend::Open()) runtime.GetAudio().SetBackend(std::move(audio));
+    window->SetPauseListener([&runtime](bool paused) {
+      if (paused) runtime.GetAudio().Backend().PauseAll();
+      else runtime.GetAudio().Backend().ResumeAll();
+    });
+    runtime.GetHaptics().SetBackend(std::make_unique<rt::gfx::SdlHapticsBackend>());
+  }
 
   try {
     runtime.LoadScene(kScene);
@@ -244,7 +368,9 @@ int RunHeadless(const Options& options, const char* argv0) {
     input.player = &*player;
   }
   runtime.GetInput().SetSource(&input);
-  StageRun run(runtime, options, input, player ? &*player : nullptr, script ? &*script : nullptr);
+  HeadlessFrames headless(runtime, options);
+  std::function<bool()> step = [&] { return window ? window->Frame() : headless.Step(); };
+  StageRun run(runtime, options, input, player ? &*player : nullptr, script ? &*script : nullptr, step);
 
   RunReport report;
   bool failed = false;
@@ -254,6 +380,7 @@ int RunHeadless(const Options& options, const char* argv0) {
       return kExitSceneError;
     }
     auto record = [&](const StageResult& r) {
+      headless.StageEnded(StageLine(r));
       report.stages.push_back(r);
       failed = failed || !r.error.empty();
     };
@@ -275,14 +402,21 @@ int RunHeadless(const Options& options, const char* argv0) {
         if (r.outcome == "victory" && s < INT32_MAX) ++s;
       }
     }
+    // In the window the game stays on after the range, on its outcome screen, until the
+    // window is closed or the bounds end.
+    if (window)
+      while (run.Frame()) {
+      }
   } else {
     if (script) script->Schedule(input.scripted, 0, 0);
     while (run.Frame()) {
     }
   }
 
-  rt::Log::Write("headless run: " + std::to_string(runtime.FrameCount()) + " frames, " +
-                 rt::Text::Float7(static_cast<float>(runtime.Now())) + " s of game time");
+  if (window) rt::Log::Write(FiguresLine(window->Figures()));
+  else
+    rt::Log::Write("headless run: " + std::to_string(runtime.FrameCount()) + " frames, " +
+                   rt::Text::Float7(static_cast<float>(runtime.Now())) + " s of game time");
   bool saved = runtime.Prefs().Save();  // the store has logged why not
 
   if (!options.reportFile.empty()) {

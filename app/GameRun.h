@@ -1,6 +1,7 @@
 #pragma once
-// The headless run: the game's scene stepped at a fixed 1/60 s with no window, sound or
-// GPU, then the preferences saved.
+// A run of the game: its scene in the window (sound, pointer, drawing), or headless at a
+// fixed 1/60 s with no window, sound or GPU; stages played as the options say; then the
+// preferences saved.
 
 #include <filesystem>
 
@@ -12,6 +13,6 @@ namespace app {
 std::filesystem::path DefaultAssetsDir(const char* argv0);
 
 /// Runs the game as the options say; returns the exit code.
-int RunHeadless(const Options& options, const char* argv0);
+int RunGame(const Options& options, const char* argv0);
 
 }  // namespace app

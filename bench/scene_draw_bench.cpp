@@ -1,0 +1,80 @@
+// The GL-free half of the 3D view on the shipped game: finding what the scene draws,
+// culling and batching the mesh instances for the game camera, and building the effects'
+// vertices, on the longest level (stage 3) at its start screen and a few seconds into the
+// run. Reports the time per frame, the instances drawn and culled, the batches (draw calls
+// of meshes) and the allocations per frame, which should be 0.
+
+#include <benchmark/benchmark.h>
+
+#include "AllocCounter.h"
+#include "FrameLoop.h"
+#include "GameTypes.h"
+#include "core/GameData.h"
+#include "core/GameLogic.h"
+#include "rt/Log.h"
+#include "rt/Render.h"
+#include "rt/Runtime.h"
+#include "rt/window/SceneBatch.h"
+#include "screens/MainUI.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr float kAspect = 540.0f / 960.0f;
+
+// Steps the shipped scene to stage 3's start screen, then `runSeconds` into the run.
+void ReachStage3(rt::Runtime& runtime, rt::ScriptedInput& input, double runSeconds) {
+  game::RegisterGameTypes(runtime.Types());
+  runtime.GetInput().SetSource(&input);
+  runtime.LoadScene("scenes/main");
+  runtime.Step(kDt);
+  runtime.Post([] {
+    game::GameData::Instance()->SetCurStage(3);
+    game::GameLogic::Instance()->StartGame(false);
+    game::MainUI::Instance()->ShowStart();
+  });
+  for (int i = 0; i < 5; ++i) runtime.Step(kDt);
+  if (runSeconds <= 0) return;
+  input.Click(runtime.FrameCount() + 1, "Canvas/StartUI/btnStart");
+  const double from = runtime.Now();
+  while (runtime.Now() - from < runSeconds) runtime.Step(kDt);
+}
+
+void BM_CollectAndBatch(benchmark::State& state) {
+  rt::Log::SetSink(nullptr);
+  rt::RuntimeOptions options;
+  options.assetsDir = SPLITSTRIDE_ASSETS;
+  options.adNetwork = false;
+  rt::Runtime runtime(options);
+  rt::ScriptedInput input;
+  ReachStage3(runtime, input, static_cast<double>(state.range(0)));
+
+  rt::gfx::SceneCollector collector;
+  rt::gfx::FrameStats stats;
+  const auto frame = [&] {
+    stats.Reset();
+    collector.Collect(runtime.GetScene());
+    for (const rt::Camera* camera : collector.Cameras()) {
+      const rt::gfx::CameraView view = rt::gfx::CameraView::Of(*camera, kAspect);
+      collector.PrepareMeshes(view, stats);
+      collector.PrepareEffects(view, stats);
+      benchmark::DoNotOptimize(collector.Instances().data());
+    }
+  };
+  for (int i = 0; i < 3; ++i) frame();  // shapes analysed, vectors at their size
+  const bench::FrameCost cost = bench::MeasureFrames(state, frame);
+  state.counters["us_per_frame"] = cost.nsPerFrame / 1000;
+  state.counters["objects"] = static_cast<double>(runtime.GetScene().ObjectCount());
+  state.counters["found"] = static_cast<double>(collector.ItemCount());
+  state.counters["instances"] = stats.instances;
+  state.counters["culled"] = stats.culled;
+  state.counters["batches"] = static_cast<double>(collector.Batches().size());
+  state.counters["particles"] = stats.particles;
+  rt::Log::SetSink(rt::Log::StderrSink);
+}
+// 0: the start screen; 4: four seconds into the run.
+BENCHMARK(BM_CollectAndBatch)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

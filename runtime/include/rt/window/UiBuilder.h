@@ -1,0 +1,88 @@
+#pragma once
+// Turns the UI of a frame into quads: every canvas enabled on an active object, lowest sort
+// order first, each tree depth first in child order, then the ad network's overlay. Images
+// (sprites, or rounded colour panels), sliders with their fill, toggles with a switch,
+// buttons darker and smaller while pressed and grey when not interactable, text labels with
+// a soft shadow under light text. Positions go from canvas units to window pixels through
+// CanvasFit. No GL here: textures are names the caller hands in.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "rt/Ads.h"
+#include "rt/Math.h"
+#include "rt/Sprite.h"
+#include "rt/window/CanvasFit.h"
+#include "rt/window/UiBatch.h"
+#include "rt/window/UiText.h"
+
+namespace rt {
+class Canvas;
+class GameObject;
+class Runtime;
+}  // namespace rt
+
+namespace rt::gfx {
+
+/// The textures of sprites, made by whoever owns GL (the drawer).
+class UiSpriteTextures {
+ public:
+  virtual ~UiSpriteTextures() = default;
+  /// The texture showing the sprite, or 0 when it cannot be shown (drawn as a plain panel).
+  virtual uint32_t TextureOf(const Sprite& sprite) = 0;
+};
+
+/// The look's fixed parts, in one place.
+struct UiStyle {
+  /// Fill of a slider.
+  static constexpr Color kAccent{1.0f, 0.827f, 0.184f, 1};  // #FFD32F
+  /// A toggle that is on.
+  static constexpr Color kOn{0.180f, 0.800f, 0.443f, 1};  // #2ECC71
+  /// A toggle that is off.
+  static constexpr Color kOff{0.55f, 0.58f, 0.61f, 1};
+  /// A pressed button: this much smaller and darker.
+  static constexpr float kPressedScale = 0.94f;
+  static constexpr float kPressedDarken = 0.78f;
+  /// Corner radius of a panel, as a part of its short side, and at most this many units.
+  static constexpr float kCornerPart = 0.16f;
+  static constexpr float kCornerMax = 36;
+};
+
+class UiBuilder {
+ public:
+  /// `glyphs` may be null (no text); `sprites` may be null (sprites drawn as panels).
+  UiBuilder(GlyphCache* glyphs, UiSpriteTextures* sprites, uint32_t atlasTexture);
+
+  /// The frame's UI for a window of w × h pixels into `out` (cleared first). If the glyph
+  /// atlas overflows, it is started over and the frame laid out again.
+  void Build(Runtime& runtime, int widthPx, int heightPx, UiBatch& out);
+
+  /// The ad overlay alone (Build draws it after the canvases): `progress` 0..1 of the
+  /// video or splash, or negative when not known.
+  void BuildAdOverlay(const AdOverlay& overlay, float progress, UiBatch& out);
+
+ private:
+  struct Look;
+  void BuildOnce(Runtime& runtime, UiBatch& out);
+  void Visit(GameObject& obj, const Canvas& root, const Look& look, Runtime& runtime, UiBatch& out);
+  void Text(std::string_view text, int fontSize, const Color& color, TextAlign align, const QuadFrame& box,
+            float scaleX, float scaleY, bool snap, UiBatch& out);
+  void Panel(const QuadFrame& f, float radius, const Color& c, UiBatch& out);
+  float AdProgress(Runtime& runtime, const AdOverlay& overlay);
+
+  GlyphCache* m_glyphs;
+  UiSpriteTextures* m_sprites;
+  uint32_t m_atlasTexture;
+  CanvasFit m_fit;
+  int m_width = 0, m_height = 0;
+  TextLayout m_layout;
+  std::vector<Canvas*> m_canvases;
+  // The showing on screen, for its progress bar.
+  AdOverlay::Kind m_adKind = AdOverlay::Kind::None;
+  bool m_adAgain = false;
+  double m_adStart = 0;
+  int m_adDurationMs = 0;
+};
+
+}  // namespace rt::gfx

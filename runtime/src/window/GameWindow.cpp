@@ -1,0 +1,476 @@
+#include "rt/window/GameWindow.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <thread>
+
+#include "rt/Ads.h"
+#include "rt/Log.h"
+#include "rt/Runtime.h"
+#include "rt/Text.h"
+#include "rt/window/AdOverlayLayout.h"
+#include "rt/window/CanvasFit.h"
+#include "rt/window/SceneDrawer.h"
+#include "rt/window/UiDrawer.h"
+
+namespace rt::gfx {
+
+namespace {
+
+// A frame that took longer than this (a stall, a breakpoint, a dragged window) is counted
+// as this long, so that the character does not jump through what lay in between.
+constexpr double kMaxFrameSeconds = 0.05;
+constexpr float kFixedFrame = 1.0f / 60.0f;
+
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+std::string ShotName() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "screenshot-%Y%m%d-%H%M%S", &local);
+  return buf;
+}
+
+}  // namespace
+
+// --- the pointer -----------------------------------------------------------------------
+
+void WindowPointer::Changed(bool wasHeld, Vector2 p) {
+  bool held = Held();
+  if (!wasHeld && held) m_events.push_back({PointerEvent::Kind::Down, p});
+  else if (wasHeld && !held) m_events.push_back({PointerEvent::Kind::Up, p});
+  m_last = p;
+}
+
+void WindowPointer::Down(Source source, Vector2 p, int64_t finger) {
+  bool was = Held();
+  switch (source) {
+    case Source::Mouse: m_mouse = true; break;
+    case Source::Key: m_key = true; break;
+    case Source::Touch:
+      if (m_finger) return;  // a second finger: the first one is the pointer
+      m_finger = finger;
+      break;
+  }
+  // A second source going down keeps the pointer where it is.
+  Changed(was, was ? m_last : p);
+}
+
+void WindowPointer::Up(Source source, Vector2 p, int64_t finger) {
+  bool was = Held();
+  switch (source) {
+    case Source::Mouse:
+      if (!m_mouse) return;
+      m_mouse = false;
+      break;
+    case Source::Key:
+      if (!m_key) return;
+      m_key = false;
+      break;
+    case Source::Touch:
+      if (!m_finger || *m_finger != finger) return;
+      m_finger.reset();
+      break;
+  }
+  // The key has no position of its own: it lets go where the pointer is.
+  Changed(was, source == Source::Key ? m_last : p);
+}
+
+void WindowPointer::Move(Source source, Vector2 p, int64_t finger) {
+  bool owns = (source == Source::Mouse && m_mouse) || (source == Source::Touch && m_finger && *m_finger == finger);
+  if (!owns) return;
+  m_events.push_back({PointerEvent::Kind::Move, p});
+  m_last = p;
+}
+
+void WindowPointer::ReleaseAll() {
+  bool was = Held();
+  m_mouse = m_key = false;
+  m_finger.reset();
+  Changed(was, m_last);
+}
+
+std::vector<PointerEvent> WindowPointer::Take() { return std::exchange(m_events, {}); }
+
+// --- the window ------------------------------------------------------------------------
+
+struct GameWindow::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::unique_ptr<SceneDrawer> scene;
+  std::unique_ptr<UiDrawer> ui;
+
+  // Step 12 of the frame: the runtime draws through this.
+  struct Drawing : FrameSystem {
+    GameWindow* owner = nullptr;
+    void Step() override { owner->Draw(); }
+  } drawing;
+
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point lastFrame{};
+  Clock::time_point nextDue{};
+  bool firstShown = false;
+  double firstFrameMs = 0;
+  double cpuAtFirst = 0;
+  std::vector<float> frameMs;
+  std::vector<int> drawCalls;
+  int refreshRate = 60;
+
+  // The ad overlay's control under the last press, while it shows.
+  int adPress = 0;  // 0 none, 1 skip, 2 close
+  bool adShowing = false;
+};
+
+GameWindow::GameWindow(Runtime& runtime, const WindowOptions& options)
+    : m_runtime(runtime), m_options(options), m_impl(std::make_unique<Impl>()) {}
+
+std::unique_ptr<GameWindow> GameWindow::Open(Runtime& runtime, const WindowOptions& options, std::string& why) {
+  std::unique_ptr<GameWindow> w(new GameWindow(runtime, options));
+  if (!w->Create(why)) return nullptr;
+  return w;
+}
+
+bool GameWindow::Create(std::string& why) {
+  // One tap is one press: SDL would otherwise also report touches as mouse clicks and
+  // mouse clicks as touches.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // Focus loss pauses the game; it must not also minimise a fullscreen window.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    why = std::string("no display: ") + SDL_GetError();
+    return false;
+  }
+  // Kept loaded for the process, so that the leak checker can name what the GL libraries
+  // keep (tests/lsan.supp).
+  static const bool kGlKept = SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)kGlKept;
+
+  std::vector<GlApi> apis;
+  if (m_options.api) apis = {*m_options.api};
+  else apis = {GlApi::Core33, GlApi::Es30};
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (m_options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  if (m_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  std::string tried;
+  for (GlApi api : apis) {
+    bool es = api == GlApi::Es30;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_impl->window = SDL_CreateWindow("Splitstride", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      m_options.width, m_options.height, flags);
+    if (m_impl->window == nullptr) {
+      why = std::string("cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    m_impl->context = SDL_GL_CreateContext(m_impl->window);
+    if (m_impl->context != nullptr) {
+      m_api = api;
+      break;
+    }
+    tried += std::string(tried.empty() ? "" : "; ") + (es ? "GLES 3.0: " : "GL 3.3 core: ") + SDL_GetError();
+    SDL_DestroyWindow(m_impl->window);
+    m_impl->window = nullptr;
+  }
+  if (m_impl->context == nullptr) {
+    why = "no usable OpenGL (" + tried + ")";
+    return false;
+  }
+  SetCurrentApi(m_api);
+  SetSwapInterval();
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(m_impl->window), &mode) == 0 && mode.refresh_rate > 0)
+    m_impl->refreshRate = mode.refresh_rate;
+  SDL_GL_GetDrawableSize(m_impl->window, &m_drawableW, &m_drawableH);
+
+  try {
+    m_impl->scene = std::make_unique<SceneDrawer>(m_runtime);
+    m_impl->ui = std::make_unique<UiDrawer>(m_runtime, m_options.fontFile);
+  } catch (const std::exception& e) {
+    why = std::string("cannot draw: ") + e.what();
+    return false;
+  }
+  Log::Write(std::string("window: ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) + " on " +
+             reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", " + std::to_string(m_drawableW) + "x" +
+             std::to_string(m_drawableH));
+  m_impl->drawing.owner = this;
+  m_runtime.SetRenderer(&m_impl->drawing);
+  return true;
+}
+
+GameWindow::~GameWindow() {
+  if (m_impl->drawing.owner != nullptr) m_runtime.SetRenderer(nullptr);
+  // The drawers free their GL names while the context still exists.
+  m_impl->ui.reset();
+  m_impl->scene.reset();
+  if (m_impl->context != nullptr) SDL_GL_DeleteContext(m_impl->context);
+  if (m_impl->window != nullptr) SDL_DestroyWindow(m_impl->window);
+  // SDL's video stays initialised until the process ends: quitting it unloads the GL
+  // libraries, after which the leak checker can no longer name what they keep.
+}
+
+void GameWindow::SetSwapInterval() {
+  if (!m_options.vsync) {
+    SDL_GL_SetSwapInterval(0);
+    return;
+  }
+  // Adaptive vsync lets a late frame show at once instead of waiting a whole refresh.
+  if (SDL_GL_SetSwapInterval(-1) == 0) return;
+  if (SDL_GL_SetSwapInterval(1) == 0) return;
+  static bool reported = false;
+  if (!reported) Log::Write(std::string("window: no vsync (") + SDL_GetError() + "), pacing by the clock");
+  reported = true;
+}
+
+std::optional<Vector2> GameWindow::CanvasPoint(float x, float y, bool normalised) const {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(m_impl->window, &ww, &wh);
+  if (ww <= 0 || wh <= 0) return std::nullopt;
+  // Mouse positions are in window points, touches in 0..1; the canvas is fitted to pixels.
+  float px = normalised ? x * static_cast<float>(m_drawableW) : x * static_cast<float>(m_drawableW) / static_cast<float>(ww);
+  float py = normalised ? y * static_cast<float>(m_drawableH) : y * static_cast<float>(m_drawableH) / static_cast<float>(wh);
+  return CanvasFit::For(m_drawableW, m_drawableH).ToCanvas(px, py, m_drawableH);
+}
+
+void GameWindow::Pause(bool paused) {
+  if (paused == m_paused || m_options.fixedStep) return;
+  m_paused = paused;
+  // A press held while the focus went away would never see its release.
+  if (paused) m_pointer.ReleaseAll();
+  Log::Write(paused ? "window: paused" : "window: resumed");
+  if (m_onPause) m_onPause(paused);
+  if (!paused) {
+    SetSwapInterval();
+    m_impl->lastFrame = {};  // the time away is not a frame
+  }
+}
+
+void GameWindow::ToggleFullscreen() {
+  bool full = (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(m_impl->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void GameWindow::HandleEvent(const SDL_Event& e) {
+  using Source = WindowPointer::Source;
+  switch (e.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+      m_closing = true;
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      Pause(true);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      Pause(false);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          Pause(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+          Pause(false);
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          m_closing = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          SDL_GL_GetDrawableSize(m_impl->window, &m_drawableW, &m_drawableH);
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.repeat != 0) break;
+      if (e.key.keysym.sym == SDLK_SPACE) m_pointer.Down(Source::Key, {-1, -1});
+      else if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+      else if (e.key.keysym.sym == SDLK_F12 && m_drawn)
+        SaveScreenshot(m_options.screenshotDir / (ShotName() + ".png"));
+      break;
+    case SDL_KEYUP:
+      if (e.key.keysym.sym == SDLK_SPACE) m_pointer.Up(Source::Key, {-1, -1});
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+        if (auto p = CanvasPoint(static_cast<float>(e.button.x), static_cast<float>(e.button.y), false)) {
+          if (e.type == SDL_MOUSEBUTTONDOWN) m_pointer.Down(Source::Mouse, *p);
+          else m_pointer.Up(Source::Mouse, *p);
+        }
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID)
+        if (auto p = CanvasPoint(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), false))
+          m_pointer.Move(Source::Mouse, *p);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+      if (auto p = CanvasPoint(e.tfinger.x, e.tfinger.y, true)) {
+        auto finger = static_cast<int64_t>(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN) m_pointer.Down(Source::Touch, *p, finger);
+        else if (e.type == SDL_FINGERUP) m_pointer.Up(Source::Touch, *p, finger);
+        else m_pointer.Move(Source::Touch, *p, finger);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The pointer's events go to the game, unless the ad network's overlay is up: then they
+// work its skip and close controls and the game sees none.
+void GameWindow::QueuePointer() {
+  SimulatedAds* ads = SimulatedAds::Current();
+  bool showing = ads != nullptr && ads->Overlay().kind != AdOverlay::Kind::None;
+  if (showing && !m_impl->adShowing && m_pointer.Held()) {
+    // The game's press ends where the overlay begins.
+    m_runtime.GetInput().QueueUp(m_runtime.GetInput().PointerPosition());
+  }
+  m_impl->adShowing = showing;
+  std::vector<PointerEvent> events = m_pointer.Take();
+  if (!showing) {
+    for (const PointerEvent& e : events) m_runtime.GetInput().Queue(e);
+    return;
+  }
+  auto control = [](Vector2 p) {
+    if (AdOverlayLayout::Skip().Contains(p)) return 1;
+    if (AdOverlayLayout::Close().Contains(p)) return 2;
+    return 0;
+  };
+  for (const PointerEvent& e : events) {
+    if (e.kind == PointerEvent::Kind::Down) m_impl->adPress = control(e.position);
+    if (e.kind != PointerEvent::Kind::Up) continue;
+    int hit = control(e.position);
+    if (hit != 0 && hit == m_impl->adPress) {
+      if (hit == 1) ads->PressSkip();
+      else ads->PressClose();
+    }
+    m_impl->adPress = 0;
+  }
+}
+
+void GameWindow::Draw() {
+  m_stats.Reset();
+  glViewport(0, 0, m_drawableW, m_drawableH);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0.56f, 0.83f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  m_impl->scene->Draw(m_drawableW, m_drawableH, m_stats);
+  m_impl->ui->Draw(m_drawableW, m_drawableH, m_stats);
+  m_drawn = true;
+}
+
+bool GameWindow::Frame() {
+  SDL_Event e;
+  while (!m_closing && SDL_PollEvent(&e) != 0) HandleEvent(e);
+  // Paused: wait for the app to come back without spending the CPU.
+  while (m_paused && !m_closing && SDL_WaitEventTimeout(&e, 250) != 0) HandleEvent(e);
+  if (m_closing) return false;
+  if (m_paused) return true;
+
+  using Clock = Impl::Clock;
+  Clock::time_point now = Clock::now();
+  float dt = kFixedFrame;
+  if (!m_options.fixedStep && m_impl->lastFrame != Clock::time_point{}) {
+    double seconds = std::chrono::duration<double>(now - m_impl->lastFrame).count();
+    dt = static_cast<float>(std::clamp(seconds, 0.0, kMaxFrameSeconds));
+  }
+  if (m_impl->lastFrame != Clock::time_point{} && m_impl->firstShown)
+    m_impl->frameMs.push_back(static_cast<float>(std::chrono::duration<double, std::milli>(now - m_impl->lastFrame).count()));
+  m_impl->lastFrame = now;
+
+  QueuePointer();
+  m_runtime.Step(dt);
+  if (m_drawn) m_impl->drawCalls.push_back(m_stats.drawCalls);
+
+  while (m_nextShot < m_options.screenshots.size() && m_options.screenshots[m_nextShot].frame <= m_runtime.FrameCount()) {
+    if (m_options.screenshots[m_nextShot].frame == m_runtime.FrameCount()) SaveScreenshot(m_options.screenshots[m_nextShot].file);
+    ++m_nextShot;
+  }
+  SDL_GL_SwapWindow(m_impl->window);
+  if (!m_impl->firstShown) {
+    m_impl->firstShown = true;
+    m_impl->firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - m_options.processStart).count();
+    m_impl->cpuAtFirst = CpuSeconds();
+    Log::Write("window: first frame after " + std::to_string(static_cast<int>(m_impl->firstFrameMs + 0.5)) + " ms");
+  }
+  Pace();
+  return true;
+}
+
+void GameWindow::Pace() {
+  int fps = m_options.fpsCap < 0 ? m_impl->refreshRate : m_options.fpsCap;
+  if (fps <= 0) return;
+  using Clock = Impl::Clock;
+  auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+  Clock::time_point now = Clock::now();
+  if (m_impl->nextDue == Clock::time_point{} || now - m_impl->nextDue > period) m_impl->nextDue = now;
+  m_impl->nextDue += period;
+  if (m_impl->nextDue > now) std::this_thread::sleep_until(m_impl->nextDue);
+}
+
+bool GameWindow::SaveScreenshot(const std::filesystem::path& file) {
+  if (!m_drawn) return false;
+  const int w = m_drawableW, h = m_drawableH;
+  std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  // GL's rows go up from the bottom; a picture's go down from the top.
+  std::vector<uint8_t> top(rows.size());
+  const size_t stride = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&top[static_cast<size_t>(y) * stride], &rows[static_cast<size_t>(h - 1 - y) * stride], stride);
+  for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(top.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ABGR8888);
+  bool ok = s != nullptr && IMG_SavePNG(s, file.c_str()) == 0;
+  if (s != nullptr) SDL_FreeSurface(s);
+  if (ok) Log::Write("screenshot: " + file.string());
+  else Log::Error("cannot save the screenshot " + file.string() + ": " + SDL_GetError());
+  return ok;
+}
+
+WindowFigures GameWindow::Figures() const {
+  WindowFigures f;
+  f.firstFrameMs = m_impl->firstFrameMs;
+  f.frames = m_runtime.FrameCount();
+  auto median = [](auto values) {
+    using Value = typename decltype(values)::value_type;
+    if (values.empty()) return Value{};
+    std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+  };
+  f.medianFrameMs = median(m_impl->frameMs);
+  f.medianDrawCalls = median(m_impl->drawCalls);
+  if (!m_impl->drawCalls.empty()) f.maxDrawCalls = *std::max_element(m_impl->drawCalls.begin(), m_impl->drawCalls.end());
+  if (m_impl->firstShown && m_impl->frameMs.size() > 0)
+    f.cpuMsPerFrame = (CpuSeconds() - m_impl->cpuAtFirst) * 1000.0 / static_cast<double>(m_impl->frameMs.size());
+  return f;
+}
+
+}  // namespace rt::gfx

@@ -1,0 +1,517 @@
+#include "rt/window/SceneDrawer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstddef>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "rt/Assets.h"
+#include "rt/Log.h"
+#include "rt/Mesh.h"
+#include "rt/Render.h"
+#include "rt/Runtime.h"
+#include "rt/window/Gl.h"
+#include "rt/window/SceneBatch.h"
+#include "rt/window/SceneView.h"
+
+namespace rt::gfx {
+
+namespace {
+
+// Meshes: the instance's affine rows carry the world matrix; the normal goes through its
+// cofactor (the inverse transpose up to scale), so stretched primitives keep true normals.
+constexpr const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iRow0;
+layout(location = 4) in vec4 iRow1;
+layout(location = 5) in vec4 iRow2;
+layout(location = 6) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vec4 p = vec4(aPos, 1.0);
+  vec3 world = vec3(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p));
+  vec3 a = vec3(iRow0.x, iRow1.x, iRow2.x);
+  vec3 b = vec3(iRow0.y, iRow1.y, iRow2.y);
+  vec3 c = vec3(iRow0.z, iRow1.z, iRow2.z);
+  vec3 bc = cross(b, c);
+  float flip = dot(a, bc) < 0.0 ? -1.0 : 1.0;
+  vNormal = (aNormal.x * bc + aNormal.y * cross(c, a) + aNormal.z * cross(a, b)) * flip;
+  vWorld = world;
+  vUv = aUv;
+  vColor = iColor;
+  gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+// One sun with a sky/ground ambient, a faint rim so that shapes stand off a background of
+// their own colour, and distance fog into the camera's clear colour.
+constexpr const char* kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform vec3 uCameraPos;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+uniform float uOpaque;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec4 base = texture(uTexture, vUv) * vColor;
+  vec3 toCamera = uCameraPos - vWorld;
+  float dist = length(toCamera);
+  vec3 v = toCamera / max(dist, 1e-4);
+  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  vec3 lit = base.rgb * (ambient + uSunColor * max(dot(n, uSunDir), 0.0));
+  float rim = 1.0 - max(dot(n, v), 0.0);
+  lit += vec3(0.12) * rim * rim * rim;
+  float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  fragColor = vec4(mix(lit, uFogColor, fog * fog * (3.0 - 2.0 * fog)), max(base.a, uOpaque));
+}
+)";
+
+// Trails and particles: world-space vertices built facing the camera on the CPU.
+constexpr const char* kEffectVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+  vWorld = aPos;
+  vColor = aColor;
+  vUv = aUv;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+// uRound 1: a particle, soft and round (stretched along its flight) with a white core and
+// a more saturated halo, so that the pale effect colours still stand off the bright sky and
+// road; 0: a ribbon, soft across its width.
+constexpr const char* kEffectFragment = R"(
+in vec3 vWorld;
+in vec4 vColor;
+in vec2 vUv;
+uniform float uRound;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec2 p = vUv * 2.0 - 1.0;
+  float edge = mix(abs(p.y), length(p), uRound);
+  float alpha = vColor.a * (1.0 - smoothstep(mix(0.35, 0.25, uRound), 1.0, edge));
+  if (alpha < 0.004) discard;
+  float luma = dot(vColor.rgb, vec3(0.299, 0.587, 0.114));
+  vec3 halo = clamp(mix(vec3(luma), vColor.rgb, 1.0 + 0.8 * uRound), 0.0, 1.0);
+  vec3 c = mix(halo, vec3(1.0), uRound * 0.7 * (1.0 - smoothstep(0.0, 0.45, edge)));
+  float fog = clamp((length(uCameraPos - vWorld) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  fragColor = vec4(mix(c, uFogColor, fog), alpha * (1.0 - fog));
+}
+)";
+
+// The light: from above, a little from the front-left of the road's forward, so that the
+// faces the camera sees (looking along +Z) are lit and the left sides a little more.
+const Vector3 kSunDirection = glm::normalize(Vector3(-0.35f, 0.8f, -0.6f));
+constexpr float kSunColor[3] = {0.50f, 0.49f, 0.46f};
+constexpr float kSkyAmbient[3] = {0.54f, 0.56f, 0.61f};
+constexpr float kGroundAmbient[3] = {0.50f, 0.48f, 0.46f};
+
+// GPU meshes not drawn for this many frames (or whose mesh is gone) are freed.
+constexpr uint64_t kFreeAfterFrames = 300;
+
+struct MeshVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+};
+
+struct GpuMesh {
+  std::weak_ptr<const Mesh> source;
+  uint64_t version = 0;
+  VertexArray vao;
+  Buffer vertices;
+  Buffer indices;
+  GLsizei indexCount = 0;
+  GLenum indexType = GL_UNSIGNED_SHORT;
+  uint64_t lastUsed = 0;
+};
+
+struct TextureSlot {
+  Texture texture;
+  bool tried = false;
+};
+
+void* Offset(size_t bytes) { return reinterpret_cast<void*>(bytes); }
+
+}  // namespace
+
+struct SceneDrawer::Impl {
+  explicit Impl(Runtime& r) : runtime(r) {}
+
+  Runtime& runtime;
+  Program meshProgram;
+  Program effectProgram;
+  struct {
+    GLint viewProj, texture, cameraPos, sunDir, sunColor, skyAmbient, groundAmbient, fogColor, fog, opaque;
+  } mu{};
+  struct {
+    GLint viewProj, round, cameraPos, fogColor, fog;
+  } eu{};
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  Buffer instanceBuffer;
+  VertexArray effectVao;
+  Buffer effectBuffer;
+  Texture white;
+  std::vector<TextureSlot> textures;
+  SceneCollector collector;
+  std::vector<MeshVertex> scratchVertices;
+  std::vector<uint32_t> scratchIndices32;
+  std::vector<uint16_t> scratchIndices16;
+  uint64_t frame = 0;
+
+  void BuildPrograms();
+  GpuMesh& Upload(const std::shared_ptr<const Mesh>& mesh);
+  GLuint TextureFor(uint32_t index);
+  void FreeUnused();
+  void DrawCamera(const Camera& camera, const PixelRect& rect, FrameStats& stats);
+  void DrawMeshes(const CameraView& view, FrameStats& stats);
+  void DrawEffects(const CameraView& view, FrameStats& stats);
+};
+
+void SceneDrawer::Impl::BuildPrograms() {
+  meshProgram = Program(kMeshVertex, kMeshFragment);
+  effectProgram = Program(kEffectVertex, kEffectFragment);
+  for (const Program* p : {&meshProgram, &effectProgram})
+    if (!*p) {
+      std::string what = "scene drawer: a shader does not build: " + p->Error();
+      Log::Error(what);
+      throw std::runtime_error(what);
+    }
+  const GLuint m = meshProgram.Id();
+  mu = {glGetUniformLocation(m, "uViewProj"),     glGetUniformLocation(m, "uTexture"),
+        glGetUniformLocation(m, "uCameraPos"),    glGetUniformLocation(m, "uSunDir"),
+        glGetUniformLocation(m, "uSunColor"),     glGetUniformLocation(m, "uSkyAmbient"),
+        glGetUniformLocation(m, "uGroundAmbient"), glGetUniformLocation(m, "uFogColor"),
+        glGetUniformLocation(m, "uFog"),           glGetUniformLocation(m, "uOpaque")};
+  const GLuint e = effectProgram.Id();
+  eu = {glGetUniformLocation(e, "uViewProj"), glGetUniformLocation(e, "uRound"),
+        glGetUniformLocation(e, "uCameraPos"), glGetUniformLocation(e, "uFogColor"),
+        glGetUniformLocation(e, "uFog")};
+}
+
+GpuMesh& SceneDrawer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
+  GpuMesh& g = meshes[mesh.get()];
+  const bool same = !g.source.owner_before(mesh) && !mesh.owner_before(g.source) && g.vao;
+  g.lastUsed = frame;
+  if (same && g.version == mesh->Version()) return g;
+
+  if (!same) {
+    // A new mesh (or a new one where a freed one lived): fresh names and attribute layout.
+    g = GpuMesh{};
+    g.lastUsed = frame;
+    g.vao = MakeVertexArray();
+    g.vertices = MakeBuffer();
+    g.indices = MakeBuffer();
+    glBindVertexArray(g.vao.Get());
+    glBindBuffer(GL_ARRAY_BUFFER, g.vertices.Get());
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, uv)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.Get());
+    // Per-instance rows and colour; the pointers are set per batch (GLES 3.0 has no base instance).
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
+    for (GLuint loc = 3; loc <= 6; ++loc) {
+      glEnableVertexAttribArray(loc);
+      glVertexAttribDivisor(loc, 1);
+    }
+    glBindVertexArray(0);
+    g.source = mesh;
+  }
+  g.version = mesh->Version();
+
+  const auto& pos = mesh->Positions();
+  const auto& nrm = mesh->Normals();
+  const auto& uv = mesh->Uv();
+  scratchVertices.resize(pos.size());
+  for (size_t i = 0; i < pos.size(); ++i) {
+    const Vector3 n = i < nrm.size() ? nrm[i] : Vector3(0, 1, 0);
+    const Vector2 t = i < uv.size() ? uv[i] : Vector2(0, 0);
+    scratchVertices[i] = {{pos[i].x, pos[i].y, pos[i].z}, {n.x, n.y, n.z}, {t.x, t.y}};
+  }
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vertices.Get());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchVertices.size() * sizeof(MeshVertex)),
+               scratchVertices.data(), GL_STATIC_DRAW);
+  const auto& tris = mesh->Triangles();
+  g.indexCount = static_cast<GLsizei>(tris.size());
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.Get());
+  if (pos.size() <= 0xFFFF) {
+    g.indexType = GL_UNSIGNED_SHORT;
+    scratchIndices16.assign(tris.begin(), tris.end());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchIndices16.size() * sizeof(uint16_t)),
+                 scratchIndices16.data(), GL_STATIC_DRAW);
+  } else {
+    g.indexType = GL_UNSIGNED_INT;
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris.size() * sizeof(uint32_t)), tris.data(),
+                 GL_STATIC_DRAW);
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  return g;
+}
+
+GLuint SceneDrawer::Impl::TextureFor(uint32_t index) {
+  if (index == 0) return white.Get();
+  if (textures.size() <= index) textures.resize(index + 1);
+  TextureSlot& slot = textures[index];
+  if (slot.tried) return slot.texture ? slot.texture.Get() : white.Get();
+  slot.tried = true;
+  const std::string& path = collector.TexturePaths()[index];
+  // Read through the assets, which refuse a path that climbs out of the folder.
+  std::optional<std::string> bytes = runtime.GetAssets().ReadFile(path + ".png");
+  std::string why;
+  SDL_Surface* rgba = nullptr;
+  if (!bytes) {
+    why = "no such file";
+  } else {
+    SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+    if (!loaded) {
+      why = IMG_GetError();
+    } else {
+      rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+      SDL_FreeSurface(loaded);
+      if (!rgba) why = SDL_GetError();
+    }
+  }
+  if (!rgba) {
+    Log::Error("scene drawer: texture " + path + " does not load (" + why + "); drawn in its plain colour");
+    return white.Get();
+  }
+  slot.texture = MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, slot.texture.Get());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  // SDL's rows run top down; GL's texture rows bottom up, where the meshes' v = 0 is.
+  std::vector<uint8_t> rows(static_cast<size_t>(rgba->w) * rgba->h * 4);
+  const auto* src = static_cast<const uint8_t*>(rgba->pixels);
+  for (int y = 0; y < rgba->h; ++y)
+    std::memcpy(&rows[static_cast<size_t>(y) * rgba->w * 4], src + static_cast<size_t>(rgba->h - 1 - y) * rgba->pitch,
+                static_cast<size_t>(rgba->w) * 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  SDL_FreeSurface(rgba);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  return slot.texture.Get();
+}
+
+void SceneDrawer::Impl::FreeUnused() {
+  for (auto it = meshes.begin(); it != meshes.end();)
+    it = it->second.source.expired() || it->second.lastUsed + kFreeAfterFrames < frame ? meshes.erase(it)
+                                                                                        : std::next(it);
+}
+
+void SceneDrawer::Impl::DrawMeshes(const CameraView& view, FrameStats& stats) {
+  collector.PrepareMeshes(view, stats);
+  const auto& batches = collector.Batches();
+  if (batches.empty()) return;
+  const auto& instances = collector.Instances();
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data(),
+               GL_STREAM_DRAW);
+
+  glUseProgram(meshProgram.Id());
+  glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &view.viewProjection[0][0]);
+  glUniform3f(mu.cameraPos, view.position.x, view.position.y, view.position.z);
+  glUniform3f(mu.sunDir, kSunDirection.x, kSunDirection.y, kSunDirection.z);
+  glUniform3fv(mu.sunColor, 1, kSunColor);
+  glUniform3fv(mu.skyAmbient, 1, kSkyAmbient);
+  glUniform3fv(mu.groundAmbient, 1, kGroundAmbient);
+  glUniform2f(mu.fog, view.fog.start, view.fog.end);
+  glUniform1i(mu.texture, 0);
+  // Opaque pieces write alpha 1 whatever their texture says, so a screenshot has no holes.
+  glUniform1f(mu.opaque, 1.0f);
+  glActiveTexture(GL_TEXTURE0);
+
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  bool blending = false;
+  GLuint boundTexture = 0;
+  for (const MeshBatch& b : batches) {
+    GpuMesh& g = Upload(b.geometry);
+    if (g.indexCount == 0) continue;
+    if (b.blended != blending) {
+      blending = b.blended;
+      if (blending) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+      } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+      }
+      glUniform1f(mu.opaque, blending ? 0.0f : 1.0f);
+    }
+    // rt::Mesh triangles are clockwise from the front, and the view keeps the handedness.
+    glFrontFace(b.mirrored ? GL_CCW : GL_CW);
+    const GLuint tex = TextureFor(b.texture);
+    if (tex != boundTexture) {
+      glBindTexture(GL_TEXTURE_2D, tex);
+      boundTexture = tex;
+    }
+    glBindVertexArray(g.vao.Get());
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
+    const size_t base = static_cast<size_t>(b.first) * sizeof(InstanceData);
+    for (GLuint r = 0; r < 3; ++r)
+      glVertexAttribPointer(3 + r, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                            Offset(base + offsetof(InstanceData, rows) + r * 4 * sizeof(float)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), Offset(base + offsetof(InstanceData, color)));
+    glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, g.indexType, nullptr, static_cast<GLsizei>(b.count));
+    ++stats.drawCalls;
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glFrontFace(GL_CCW);
+  glDisable(GL_CULL_FACE);
+}
+
+void SceneDrawer::Impl::DrawEffects(const CameraView& view, FrameStats& stats) {
+  collector.PrepareEffects(view, stats);
+  const auto& vertices = collector.EffectVertices();
+  if (vertices.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, effectBuffer.Get());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(EffectVertex)), vertices.data(),
+               GL_STREAM_DRAW);
+  glUseProgram(effectProgram.Id());
+  glUniformMatrix4fv(eu.viewProj, 1, GL_FALSE, &view.viewProjection[0][0]);
+  glUniform3f(eu.cameraPos, view.position.x, view.position.y, view.position.z);
+  glUniform2f(eu.fog, view.fog.start, view.fog.end);
+  glBindVertexArray(effectVao.Get());
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  const auto trails = static_cast<GLsizei>(collector.TrailVertexCount());
+  const auto particles = static_cast<GLsizei>(collector.ParticleVertexCount());
+  if (trails > 0) {
+    glUniform1f(eu.round, 0.0f);
+    glDrawArrays(GL_TRIANGLES, 0, trails);
+    ++stats.drawCalls;
+  }
+  if (particles > 0) {
+    glUniform1f(eu.round, 1.0f);
+    glDrawArrays(GL_TRIANGLES, trails, particles);
+    ++stats.drawCalls;
+  }
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void SceneDrawer::Impl::DrawCamera(const Camera& camera, const PixelRect& rect, FrameStats& stats) {
+  glViewport(rect.x, rect.y, rect.width, rect.height);
+  glScissor(rect.x, rect.y, rect.width, rect.height);
+  glEnable(GL_SCISSOR_TEST);
+  const Color& clear = camera.clearColor;
+  // The window is opaque: alpha 1, so that a screenshot shows what the player sees.
+  glClearColor(clear.r, clear.g, clear.b, 1.0f);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  const CameraView view =
+      CameraView::Of(camera, static_cast<float>(rect.width) / static_cast<float>(rect.height));
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // The fog colour is the clear colour for both programs.
+  glUseProgram(meshProgram.Id());
+  glUniform3f(mu.fogColor, clear.r, clear.g, clear.b);
+  glUseProgram(effectProgram.Id());
+  glUniform3f(eu.fogColor, clear.r, clear.g, clear.b);
+  DrawMeshes(view, stats);
+  DrawEffects(view, stats);
+  glDisable(GL_SCISSOR_TEST);
+  ++stats.cameras;
+}
+
+SceneDrawer::SceneDrawer(Runtime& runtime) : m_impl(std::make_unique<Impl>(runtime)) {
+  Impl& d = *m_impl;
+  d.BuildPrograms();
+  d.instanceBuffer = MakeBuffer();
+  d.effectBuffer = MakeBuffer();
+  d.effectVao = MakeVertexArray();
+  glBindVertexArray(d.effectVao.Get());
+  glBindBuffer(GL_ARRAY_BUFFER, d.effectBuffer.Get());
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), Offset(offsetof(EffectVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), Offset(offsetof(EffectVertex, r)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), Offset(offsetof(EffectVertex, u)));
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+  // Untextured meshes sample this, so one program serves both.
+  d.white = MakeTexture();
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glBindTexture(GL_TEXTURE_2D, d.white.Get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+SceneDrawer::~SceneDrawer() = default;
+
+size_t SceneDrawer::GpuMeshCount() const { return m_impl->meshes.size(); }
+
+void SceneDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
+  Impl& d = *m_impl;
+  ++d.frame;
+  d.collector.Collect(d.runtime.GetScene());
+  for (const Camera* camera : d.collector.Cameras()) {
+    const PixelRect rect = ViewportPixels(camera->viewport, widthPx, heightPx);
+    if (!rect.Empty()) d.DrawCamera(*camera, rect, stats);
+  }
+  if (d.frame % 60 == 0) d.FreeUnused();
+
+  // Leave the state as the next drawer expects it.
+  glUseProgram(0);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glViewport(0, 0, widthPx, heightPx);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+}
+
+}  // namespace rt::gfx

@@ -1,0 +1,62 @@
+#include "rt/window/UiBatch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rt::gfx {
+
+Rgba8 ToRgba8(const Color& c) {
+  auto q = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return {q(c.r), q(c.g), q(c.b), q(c.a)};
+}
+
+QuadFrame QuadFrame::Part(float x0, float y0, float x1, float y1) const {
+  QuadFrame p = *this;
+  const float w = 2 * hw, h = 2 * hh;
+  const float cx = (x0 + x1) * 0.5f * w - hw;
+  const float cy = (y0 + y1) * 0.5f * h - hh;
+  p.centre = centre + ux * cx + uy * cy;
+  p.hw = std::abs(x1 - x0) * 0.5f * w;
+  p.hh = std::abs(y1 - y0) * 0.5f * h;
+  return p;
+}
+
+void UiBatch::Clear() {
+  m_vertices.clear();
+  m_draws.clear();
+}
+
+void UiBatch::Add(uint32_t texture) {
+  if (!m_draws.empty() && m_draws.back().texture == texture) {
+    ++m_draws.back().quads;
+    return;
+  }
+  m_draws.push_back({texture, Quads() - 1, 1});
+}
+
+void UiBatch::Panel(uint32_t texture, Vector2 whiteUv, const QuadFrame& f, float radius, Rgba8 color) {
+  if (f.hw <= 0 || f.hh <= 0 || color.a == 0) return;
+  radius = std::clamp(radius, 0.0f, std::min(f.hw, f.hh));
+  // One pixel of margin outside the shape, so the smoothed edge is not cut off.
+  const float ex = f.hw + 1, ey = f.hh + 1;
+  const float sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    Vector2 p = f.centre + f.ux * (sx[i] * ex) + f.uy * (sy[i] * ey);
+    m_vertices.push_back({p.x, p.y, whiteUv.x, whiteUv.y, sx[i] * ex, sy[i] * ey, f.hw, f.hh, radius, color});
+  }
+  Add(texture);
+}
+
+void UiBatch::Image(uint32_t texture, const QuadFrame& f, Vector2 uv0, Vector2 uv1, Rgba8 color) {
+  if (f.hw <= 0 || f.hh <= 0 || color.a == 0) return;
+  const float sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};
+  const float us[4] = {uv0.x, uv1.x, uv1.x, uv0.x}, vs[4] = {uv1.y, uv1.y, uv0.y, uv0.y};
+  for (int i = 0; i < 4; ++i) {
+    Vector2 p = f.centre + f.ux * (sx[i] * f.hw) + f.uy * (sy[i] * f.hh);
+    // Inside a shape of its own size and no rounding: fully covered everywhere.
+    m_vertices.push_back({p.x, p.y, us[i], vs[i], 0, 0, f.hw + 1, f.hh + 1, 0, color});
+  }
+  Add(texture);
+}
+
+}  // namespace rt::gfx

@@ -1,0 +1,341 @@
+#include "rt/window/UiBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rt/GameObject.h"
+#include "rt/Runtime.h"
+#include "rt/Ui.h"
+#include "rt/window/AdOverlayLayout.h"
+
+namespace rt::gfx {
+
+namespace {
+
+Vector2 XY(const Vector3& v) { return {v.x, v.y}; }
+
+Vector2 UnitOr(Vector2 v, Vector2 fallback) {
+  float len = std::sqrt(v.x * v.x + v.y * v.y);
+  return len > 1e-6f ? v / len : fallback;
+}
+
+float Luminance(const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// A panel that covers the whole canvas is a veil: square corners, so that it meets the
+// window's edges.
+bool CoversCanvas(const UiRect& r) {
+  return r.min.x <= 1 && r.min.y <= 1 && r.max.x >= Canvas::kWidth - 1 && r.max.y >= Canvas::kHeight - 1;
+}
+
+}  // namespace
+
+// How an object's subtree is shown: moved and scaled (a pressed button, in canvas units,
+// before the fit) and its colours darkened, greyed or faded.
+struct UiBuilder::Look {
+  float scale = 1;
+  Vector2 offset{0, 0};
+  float dark = 1;       // images and panels
+  float textDark = 1;   // labels: a pressed button's label stays readable
+  float grey = 0;
+  float alpha = 1;
+
+  Color Apply(Color c, bool text = false) const {
+    if (grey > 0) {
+      float l = Luminance(c);
+      c.r += (l - c.r) * grey;
+      c.g += (l - c.g) * grey;
+      c.b += (l - c.b) * grey;
+    }
+    const float k = text ? textDark : dark;
+    return {c.r * k, c.g * k, c.b * k, c.a * alpha};
+  }
+  Vector2 Map(Vector2 canvas) const { return canvas * scale + offset; }
+};
+
+UiBuilder::UiBuilder(GlyphCache* glyphs, UiSpriteTextures* sprites, uint32_t atlasTexture)
+    : m_glyphs(glyphs), m_sprites(sprites), m_atlasTexture(atlasTexture) {}
+
+void UiBuilder::Build(Runtime& runtime, int widthPx, int heightPx, UiBatch& out) {
+  m_fit = CanvasFit::For(widthPx, heightPx);
+  m_width = std::max(widthPx, 1);
+  m_height = std::max(heightPx, 1);
+  // A glyph that did not fit leaves the atlas cleared (or, when one frame's text does not
+  // fit in it, grown) and the frame laid out again with fresh places.
+  for (int attempt = 0;; ++attempt) {
+    out.Clear();
+    BuildOnce(runtime, out);
+    if (!m_glyphs || !m_glyphs->Overflowed() || attempt == 2) break;
+    m_glyphs->StartOver(attempt == 1);
+  }
+}
+
+void UiBuilder::BuildOnce(Runtime& runtime, UiBatch& out) {
+  runtime.GetUi().CanvasesInDrawOrder(m_canvases);
+  for (Canvas* canvas : m_canvases) Visit(canvas->GetGameObject(), *canvas, Look{}, runtime, out);
+  if (SimulatedAds* ads = SimulatedAds::Current()) {
+    AdOverlay overlay = ads->Overlay();
+    if (overlay.kind == AdOverlay::Kind::None) m_adKind = AdOverlay::Kind::None;
+    else BuildAdOverlay(overlay, AdProgress(runtime, overlay), out);
+  }
+}
+
+void UiBuilder::Panel(const QuadFrame& f, float radius, const Color& c, UiBatch& out) {
+  const GlyphAtlas* atlas = m_glyphs ? &m_glyphs->Atlas() : nullptr;
+  Vector2 white = atlas ? Vector2(atlas->WhiteU(), atlas->WhiteV()) : Vector2(0, 0);
+  out.Panel(m_atlasTexture, white, f, radius, ToRgba8(c));
+}
+
+void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Runtime& runtime, UiBatch& out) {
+  if (!obj.ActiveSelf()) return;
+  const bool isRoot = &obj == &root.GetGameObject();
+  Image* image = nullptr;
+  TextLabel* label = nullptr;
+  Button* button = nullptr;
+  Toggle* toggle = nullptr;
+  Slider* slider = nullptr;
+  UiTransform* layout = nullptr;
+  for (const auto& c : obj.Components()) {
+    Component* comp = c.get();
+    if (!isRoot && dynamic_cast<Canvas*>(comp)) return;  // a canvas of its own, drawn in its turn
+    if (!layout) layout = dynamic_cast<UiTransform*>(comp);  // the rect, as the pointer sees it
+    if (!comp->ActiveAndEnabled()) continue;
+    if (!image) image = dynamic_cast<Image*>(comp);
+    if (!label) label = dynamic_cast<TextLabel*>(comp);
+    if (!button) button = dynamic_cast<Button*>(comp);
+    if (!toggle) toggle = dynamic_cast<Toggle*>(comp);
+    if (!slider) slider = dynamic_cast<Slider*>(comp);
+  }
+
+  // The object's rect, turned about its pivot by its world rotation about z.
+  UiRect rect;
+  bool hasRect = false;
+  if (layout) {
+    rect = layout->Rect();
+    hasRect = true;
+  } else if (isRoot) {
+    rect = root.Rect();
+    hasRect = true;
+  }
+  Look mine = look;
+  QuadFrame f;
+  float kx = 1, ky = 1;
+  if (hasRect) {
+    const Transform& t = obj.GetTransform();
+    const Quaternion q = t.Rotation();
+    const Vector2 ux = UnitOr(XY(q * Vector3(1, 0, 0)), {1, 0});
+    const Vector2 uy = UnitOr(XY(q * Vector3(0, 1, 0)), {0, 1});
+    const Vector2 pivot = XY(t.Position());
+    const Vector2 d = rect.Center() - pivot;
+    const Vector2 centre = pivot + ux * d.x + uy * d.y;
+    const Vector3 s = t.LossyScale();
+    if (button) {
+      if (!button->Interactable()) {
+        mine.grey = 1;
+        mine.dark *= 0.8f;
+        mine.textDark *= 0.8f;
+        mine.alpha *= 0.85f;
+      } else if (runtime.GetUi().Pressed() == button) {
+        // Smaller about its own centre, as seen through what the parents already do.
+        const Vector2 c = look.Map(centre);
+        const float k = UiStyle::kPressedScale;
+        mine.scale = look.scale * k;
+        mine.offset = (look.offset - c) * k + c;
+        mine.dark *= UiStyle::kPressedDarken;
+        mine.textDark *= 0.92f;
+      }
+    }
+    f.centre = m_fit.ToPixels(mine.Map(centre));
+    f.ux = ux;
+    f.uy = uy;
+    f.hw = rect.Size().x * 0.5f * mine.scale * m_fit.scale;
+    f.hh = rect.Size().y * 0.5f * mine.scale * m_fit.scale;
+    kx = std::abs(s.x) * mine.scale;
+    ky = std::abs(s.y) * mine.scale;
+  }
+
+  if (hasRect) {
+    // A veil over the whole canvas reaches the window's edges too, beyond the canvas, and
+    // has square corners.
+    const bool veil = CoversCanvas(rect);
+    QuadFrame imageFrame = f;
+    if (veil && f.ux == Vector2(1, 0) && f.uy == Vector2(0, 1) && mine.scale == 1) {
+      const Vector2 lo = glm::min(f.centre - Vector2(f.hw, f.hh), Vector2(0, 0));
+      const Vector2 hi = glm::max(f.centre + Vector2(f.hw, f.hh), Vector2(m_width, m_height));
+      imageFrame.centre = (lo + hi) * 0.5f;
+      imageFrame.hw = (hi.x - lo.x) * 0.5f;
+      imageFrame.hh = (hi.y - lo.y) * 0.5f;
+    }
+    const float shortPx = 2 * std::min(f.hw, f.hh);
+    const float radius = veil ? 0
+                                            : std::min(shortPx * UiStyle::kCornerPart,
+                                                       UiStyle::kCornerMax * m_fit.scale * std::max(kx, 0.0f));
+    if (image) {
+      const Color c = mine.Apply(image->GetColor());
+      const Sprite& sprite = image->ShownSprite();
+      uint32_t texture = sprite && m_sprites ? m_sprites->TextureOf(sprite) : 0;
+      if (texture != 0) out.Image(texture, f, {0, 0}, {1, 1}, ToRgba8(c));
+      else Panel(imageFrame, slider ? shortPx * 0.5f : radius, c, out);
+    }
+    if (slider) {
+      // The fill grows from the left inside the track, as a pill of its own.
+      const float inset = image ? std::max(1.0f, 0.2f * 2 * f.hh) : 0;
+      QuadFrame inner = f;
+      inner.hw = std::max(0.0f, f.hw - inset);
+      inner.hh = std::max(0.0f, f.hh - inset);
+      const float fillW = 2 * inner.hw * slider->Value();
+      if (fillW > 0.5f && inner.hh > 0) {
+        QuadFrame fill = inner;
+        fill.centre = inner.centre + inner.ux * (fillW * 0.5f - inner.hw);
+        fill.hw = fillW * 0.5f;
+        Panel(fill, inner.hh, mine.Apply(UiStyle::kAccent), out);
+      }
+    }
+    if (toggle) {
+      // A round check at the right end, clear of a centred label: green with a tick when
+      // on, a grey ring when off.
+      const float h = 2 * f.hh;
+      const float d = std::min(0.38f * h, 2 * f.hw);
+      const float margin = std::min(0.13f * h, std::max(0.0f, f.hw - d * 0.5f));
+      if (d > 2) {
+        QuadFrame mark = f;
+        mark.centre = f.centre + f.ux * (f.hw - margin - d * 0.5f);
+        mark.hw = mark.hh = d * 0.5f;
+        if (toggle->IsOn()) {
+          Panel(mark, mark.hw, mine.Apply(UiStyle::kOn), out);
+          const float units = d / (m_fit.scale * std::max(kx, 1e-3f));
+          Text("\u2714", static_cast<int>(std::lround(units * 0.7f)), mine.Apply({1, 1, 1, 1}, true), TextAlign::Center,
+               mark, kx, ky, false, out);
+        } else {
+          Panel(mark, mark.hw, mine.Apply(UiStyle::kOff), out);
+          QuadFrame hole = mark;
+          hole.hw = hole.hh = mark.hw * 0.72f;
+          Panel(hole, hole.hw, mine.Apply({0.1f, 0.12f, 0.15f, 0.85f}), out);
+        }
+      }
+    }
+    if (label && label->Visible()) {
+      const bool plain = f.ux == Vector2(1, 0) && f.uy == Vector2(0, 1) && kx == 1 && ky == 1;
+      Text(label->Text(), label->FontSize(), mine.Apply(label->GetColor(), true), ParseTextAlign(label->Alignment()), f, kx,
+           ky, plain, out);
+    }
+  }
+
+  Transform& t = obj.GetTransform();
+  for (int i = 0; i < t.ChildCount(); ++i) Visit(t.GetChild(i).GetGameObject(), root, mine, runtime, out);
+}
+
+void UiBuilder::Text(std::string_view text, int fontSize, const Color& color, TextAlign align, const QuadFrame& box,
+                     float scaleX, float scaleY, bool snap, UiBatch& out) {
+  if (!m_glyphs || text.empty() || color.a <= 0 || fontSize <= 0 || scaleX <= 0 || scaleY <= 0) return;
+  const float want = static_cast<float>(fontSize) * m_fit.scale;
+  if (want < 1) return;
+  const int px = GlyphCache::ClampPixelSize(static_cast<int>(std::lround(want)));
+  // Beyond the largest rendered size the glyphs are drawn bigger than they were rendered.
+  const float extra = std::lround(want) > px ? want / static_cast<float>(px) : 1.0f;
+  const float sx = scaleX * extra, sy = scaleY * extra;
+  const bool shadow = Luminance(color) > 0.5f;
+  if (!m_layout.Run(*m_glyphs, text, px, align, 2 * box.hw / sx, 2 * box.hh / sy, shadow)) return;
+
+  Vector2 topLeft = box.FromTopLeft(0, 0);
+  if (snap && sx == 1 && sy == 1) topLeft = {std::round(topLeft.x), std::round(topLeft.y)};
+  const float side = static_cast<float>(m_glyphs->Atlas().Side());
+  auto emit = [&](const TextQuad& q, const Color& c, float dx, float dy) {
+    QuadFrame g;
+    g.ux = box.ux;
+    g.uy = box.uy;
+    g.hw = q.w * 0.5f * sx;
+    g.hh = q.h * 0.5f * sy;
+    g.centre = topLeft + box.ux * ((q.x + dx + q.w * 0.5f) * sx) - box.uy * ((q.y + dy + q.h * 0.5f) * sy);
+    Vector2 uv0(static_cast<float>(q.src.x) / side, static_cast<float>(q.src.y) / side);
+    Vector2 uv1(static_cast<float>(q.src.x + q.src.w) / side, static_cast<float>(q.src.y + q.src.h) / side);
+    out.Image(m_atlasTexture, g, uv0, uv1, ToRgba8(c));
+  };
+  // Light text gets a soft dark halo and a drop shadow a little below it, so it reads over
+  // the bright road and sky.
+  const float dx = std::max(1.0f, std::round(static_cast<float>(px) * 0.03f));
+  const float dy = std::max(1.0f, std::round(static_cast<float>(px) * 0.05f));
+  const Color halo{0.02f, 0.03f, 0.08f, 0.38f * color.a};
+  const Color drop{0.02f, 0.03f, 0.08f, 0.42f * color.a};
+  for (const TextQuad& q : m_layout.Shadows()) emit(q, halo, 0, 0);
+  for (const TextQuad& q : m_layout.Shadows()) emit(q, drop, dx, dy);
+  for (const TextQuad& q : m_layout.Glyphs()) emit(q, color, 0, 0);
+}
+
+float UiBuilder::AdProgress(Runtime& runtime, const AdOverlay& overlay) {
+  if (overlay.kind != m_adKind || overlay.again != m_adAgain) {
+    // A new showing: its length from the network's script.
+    m_adKind = overlay.kind;
+    m_adAgain = overlay.again;
+    m_adStart = runtime.Now();
+    m_adDurationMs = 0;
+    if (SimulatedAds* ads = SimulatedAds::Current()) {
+      AdNetworkSettings s = ads->Settings();
+      m_adDurationMs = overlay.kind == AdOverlay::Kind::Splash ? s.splash.durationMs : s.video.durationMs;
+    }
+  }
+  if (overlay.ended) return 1;
+  if (m_adDurationMs <= 0) return -1;
+  return static_cast<float>(std::clamp((runtime.Now() - m_adStart) * 1000.0 / m_adDurationMs, 0.0, 1.0));
+}
+
+void UiBuilder::BuildAdOverlay(const AdOverlay& overlay, float progress, UiBatch& out) {
+  if (overlay.kind == AdOverlay::Kind::None) return;
+  auto frameOf = [&](const UiRect& r) {
+    QuadFrame f;
+    f.centre = m_fit.ToPixels(r.Center());
+    f.hw = r.Size().x * 0.5f * m_fit.scale;
+    f.hh = r.Size().y * 0.5f * m_fit.scale;
+    return f;
+  };
+  auto text = [&](std::string_view s, int size, const Color& c, const UiRect& r) {
+    Text(s, size, c, TextAlign::Center, frameOf(r), 1, 1, true, out);
+  };
+  const float unit = m_fit.scale;
+  const Color white{1, 1, 1, 1};
+  const Color dim{1, 1, 1, 0.7f};
+  const bool splash = overlay.kind == AdOverlay::Kind::Splash;
+
+  // The veil covers the whole window, beyond the canvas's edges.
+  QuadFrame veil;
+  veil.centre = {m_width * 0.5f, m_height * 0.5f};
+  veil.hw = m_width * 0.5f;
+  veil.hh = m_height * 0.5f;
+  Panel(veil, 0, {0.02f, 0.03f, 0.05f, 0.94f}, out);
+
+  text(splash ? "Splash" : "Video ad", 84, white, {{90, 1420}, {990, 1540}});
+  std::string_view sub = splash ? "Sponsored"
+                         : overlay.again ? "One more video"
+                         : overlay.kind == AdOverlay::Kind::RewardVideo ? "Watch to the end for your reward"
+                                                                        : "Full-screen video";
+  text(sub, 44, dim, {{90, 1350}, {990, 1420}});
+
+  // The "screen" of the ad: a card with a play mark (a sun for the splash).
+  Panel(frameOf({{90, 760}, {990, 1266}}), 36 * unit, {0.13f, 0.19f, 0.26f, 1}, out);
+  Panel(frameOf({{98, 768}, {982, 1258}}), 30 * unit, {0.18f, 0.27f, 0.37f, 1}, out);
+  text(splash ? "\u2600" : "\u25B6", 220, {1, 1, 1, 0.85f}, {{90, 760}, {990, 1266}});
+
+  // Progress under the card; full and "Ended" once over.
+  const UiRect bar{{90, 688}, {990, 716}};
+  QuadFrame track = frameOf(bar);
+  Panel(track, track.hh, {1, 1, 1, 0.22f}, out);
+  if (progress > 0) {
+    QuadFrame fill = track;
+    fill.hw = track.hw * std::min(progress, 1.0f);
+    fill.centre = track.centre - track.ux * (track.hw - fill.hw);
+    Panel(fill, track.hh, UiStyle::kAccent, out);
+  }
+  if (overlay.ended) text("Ended", 48, dim, {{90, 590}, {990, 670}});
+
+  if (!overlay.ended) {
+    const UiRect skip = AdOverlayLayout::Skip();
+    QuadFrame f = frameOf(skip);
+    Panel(f, f.hh, {1, 1, 1, 0.2f}, out);
+    text("Skip", 64, white, skip);
+  }
+  const UiRect close = AdOverlayLayout::Close();
+  QuadFrame c = frameOf(close);
+  Panel(c, std::min(c.hw, c.hh), {1, 1, 1, 0.2f}, out);
+  text("\u00D7", 96, white, close);
+}
+
+}  // namespace rt::gfx

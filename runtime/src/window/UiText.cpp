@@ -1,0 +1,119 @@
+#include "rt/window/UiText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rt::gfx {
+
+TextAlign ParseTextAlign(std::string_view alignment) {
+  if (alignment == "left") return TextAlign::Left;
+  if (alignment == "right") return TextAlign::Right;
+  return TextAlign::Center;
+}
+
+char32_t NextCodepoint(std::string_view text, size_t& i) {
+  constexpr char32_t kBad = 0xFFFD;
+  const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(i);
+  int extra;
+  char32_t cp;
+  char32_t least;
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1, cp = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, cp = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, cp = lead & 0x07, least = 0x10000;
+  } else {
+    ++i;
+    return kBad;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) {
+      ++i;
+      return kBad;
+    }
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return kBad;
+  }
+  i += static_cast<size_t>(extra) + 1;
+  return cp;
+}
+
+namespace {
+
+// Characters that take no room and show nothing (the line break is handled by the caller).
+bool Skipped(char32_t cp) { return cp < 0x20 && cp != '\t'; }
+char32_t Shown(char32_t cp) { return cp == '\t' ? U' ' : cp; }
+
+}  // namespace
+
+bool TextLayout::Run(GlyphCache& glyphs, std::string_view text, int px, TextAlign align, float boxW, float boxH,
+                     bool shadow) {
+  m_glyphs.clear();
+  m_shadows.clear();
+  m_lines = 0;
+  px = GlyphCache::ClampPixelSize(px);
+  const FontMetrics* metrics = glyphs.Metrics(px);
+  if (!metrics) return false;
+
+  int lines = 1;
+  for (char c : text) lines += c == '\n';
+  m_lines = lines;
+  const float blockHeight = static_cast<float>((lines - 1) * metrics->lineSkip + metrics->ascent - metrics->descent);
+  const float top = std::round((boxH - blockHeight) * 0.5f);
+
+  size_t lineStart = 0;
+  for (int line = 0; line < lines; ++line) {
+    size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string_view::npos) lineEnd = text.size();
+    const std::string_view part = text.substr(lineStart, lineEnd - lineStart);
+    lineStart = lineEnd + 1;
+
+    // Measure, then place: the line's width decides where it starts.
+    int width = 0;
+    char32_t prev = 0;
+    for (size_t i = 0; i < part.size();) {
+      char32_t cp = NextCodepoint(part, i);
+      if (Skipped(cp)) continue;
+      cp = Shown(cp);
+      const GlyphInfo* g = glyphs.Glyph(px, cp);
+      if (!g) continue;
+      if (prev) width += glyphs.Kerning(px, prev, cp);
+      width += g->advance;
+      prev = cp;
+    }
+    float pen = 0;
+    if (align == TextAlign::Center) pen = std::round((boxW - static_cast<float>(width)) * 0.5f);
+    else if (align == TextAlign::Right) pen = std::round(boxW - static_cast<float>(width));
+    const float baseline = top + static_cast<float>(metrics->ascent + line * metrics->lineSkip);
+
+    prev = 0;
+    for (size_t i = 0; i < part.size();) {
+      char32_t cp = NextCodepoint(part, i);
+      if (Skipped(cp)) continue;
+      cp = Shown(cp);
+      const GlyphInfo* g = glyphs.Glyph(px, cp);
+      if (!g) continue;
+      if (prev) pen += static_cast<float>(glyphs.Kerning(px, prev, cp));
+      prev = cp;
+      if (g->crisp.w > 0) {
+        m_glyphs.push_back({pen + static_cast<float>(g->crispX), baseline + static_cast<float>(g->crispY),
+                            static_cast<float>(g->crisp.w), static_cast<float>(g->crisp.h), g->crisp});
+        if (shadow)
+          m_shadows.push_back({pen + static_cast<float>(g->softX), baseline + static_cast<float>(g->softY),
+                               static_cast<float>(g->soft.w), static_cast<float>(g->soft.h), g->soft});
+      }
+      pen += static_cast<float>(g->advance);
+    }
+  }
+  return true;
+}
+
+}  // namespace rt::gfx

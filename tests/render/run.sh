@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Render test: plays in a real window and looks at its screenshots.
+#   run.sh SPLITSTRIDE RENDER_CHECK
+# Without a display it starts Xvfb itself when it is installed, else it draws with SDL's
+# offscreen driver. The pictures stay in ./render-out for a person to look at.
+set -euo pipefail
+bin=$1
+check=$2
+out=$PWD/render-out
+rm -rf "$out"
+mkdir -p "$out"
+fail() { echo "render: $*" >&2; exit 1; }
+
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+window=()
+if [ -z "${DISPLAY:-}" ]; then
+  if command -v Xvfb >/dev/null; then
+    # A free display number: the first without a lock file.
+    n=90
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x2048x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+    [ -e "/tmp/.X11-unix/X$n" ] || fail "Xvfb did not start (see $out/xvfb.log)"
+    export DISPLAY=":$n"
+  else
+    echo "render: no display and no Xvfb: drawing offscreen"
+    window=(--offscreen)
+  fi
+fi
+# Sound goes to a file: the test hears that the music and the sounds played.
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw"
+common=(--data-dir "$out/data" --no-vsync --fps 0 "${window[@]}")
+
+# The start screen, drawn through GLES 3.0: the same shaders in the phone's dialect.
+"$bin" --gles --frames 150 --screenshot "150:$out/start.png" --log "$out/start.log" "${common[@]}" ||
+  fail "the start-screen run failed (see $out/start.log)"
+grep -q '^window: OpenGL ES' "$out/start.log" || fail "the GLES run did not get a GLES context"
+"$check" start "$out/start.png"
+
+# Stage 1 played by the built-in player: mid-run, then the victory screen it stays on.
+"$bin" --autoplay --stages 1 --frames 2100 --screenshot "900:$out/run.png" \
+  --screenshot "2100:$out/victory.png" --log "$out/play.log" --report "$out/report.json" "${common[@]}" ||
+  fail "the stage run failed (see $out/play.log)"
+grep -q '^stage 1: victory' "$out/play.log" || fail "stage 1 was not won (see $out/play.log)"
+if grep -q '^error: ' "$out/play.log"; then grep '^error: ' "$out/play.log" >&2; fail "the run logged errors"; fi
+"$check" run "$out/run.png"
+"$check" victory "$out/victory.png"
+grep '^window: ' "$out/play.log"
+
+# Nobody presses: the character runs into the first death volume and the retry screen shows.
+"$bin" --stages 1 --frames 600 --screenshot "600:$out/retry.png" --log "$out/death.log" "${common[@]}" ||
+  fail "the death run failed (see $out/death.log)"
+grep -q '^stage 1: death' "$out/death.log" || fail "stage 1 did not end in a death (see $out/death.log)"
+"$check" retry "$out/retry.png"
+
+# Something was heard: the disk driver's file holds samples that are not silence.
+[ -s "$out/sound.raw" ] || fail "no sound was written"
+if cmp -s -n "$(stat -c %s "$out/sound.raw")" "$out/sound.raw" /dev/zero; then
+  fail "the sound written is all silence"
+fi
+echo "render: ok ($out)"

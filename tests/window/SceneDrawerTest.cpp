@@ -1,0 +1,307 @@
+// The 3D view drawn into a hidden GL context: what lands where on the picture, how many
+// draw calls it costs, the cameras' masks and viewports, changed meshes, trails, bursts,
+// textures, and the shipped scene. Pictures are checked by colour, not pixel by pixel.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GameTypes.h"
+#include "GlTestContext.h"
+#include "SceneTestScene.h"
+#include "rt/Log.h"
+#include "rt/Particles.h"
+#include "rt/Trail.h"
+#include "rt/window/SceneDrawer.h"
+
+using rt::Vector3;
+using scenetest::AddBox;
+using scenetest::AddCamera;
+
+namespace {
+
+constexpr int kW = 120;
+constexpr int kH = 200;
+constexpr float kDt = 1.0f / 60.0f;
+const rt::Color kRed{1, 0, 0, 1};
+const rt::Color kGreen{0, 1, 0, 1};
+const rt::Color kBlue{0, 0, 1, 1};
+
+struct Rgb {
+  int r, g, b;
+};
+bool Reddish(Rgb c) { return c.r > 120 && c.g < 80 && c.b < 80; }
+bool Greenish(Rgb c) { return c.g > 120 && c.r < 80 && c.b < 80; }
+bool Bluish(Rgb c) { return c.b > 120 && c.r < 80 && c.g < 80; }
+bool Black(Rgb c) { return c.r < 8 && c.g < 8 && c.b < 8; }
+
+// A picture read back from the context: x from the left, y from the top.
+class Picture {
+ public:
+  Picture(const wintest::GlTestContext& ctx) : m_w(ctx.Width()), m_h(ctx.Height()), m_px(ctx.ReadPixels()) {}
+  Rgb At(int x, int y) const {
+    const uint32_t p = wintest::GlTestContext::At(m_px, m_w, x, y);
+    return {static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF)};
+  }
+  // Pixels matching in [x0, x1) × [y0, y1).
+  int Count(const std::function<bool(Rgb)>& match, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const {
+    if (x1 < 0) x1 = m_w;
+    if (y1 < 0) y1 = m_h;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += match(At(x, y)) ? 1 : 0;
+    return n;
+  }
+
+ private:
+  int m_w, m_h;
+  std::vector<uint8_t> m_px;
+};
+
+class SceneDrawerTest : public ::testing::TestWithParam<rt::gfx::GlApi> {
+ protected:
+  SceneDrawerTest() : m_ctx(kW, kH, GetParam()) {}
+
+  // The window's frame: clear, then the scene drawer.
+  void Draw(rt::Runtime& runtime, int width = kW, int height = kH) {
+    if (!m_drawer) m_drawer = std::make_unique<rt::gfx::SceneDrawer>(runtime);
+    glViewport(0, 0, width, height);
+    glClearColor(1, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_stats.Reset();
+    m_drawer->Draw(width, height, m_stats);
+    EXPECT_EQ(rt::gfx::TakeGlErrors(), "");
+  }
+
+  wintest::GlTestContext m_ctx;
+  rt::Runtime m_runtime;
+  std::unique_ptr<rt::gfx::SceneDrawer> m_drawer;
+  rt::gfx::FrameStats m_stats;
+};
+
+TEST_P(SceneDrawerTest, ABoxAheadShowsInTheMiddleInItsColourAndToTheRightWhenMovedRight) {
+  WINTEST_NEED_GL(m_ctx);
+  AddCamera(m_runtime, {0, 0, -5});
+  rt::GameObject& ahead = AddBox(m_runtime, {0, 0, 0}, {1, 1, 1}, kRed);
+  AddBox(m_runtime, {0, 0, -10}, {3, 3, 3}, kGreen);  // behind the camera
+  Draw(m_runtime);
+  Picture centred(m_ctx);
+  EXPECT_TRUE(Reddish(centred.At(kW / 2, kH / 2)));
+  EXPECT_TRUE(Black(centred.At(2, 2)));  // the camera's clear colour, not the window's
+  EXPECT_EQ(centred.Count(Greenish), 0);
+  EXPECT_EQ(m_stats.cameras, 1);
+  EXPECT_EQ(m_stats.instances, 1);
+  EXPECT_EQ(m_stats.culled, 1);
+  EXPECT_EQ(m_stats.drawCalls, 1);
+  EXPECT_EQ(m_stats.triangles, 12);
+
+  ahead.GetTransform().SetPosition({1.2f, 0, 0});
+  Draw(m_runtime);
+  Picture right(m_ctx);
+  EXPECT_GT(right.Count(Reddish, kW / 2, 0, kW, kH), 100);
+  EXPECT_EQ(right.Count(Reddish, 0, 0, kW / 2, kH), 0);
+}
+
+TEST_P(SceneDrawerTest, AMaskedLayerIsLeftToTheCameraThatShowsItInsideItsViewport) {
+  WINTEST_NEED_GL(m_ctx);
+  const int ui = rt::Layers::NameToIndex("UI");
+  AddCamera(m_runtime, {0, 0, -5}).cullingMask = ~rt::Layers::Mask("UI");
+  AddBox(m_runtime, {0, 0, 0}, {1.5f, 1.5f, 1.5f}, kRed);
+  AddBox(m_runtime, {0, 0, -3}, {0.5f, 0.5f, 0.5f}, kBlue).SetLayer(ui);  // in front, but masked out
+  // The shop's preview: a camera elsewhere, drawn later into the top right quarter.
+  rt::Camera& preview = AddCamera(m_runtime, {100, 0, -4}, {1, 0, 0, 0}, "Preview");
+  preview.cullingMask = rt::Layers::Mask("UI");
+  preview.depth = 1;
+  preview.viewport = {0.5f, 0.5f, 0.5f, 0.5f};
+  preview.clearColor = {0.25f, 0.25f, 0.25f, 1};
+  AddBox(m_runtime, {100, 0, 0}, {1, 1, 1}, kBlue).SetLayer(ui);
+  Draw(m_runtime);
+  Picture pic(m_ctx);
+
+  EXPECT_EQ(m_stats.cameras, 2);
+  EXPECT_TRUE(Reddish(pic.At(kW / 2 - 4, kH / 2 + 4)));
+  // The preview's quarter (top right from the bottom-left viewport) holds the blue box on grey.
+  EXPECT_GT(pic.Count(Bluish, kW / 2, 0, kW, kH / 2), 50);
+  EXPECT_EQ(pic.Count(Bluish, 0, 0, kW / 2, kH), 0);
+  EXPECT_EQ(pic.Count(Bluish, kW / 2, kH / 2, kW, kH), 0);
+  const Rgb corner = pic.At(kW - 2, 2);
+  EXPECT_NEAR(corner.r, 64, 2);
+  EXPECT_TRUE(Black(pic.At(2, 2)));
+}
+
+TEST_P(SceneDrawerTest, PiecesSharingAMeshCostOneDrawCall) {
+  WINTEST_NEED_GL(m_ctx);
+  AddCamera(m_runtime, {0, 0, -30});
+  for (int i = 0; i < 60; ++i)
+    AddBox(m_runtime, {(i % 6) * 2.0f - 5, (i / 6) * 1.5f - 7, 0}, {0.5f + 0.1f * (i % 5), 0.8f, 1}, kRed);
+  Draw(m_runtime);
+  EXPECT_EQ(m_stats.drawCalls, 1);
+  EXPECT_EQ(m_stats.instances, 60);
+  EXPECT_EQ(m_stats.triangles, 60 * 12);
+  EXPECT_GT(Picture(m_ctx).Count(Reddish), 60 * 10);
+}
+
+TEST_P(SceneDrawerTest, AMeshChangedWithSetVerticesIsDrawnChanged) {
+  WINTEST_NEED_GL(m_ctx);
+  AddCamera(m_runtime, {0, 0, -5});
+  rt::GameObject& piece = AddBox(m_runtime, {0, 0, 0}, {1, 1, 1}, kRed);
+  const std::shared_ptr<rt::Mesh>& mesh = piece.GetComponent<rt::MeshFilter>()->MakeMeshUnique();
+  Draw(m_runtime);
+  EXPECT_TRUE(Reddish(Picture(m_ctx).At(kW / 2, kH / 2)));
+
+  std::vector<Vector3> moved = mesh->Vertices();
+  for (Vector3& v : moved) v.x += 1.2f;
+  ASSERT_TRUE(mesh->SetVertices(moved));
+  Draw(m_runtime);
+  Picture pic(m_ctx);
+  EXPECT_EQ(pic.Count(Reddish, 0, 0, kW / 2, kH), 0);
+  EXPECT_GT(pic.Count(Reddish, kW / 2, 0, kW, kH), 100);
+}
+
+TEST_P(SceneDrawerTest, MeshesNoLongerDrawnLeaveTheGpu) {
+  WINTEST_NEED_GL(m_ctx);
+  AddCamera(m_runtime, {0, 0, -8});
+  AddBox(m_runtime, {0, -2, 0}, {1, 1, 1}, kRed);
+  std::vector<rt::GameObject*> bent;
+  for (int i = 0; i < 4; ++i) {
+    rt::GameObject& piece = AddBox(m_runtime, {i - 1.5f, 1, 0}, {0.5f, 0.5f, 0.5f}, kGreen);
+    const std::shared_ptr<rt::Mesh>& own = piece.GetComponent<rt::MeshFilter>()->MakeMeshUnique();
+    std::vector<Vector3> v = own->Vertices();
+    v[0].y += 0.3f;  // bent: no longer a plain box
+    own->SetVertices(v);
+    bent.push_back(&piece);
+  }
+  Draw(m_runtime);
+  EXPECT_EQ(m_stats.drawCalls, 5);
+  EXPECT_EQ(m_drawer->GpuMeshCount(), 5u);
+  for (rt::GameObject* piece : bent) rt::Destroy(*piece);
+  m_runtime.Step(kDt);
+  for (int i = 0; i < 61; ++i) Draw(m_runtime);
+  EXPECT_EQ(m_drawer->GpuMeshCount(), 1u);
+}
+
+TEST_P(SceneDrawerTest, ATrailAndABurstPutPixelsOnScreen) {
+  WINTEST_NEED_GL(m_ctx);
+  AddCamera(m_runtime, {0, 0, -6});
+  rt::GameObject& runner = m_runtime.GetScene().CreateObject("runner");
+  rt::TrailRenderer& trail = runner.AddComponent<rt::TrailRenderer>();
+  trail.width = 0.3f;
+  trail.time = 1;
+  trail.color = kGreen;
+  for (int i = 0; i <= 20; ++i) {
+    runner.GetTransform().SetPosition({-2 + 0.2f * i, 0, 0});
+    m_runtime.Step(kDt);
+  }
+  Draw(m_runtime);
+  EXPECT_EQ(m_stats.drawCalls, 1);
+  EXPECT_GT(Picture(m_ctx).Count(Greenish), 200);
+
+  runner.SetActive(false);
+  rt::GameObject& sparkle = m_runtime.GetScene().CreateObject("sparkle");
+  rt::ParticleBurst& burst = sparkle.AddComponent<rt::ParticleBurst>();
+  burst.color = kBlue;
+  burst.count = 8;
+  burst.size = 0.4f;
+  burst.loop = true;
+  m_runtime.Step(kDt * 6);
+  Draw(m_runtime);
+  EXPECT_EQ(m_stats.particles, 8);
+  EXPECT_EQ(m_stats.drawCalls, 1);
+  Picture pic(m_ctx);
+  EXPECT_GT(pic.Count([](Rgb c) { return c.b > 100 && c.r < c.b; }), 8 * 20);
+  EXPECT_EQ(pic.Count(Greenish), 0);
+}
+
+TEST_P(SceneDrawerTest, ATextureTintsTheMeshAndAMissingOneIsToldOnceAndDrawnPlain) {
+  WINTEST_NEED_GL(m_ctx);
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "scene-textures";
+  std::filesystem::create_directories(dir / "Tex");
+  SDL_Surface* blue = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
+  ASSERT_NE(blue, nullptr);
+  SDL_FillRect(blue, nullptr, SDL_MapRGBA(blue->format, 0, 0, 255, 255));
+  ASSERT_EQ(IMG_SavePNG(blue, (dir / "Tex/blue.png").c_str()), 0);
+  SDL_FreeSurface(blue);
+
+  rt::RuntimeOptions options;
+  options.assetsDir = dir;
+  rt::Runtime runtime(options);
+  AddCamera(runtime, {0, 0, -5});
+  AddBox(runtime, {-0.8f, 0, 0}, {1, 1, 1}, {1, 1, 1, 1}).GetComponent<rt::MeshRenderer>()->texture = "Tex/blue";
+  AddBox(runtime, {0.8f, 0, 0}, {1, 1, 1}, kRed).GetComponent<rt::MeshRenderer>()->texture = "Tex/none";
+  rt::LogCapture log;
+  Draw(runtime);
+  Draw(runtime);
+  Picture pic(m_ctx);
+  EXPECT_TRUE(Bluish(pic.At(kW / 2 - 20, kH / 2)));
+  EXPECT_TRUE(Reddish(pic.At(kW / 2 + 20, kH / 2)));
+  EXPECT_EQ(m_stats.drawCalls, 2);
+  EXPECT_EQ(log.ErrorCount(), 1) << testing::PrintToString(log.Lines());
+  EXPECT_TRUE(log.Contains("Tex/none"));
+  m_drawer.reset();  // before its runtime goes
+}
+
+TEST_P(SceneDrawerTest, LeavesTheGlStateAsTheNextDrawerExpects) {
+  WINTEST_NEED_GL(m_ctx);
+  rt::Camera& camera = AddCamera(m_runtime, {0, 0, -5});
+  camera.viewport = {0.25f, 0.25f, 0.5f, 0.5f};
+  AddBox(m_runtime, {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 0.5f});
+  m_runtime.GetScene().CreateObject("sparkle").AddComponent<rt::ParticleBurst>().loop = true;
+  Draw(m_runtime);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+  GLboolean depthWrite = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+  EXPECT_EQ(depthWrite, GL_TRUE);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], kW);
+  EXPECT_EQ(viewport[3], kH);
+  // Outside the camera's viewport the window's own clear colour is left alone.
+  const Rgb outside = Picture(m_ctx).At(2, 2);
+  EXPECT_EQ(outside.r, 255);
+  EXPECT_EQ(outside.b, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, SceneDrawerTest,
+                         ::testing::Values(rt::gfx::GlApi::Core33, rt::gfx::GlApi::Es30),
+                         [](const auto& info) { return info.param == rt::gfx::GlApi::Core33 ? "Core33" : "Es30"; });
+
+// Light on purpose: a small picture of the start screen, one API.
+TEST(SceneDrawerShipped, TheMainSceneShowsSkyAboveAndTheRoadInTheLowerMiddle) {
+  wintest::GlTestContext ctx(kW, kH);
+  WINTEST_NEED_GL(ctx);
+  rt::RuntimeOptions options;
+  options.assetsDir = SPLITSTRIDE_ASSETS;
+  options.adNetwork = false;
+  rt::Runtime runtime(options);
+  game::RegisterGameTypes(runtime.Types());
+  runtime.LoadScene("scenes/main");
+  for (int i = 0; i < 3; ++i) runtime.Step(kDt);  // the stage is built a frame after start-up
+  rt::gfx::SceneDrawer drawer(runtime);
+  rt::gfx::FrameStats stats;
+  drawer.Draw(kW, kH, stats);
+  EXPECT_EQ(rt::gfx::TakeGlErrors(), "");
+  Picture pic(ctx);
+  EXPECT_LT(stats.drawCalls, 50);
+  EXPECT_GT(stats.instances, 20);
+  // The sky (the camera's clear colour, #8FD3FF) at the top, a light grey road low in the middle.
+  const Rgb sky = pic.At(kW / 2, 4);
+  EXPECT_NEAR(sky.r, 0x8F, 3);
+  EXPECT_NEAR(sky.b, 0xFF, 3);
+  const Rgb road = pic.At(kW / 2, kH * 5 / 6);
+  EXPECT_GT(road.r, 140);
+  EXPECT_LT(std::abs(road.r - road.g) + std::abs(road.g - road.b), 60);
+  const auto notSky = [](Rgb c) { return std::abs(c.r - 0x8F) + std::abs(c.g - 0xD3) + std::abs(c.b - 0xFF) > 30; };
+  EXPECT_GT(pic.Count(notSky), kW * kH / 8);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The camera maths of the 3D view, without GL: view matrix in the left-handed frame,
+// projection, frustum test, fog range and viewport pixels.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "VectorMatchers.h"
+#include "rt/Math.h"
+#include "rt/window/SceneView.h"
+
+using rt::Quaternion;
+using rt::Vector3;
+using rt::Vector4;
+using rt::gfx::CameraView;
+using rt::gfx::Frustum;
+
+namespace {
+
+const Quaternion kIdentity{1, 0, 0, 0};
+
+struct ViewCase {
+  const char* what;
+  Vector3 cameraPos;
+  Quaternion cameraRot;
+  Vector3 world;
+  Vector3 expected;  // x right, y up, z ahead of the camera
+};
+
+TEST(SceneView, ViewMatrixPutsPointsRightUpAndAheadOfTheCamera) {
+  const float s30 = 0.5f, c30 = std::sqrt(3.0f) / 2;
+  const ViewCase cases[] = {
+      {"unturned at the origin", {0, 0, 0}, kIdentity, {1, 2, 5}, {1, 2, 5}},
+      {"unturned, moved", {0, 4, -26}, kIdentity, {0, 4, -20}, {0, 0, 6}},
+      {"yaw 90: forward is +X", {0, 0, 0}, rt::Math::Yaw(90), {5, 0, 0}, {0, 0, 5}},
+      {"yaw 90: -Z is to the right", {0, 0, 0}, rt::Math::Yaw(90), {0, 0, -3}, {3, 0, 0}},
+      {"pitch 30 looks down", {0, 0, 0}, rt::Math::Pitch(30), {0, -s30 * 10, c30 * 10}, {0, 0, 10}},
+      {"pitch 30: world up leans back", {0, 0, 0}, rt::Math::Pitch(30), {0, 1, 0}, {0, c30, -s30}},
+      {"yaw 180, moved: world -X is to the right", {2, 0, 0}, rt::Math::Yaw(180), {1, 0, -4}, {1, 0, 4}},
+      {"behind stays behind", {0, 1, 0}, kIdentity, {0, 1, -7}, {0, 0, -7}},
+  };
+  for (const ViewCase& c : cases) {
+    const rt::Matrix4 view = rt::gfx::ViewMatrix(c.cameraPos, c.cameraRot);
+    const Vector3 got(view * Vector4(c.world, 1));
+    EXPECT_THAT(got, NearTo(c.expected, 1e-4f)) << c.what;
+  }
+}
+
+TEST(SceneView, ProjectionCentresWhatIsAheadAndMapsTheClipRange) {
+  const float t30 = std::tan(30 * rt::Math::kDeg2Rad);
+  const rt::Matrix4 p = rt::gfx::Perspective(60, 0.5f, 0.3f, 1000);
+  const auto ndc = [&](Vector3 v) {
+    const Vector4 c = p * Vector4(v, 1);
+    return Vector3(c) / c.w;
+  };
+  EXPECT_NEAR(ndc({0, 0, 10}).x, 0, 1e-6);
+  EXPECT_NEAR(ndc({0, 0, 10}).y, 0, 1e-6);
+  EXPECT_NEAR(ndc({0, 0, 0.3f}).z, -1, 1e-4);
+  EXPECT_NEAR(ndc({0, 0, 1000}).z, 1, 1e-4);
+  EXPECT_GT(ndc({1, 0, 5}).x, 0);   // right is right
+  EXPECT_GT(ndc({0, 1, 5}).y, 0);   // up is up
+  EXPECT_NEAR(ndc({0, t30 * 5, 5}).y, 1, 1e-4);         // vertical field of view
+  EXPECT_NEAR(ndc({t30 * 0.5f * 5, 0, 5}).x, 1, 1e-4);  // aspect narrows the width
+  EXPECT_LT((p * Vector4(0, 0, -5, 1)).w, 0);           // behind the camera
+}
+
+TEST(SceneView, FrustumKeepsWhatMayShowAndDropsTheRest) {
+  const CameraView view = CameraView::At({0, 0, 0}, kIdentity, 60, 1, 0.3f, 100);
+  struct Case {
+    const char* what;
+    Vector3 centre;
+    float radius;
+    bool visible;
+  } cases[] = {
+      {"ahead", {0, 0, 10}, 0.5f, true},
+      {"behind", {0, 0, -10}, 0.5f, false},
+      {"around the camera", {0, 0, -0.2f}, 0.5f, true},
+      {"far to the right", {20, 0, 10}, 1, false},
+      {"touching the right edge", {6.2f, 0, 10}, 1, true},
+      {"above", {0, 30, 10}, 1, false},
+      {"beyond the far clip", {0, 0, 150}, 10, false},
+      {"reaching into the far clip", {0, 0, 105}, 10, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(view.frustum.Intersects(c.centre, c.radius), c.visible) << c.what;
+
+  // Turned, the same holds along its own forward.
+  const CameraView turned = CameraView::At({5, 0, 0}, rt::Math::Yaw(90), 60, 1, 0.3f, 100);
+  EXPECT_TRUE(turned.frustum.Intersects({15, 0, 0}, 0.5f));
+  EXPECT_FALSE(turned.frustum.Intersects({0, 0, 0}, 0.5f));
+  EXPECT_THAT(turned.forward, NearTo(Vector3(1, 0, 0), 1e-5f));
+  EXPECT_THAT(turned.right, NearTo(Vector3(0, 0, -1), 1e-5f));
+}
+
+TEST(SceneView, FogEndsBeforeALongFarClipAndAtAShortOne) {
+  const auto usual = rt::gfx::FogRange::For(0.3f, 1000);
+  EXPECT_GT(usual.start, 20);
+  EXPECT_LT(usual.start, usual.end);
+  EXPECT_LE(usual.end, 150);
+  const auto shortView = rt::gfx::FogRange::For(0.3f, 20);
+  EXPECT_FLOAT_EQ(shortView.end, 20);
+  EXPECT_LT(shortView.start, shortView.end);
+}
+
+TEST(SceneView, ViewportInPixelsIsRoundedAndClippedToTheWindow) {
+  struct Case {
+    Vector4 viewport;
+    rt::gfx::PixelRect expected;
+  } cases[] = {
+      {{0, 0, 1, 1}, {0, 0, 540, 960}},
+      {{0.5f, 0.25f, 0.5f, 0.5f}, {270, 240, 270, 480}},
+      {{-0.5f, 0, 1, 1}, {0, 0, 270, 960}},
+      {{0.9f, 0, 0.5f, 1}, {486, 0, 54, 960}},
+      {{0, 0, 0, 1}, {0, 0, 0, 960}},
+  };
+  for (const Case& c : cases) {
+    const auto r = rt::gfx::ViewportPixels(c.viewport, 540, 960);
+    EXPECT_EQ(r.x, c.expected.x);
+    EXPECT_EQ(r.y, c.expected.y);
+    EXPECT_EQ(r.width, c.expected.width);
+    EXPECT_EQ(r.height, c.expected.height);
+  }
+  EXPECT_TRUE(rt::gfx::ViewportPixels({0, 0, 0, 1}, 540, 960).Empty());
+}
+
+}  // namespace

@@ -1,0 +1,436 @@
+// The UI drawn into a hidden window: where images land (through the canvas fit), what covers
+// what, text, the widgets' looks, sprites, rotation, the ad overlay and the GL state left
+// for the next drawer. Small canvases are built in code; pictures are read back.
+
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GlTestContext.h"
+#include "rt/Ads.h"
+#include "rt/GameObject.h"
+#include "rt/Log.h"
+#include "rt/Runtime.h"
+#include "rt/Scene.h"
+#include "rt/Ui.h"
+#include "rt/window/AdOverlayLayout.h"
+#include "rt/window/CanvasFit.h"
+#include "rt/window/UiDrawer.h"
+
+namespace {
+
+using rt::Color;
+using rt::Vector2;
+using wintest::GlTestContext;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kGreen{0, 1, 0, 1};
+constexpr Color kBlue{0, 0, 1, 1};
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A runtime with a hand-built UI, drawn over black into a context of its own.
+class UiPicture {
+ public:
+  UiPicture(int w, int h, bool ads = false, rt::gfx::GlApi api = rt::gfx::GlApi::Core33)
+      : ctx(w, h, api), runtime(Options(ads)) {}
+
+  static rt::RuntimeOptions Options(bool ads) {
+    rt::RuntimeOptions o;
+    o.assetsDir = AssetsDir();
+    o.adNetwork = ads;
+    return o;
+  }
+  static std::filesystem::path AssetsDir() {
+    return std::filesystem::temp_directory_path() / ("splitstride-uidraw-" + std::to_string(getpid()));
+  }
+
+  rt::GameObject& Canvas(std::string name = "Canvas", int sortOrder = 0) {
+    rt::GameObject& c = runtime.GetScene().CreateObject(std::move(name));
+    c.AddComponent<rt::Canvas>().SetSortOrder(sortOrder);
+    return c;
+  }
+  // A laid-out object under `parent`, anchored at its centre unless told otherwise.
+  rt::GameObject& Box(rt::GameObject& parent, Vector2 size, Vector2 pos = {0, 0}, Vector2 anchor = {0.5f, 0.5f},
+                      Vector2 pivot = {0.5f, 0.5f}) {
+    rt::GameObject& o = runtime.GetScene().CreateObject("box", &parent.GetTransform());
+    auto& ui = o.AddComponent<rt::UiTransform>();
+    ui.SetAnchors(anchor, anchor);
+    ui.SetPivot(pivot);
+    ui.SetSize(size);
+    ui.SetAnchoredPosition(pos);
+    return o;
+  }
+  rt::GameObject& Panel(rt::GameObject& parent, Vector2 size, Vector2 pos, Color c) {
+    rt::GameObject& o = Box(parent, size, pos);
+    o.AddComponent<rt::Image>().SetColor(c);
+    return o;
+  }
+
+  // One frame stepped, then the UI drawn and read back.
+  void Draw() {
+    runtime.Step(kDt);
+    if (!drawer) drawer = std::make_unique<rt::gfx::UiDrawer>(runtime);
+    glViewport(0, 0, ctx.Width(), ctx.Height());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    stats.Reset();
+    drawer->Draw(ctx.Width(), ctx.Height(), stats);
+    pixels = ctx.ReadPixels();
+  }
+  // The colour at a canvas point.
+  Rgb At(Vector2 canvas) const {
+    Vector2 p = rt::gfx::CanvasFit::For(ctx.Width(), ctx.Height()).ToPixels(canvas);
+    int x = static_cast<int>(p.x), y = ctx.Height() - 1 - static_cast<int>(p.y);
+    x = std::clamp(x, 0, ctx.Width() - 1);
+    y = std::clamp(y, 0, ctx.Height() - 1);
+    uint32_t v = GlTestContext::At(pixels, ctx.Width(), x, y);
+    return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF)};
+  }
+  // Pixels inside a canvas rect for which `pred` holds.
+  template <class P>
+  int Count(const rt::UiRect& r, P pred) const {
+    auto fit = rt::gfx::CanvasFit::For(ctx.Width(), ctx.Height());
+    Vector2 lo = fit.ToPixels(r.min), hi = fit.ToPixels(r.max);
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(lo.y)); y < std::min(ctx.Height(), static_cast<int>(hi.y)); ++y)
+      for (int x = std::max(0, static_cast<int>(lo.x)); x < std::min(ctx.Width(), static_cast<int>(hi.x)); ++x) {
+        uint32_t v = GlTestContext::At(pixels, ctx.Width(), x, ctx.Height() - 1 - y);
+        if (pred(Rgb{static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF)}))
+          ++n;
+      }
+    return n;
+  }
+
+  GlTestContext ctx;
+  rt::Runtime runtime;
+  std::unique_ptr<rt::gfx::UiDrawer> drawer;
+  rt::gfx::FrameStats stats;
+  std::vector<uint8_t> pixels;
+};
+
+bool Near(Rgb c, Rgb want, int tol = 12) {
+  return std::abs(c.r - want.r) <= tol && std::abs(c.g - want.g) <= tol && std::abs(c.b - want.b) <= tol;
+}
+::testing::AssertionResult Is(Rgb c, Rgb want) {
+  if (Near(c, want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "(" << c.r << "," << c.g << "," << c.b << ") is not (" << want.r << ","
+                                       << want.g << "," << want.b << ")";
+}
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kRedPx{255, 0, 0};
+constexpr Rgb kGreenPx{0, 255, 0};
+constexpr Rgb kBluePx{0, 0, 255};
+
+class Windows : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(Windows, AnImageLandsOnItsRectThroughTheCanvasFitWithRoundedCorners) {
+  auto [w, h] = GetParam();
+  UiPicture p(w, h);
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  p.Panel(canvas, {300, 200}, {0, 0}, kRed);  // centred: 390..690 × 860..1060
+  rt::GameObject& corner = p.Box(canvas, {160, 160}, {0, 0}, {0, 0}, {0, 0});
+  corner.AddComponent<rt::Image>().SetColor(kGreen);
+  p.Draw();
+  EXPECT_TRUE(Is(p.At({540, 960}), kRedPx));
+  EXPECT_TRUE(Is(p.At({420, 870}), kRedPx));
+  EXPECT_TRUE(Is(p.At({370, 960}), kBlack));
+  EXPECT_TRUE(Is(p.At({540, 1080}), kBlack));
+  EXPECT_TRUE(Is(p.At({80, 80}), kGreenPx));
+  EXPECT_TRUE(Is(p.At({200, 80}), kBlack));
+  // The very corner is cut round.
+  EXPECT_TRUE(Is(p.At({391.5f, 861.5f}), kBlack));
+  // Outside the canvas (the bands of a window that is not 9:16) nothing is drawn.
+  if (w * 16 > h * 9) {
+    EXPECT_TRUE(Is(p.At({-40, 80}), kBlack));
+  }
+  EXPECT_EQ(p.stats.drawCalls, 1);
+  EXPECT_EQ(p.stats.uiQuads, 2);
+  EXPECT_EQ(rt::gfx::TakeGlErrors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(UiDrawer, Windows,
+                         ::testing::Values(std::pair{540, 960}, std::pair{960, 540}, std::pair{300, 900}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+TEST(UiDrawer, LaterSiblingsChildrenAndHigherCanvasesCoverWhatCameBeforeAndHiddenThingsDrawNothing) {
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  // Made first but sorted above the other canvas.
+  rt::GameObject& top = p.Canvas("Top", 5);
+  p.Panel(top, {200, 200}, {-300, 600}, kBlue);
+  rt::GameObject& bottom = p.Canvas("Bottom", 0);
+  p.Panel(bottom, {200, 200}, {-300, 600}, kRed);              // under the blue one
+  p.Panel(bottom, {200, 200}, {0, 600}, kRed);                 // an earlier sibling...
+  p.Panel(bottom, {200, 200}, {0, 600}, kGreen);               // ...covered by a later one
+  rt::GameObject& parent = p.Panel(bottom, {200, 200}, {300, 600}, kRed);
+  p.Panel(parent, {100, 100}, {0, 0}, kBlue);                  // a child over its parent
+  p.Panel(bottom, {200, 200}, {-300, 0}, kRed).SetActive(false);
+  rt::GameObject& hiddenParent = p.Box(bottom, {200, 200}, {0, 0});
+  p.Panel(hiddenParent, {200, 200}, {0, 0}, kRed);
+  hiddenParent.SetActive(false);
+  p.Panel(bottom, {200, 200}, {300, 0}, kRed).GetComponent<rt::Image>()->SetEnabled(false);
+  rt::GameObject& off = p.Canvas("Off", 9);
+  p.Panel(off, {200, 200}, {0, -600}, kRed);
+  off.GetComponent<rt::Canvas>()->SetEnabled(false);
+  p.Draw();
+  EXPECT_TRUE(Is(p.At({240, 1560}), kBluePx));
+  EXPECT_TRUE(Is(p.At({540, 1560}), kGreenPx));
+  EXPECT_TRUE(Is(p.At({840, 1560}), kBluePx));
+  EXPECT_TRUE(Is(p.At({760, 1480}), kRedPx));
+  EXPECT_TRUE(Is(p.At({240, 960}), kBlack));
+  EXPECT_TRUE(Is(p.At({540, 960}), kBlack));
+  EXPECT_TRUE(Is(p.At({840, 960}), kBlack));
+  EXPECT_TRUE(Is(p.At({540, 360}), kBlack));
+  // Equal sort orders keep the scene's order; disabling the top canvas uncovers the red.
+  top.GetComponent<rt::Canvas>()->SetEnabled(false);
+  p.Draw();
+  EXPECT_TRUE(Is(p.At({240, 1560}), kRedPx));
+}
+
+TEST(UiDrawer, ALabelPutsItsColourInsideItsRectAlignedAsAsked) {
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  rt::GameObject& box = p.Box(canvas, {800, 160}, {0, 0});  // 140..940 × 880..1040
+  rt::TextLabel& label = box.AddComponent<rt::TextLabel>();
+  label.SetText("HIH\nHI");
+  label.SetFontSize(60);
+  label.SetColor({1, 1, 0, 1});
+  auto yellow = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b < 60; };
+  // Mean x of the yellow ink, in canvas units.
+  auto inkX = [&] {
+    auto fit = rt::gfx::CanvasFit::For(540, 960);
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < 960; ++y)
+      for (int x = 0; x < 540; ++x) {
+        uint32_t v = GlTestContext::At(p.pixels, 540, x, y);
+        if (yellow({static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF)})) {
+          sum += (x + 0.5 - fit.offsetX) / fit.scale;
+          ++n;
+        }
+      }
+    return n ? sum / n : -1;
+  };
+  p.Draw();
+  const int inside = p.Count({{140, 880}, {940, 1040}}, yellow);
+  EXPECT_GT(inside, 200);
+  EXPECT_EQ(p.Count({{0, 0}, {1080, 860}}, yellow) + p.Count({{0, 1060}, {1080, 1920}}, yellow), 0);
+  EXPECT_NEAR(inkX(), 540, 20);
+  label.SetAlignment("left");
+  p.Draw();
+  EXPECT_LT(inkX(), 300);
+  label.SetAlignment("right");
+  p.Draw();
+  EXPECT_GT(inkX(), 780);
+  EXPECT_EQ(p.stats.drawCalls, 1);
+  label.SetEnabled(false);
+  p.Draw();
+  EXPECT_EQ(p.Count({{140, 880}, {940, 1040}}, yellow), 0);
+}
+
+TEST(UiDrawer, ASliderFillsItsShareAndAToggleShowsItsState) {
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  rt::GameObject& track = p.Panel(canvas, {800, 80}, {0, 400}, {0.2f, 0.2f, 0.2f, 1});  // 140..940
+  rt::Slider& slider = track.AddComponent<rt::Slider>();
+  slider.SetValue(0.5f);
+  rt::GameObject& row = p.Panel(canvas, {600, 120}, {0, -400}, {0.2f, 0.2f, 0.2f, 1});  // 240..840
+  rt::Toggle& toggle = row.AddComponent<rt::Toggle>();
+  auto accent = [](Rgb c) { return c.r > 200 && c.g > 150 && c.b < 120; };
+  auto green = [](Rgb c) { return c.g > 150 && c.r < 120 && c.b < 160; };
+  const rt::UiRect mark{{700, 500}, {840, 620}};  // the right end of the toggle
+  p.Draw();
+  EXPECT_TRUE(accent(p.At({340, 1360})));
+  EXPECT_TRUE(accent(p.At({520, 1360})));
+  EXPECT_TRUE(Is(p.At({740, 1360}), {51, 51, 51}));
+  EXPECT_EQ(p.Count(mark, green), 0);
+  slider.SetValue(0);
+  toggle.SetIsOn(true);
+  p.Draw();
+  EXPECT_FALSE(accent(p.At({340, 1360})));
+  EXPECT_GT(p.Count(mark, green), 50);
+}
+
+TEST(UiDrawer, APressedButtonIsDarkerAndSmallerAndOneThatCannotBePressedIsGrey) {
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  rt::GameObject& obj = p.Panel(canvas, {400, 200}, {0, 0}, {0.2f, 0.4f, 1, 1});  // 340..740
+  rt::Button& button = obj.AddComponent<rt::Button>();
+  p.Draw();
+  const Rgb normal = p.At({540, 960});
+  EXPECT_TRUE(Is(p.At({346, 960}), normal));
+  p.runtime.GetInput().QueueDown({540, 960});
+  p.Draw();
+  const Rgb pressed = p.At({540, 960});
+  EXPECT_LT(pressed.b, normal.b - 30);
+  EXPECT_TRUE(Is(p.At({346, 960}), kBlack));  // drawn a little smaller
+  p.runtime.GetInput().QueueUp({540, 960});
+  p.Draw();
+  EXPECT_TRUE(Is(p.At({540, 960}), normal));
+  button.SetInteractable(false);
+  p.Draw();
+  const Rgb grey = p.At({540, 960});
+  EXPECT_LT(std::abs(grey.r - grey.b), 8);
+  EXPECT_GT(grey.r, 30);
+}
+
+TEST(UiDrawer, AnObjectTurnedAboutZIsDrawnTurnedAboutItsPivot) {
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  rt::GameObject& arrow = p.Box(canvas, {40, 400}, {0, 0}, {0.5f, 0.5f}, {0.5f, 0});  // up from the centre
+  arrow.AddComponent<rt::Image>().SetColor(kGreen);
+  p.Draw();
+  EXPECT_TRUE(Is(p.At({540, 1260}), kGreenPx));
+  arrow.GetTransform().SetLocalEulerAngles({0, 0, 90});  // up turns to the left
+  p.Draw();
+  EXPECT_TRUE(Is(p.At({540, 1260}), kBlack));
+  EXPECT_TRUE(Is(p.At({240, 960}), kGreenPx));
+  EXPECT_TRUE(Is(p.At({840, 960}), kBlack));
+}
+
+TEST(UiDrawer, SpritesAreDrawnTintedAndOneThatDoesNotDecodeIsReportedOnceAndDrawnPlain) {
+  const auto dir = UiPicture::AssetsDir() / "UI";
+  std::filesystem::create_directories(dir);
+  {
+    // Left half red, right half blue.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 4, 32, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(s, nullptr);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 8; ++x)
+        static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x] = x < 4 ? 0xFF0000FFu : 0xFFFF0000u;
+    ASSERT_EQ(IMG_SavePNG(s, (dir / "halves.png").c_str()), 0);
+    SDL_FreeSurface(s);
+    // A good header, then nothing that decodes.
+    std::ifstream in(dir / "halves.png", std::ios::binary);
+    std::string header(33, '\0');
+    in.read(header.data(), 33);
+    std::ofstream(dir / "broken.png", std::ios::binary) << header << "garbage";
+  }
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  rt::LogCapture log;
+  rt::GameObject& canvas = p.Canvas();
+  rt::GameObject& a = p.Box(canvas, {400, 200}, {0, 300});
+  a.AddComponent<rt::Image>().SetSprite(p.runtime.GetUi().LoadSprite("UI/halves"));
+  rt::GameObject& b = p.Box(canvas, {400, 200}, {0, -300});
+  rt::Image& broken = b.AddComponent<rt::Image>();
+  broken.SetSprite(p.runtime.GetUi().LoadSprite("UI/broken"));
+  broken.SetColor(kGreen);
+  ASSERT_TRUE(broken.GetSprite());
+  p.Draw();
+  EXPECT_TRUE(Is(p.At({400, 1260}), kRedPx));
+  EXPECT_TRUE(Is(p.At({680, 1260}), kBluePx));
+  EXPECT_TRUE(Is(p.At({540, 660}), kGreenPx));
+  a.GetComponent<rt::Image>()->SetColor({1, 1, 1, 0.5f});  // the tint's alpha fades it
+  p.Draw();
+  EXPECT_TRUE(Is(p.At({400, 1260}), {128, 0, 0}));
+  EXPECT_EQ(p.stats.drawCalls, 2);  // the sprite's texture, then the atlas
+  EXPECT_EQ(log.ErrorCount(), 1);
+  EXPECT_TRUE(log.Contains("sprite UI/broken"));
+  std::filesystem::remove_all(UiPicture::AssetsDir());
+}
+
+// Shows a rewarded video through the SDK, as the game does.
+struct VideoLoad : rt::RewardLoadListener {
+  std::shared_ptr<rt::RewardVideoAd> ad;
+  void OnRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd> a) override { ad = std::move(a); }
+  void OnExpressRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd>) override {}
+  void OnError(int, std::string) override {}
+  void OnRewardVideoCached() override {}
+  void OnRewardVideoCached(std::shared_ptr<rt::RewardVideoAd>) override {}
+};
+
+TEST(UiDrawer, TheAdOverlayVeilsTheScreenWithSkipAndCloseUntilTheVideoEnds) {
+  UiPicture p(540, 960, true);
+  WINTEST_NEED_GL(p.ctx);
+  rt::AdNetworkSettings settings;
+  settings.video.action = rt::AdViewerAction::Wait;
+  settings.video.durationMs = 1000;
+  p.runtime.GetAds()->SetSettings(settings);
+  rt::GameObject& canvas = p.Canvas();
+  rt::GameObject& white = p.Box(canvas, {0, 0}, {0, 0});
+  white.GetComponent<rt::UiTransform>()->SetAnchors({0, 0}, {1, 1});
+  white.AddComponent<rt::Image>();
+  auto load = std::make_shared<VideoLoad>();
+  rt::AdSdk::CreateLoader()->LoadRewardVideoAd(rt::AdSlot{}, load);
+  for (int i = 0; i < 10 && !load->ad; ++i) p.runtime.Step(kDt);
+  ASSERT_TRUE(load->ad);
+  load->ad->Show();
+  p.Draw();
+  ASSERT_EQ(p.runtime.GetAds()->Overlay().kind, rt::AdOverlay::Kind::RewardVideo);
+
+  auto veiled = [](Rgb c) { return c.r < 40 && c.g < 40 && c.b < 40; };
+  auto lighter = [](Rgb c) { return c.r > 45; };
+  const rt::UiRect skip = rt::gfx::AdOverlayLayout::Skip(), close = rt::gfx::AdOverlayLayout::Close();
+  EXPECT_TRUE(veiled(p.At({40, 100})));
+  EXPECT_TRUE(veiled(p.At({1040, 1900})));
+  EXPECT_GT(p.Count(skip, lighter), p.Count(skip, [](Rgb) { return true; }) / 2);
+  EXPECT_GT(p.Count(close, lighter), 0);
+  EXPECT_LE(p.stats.drawCalls, 2);
+
+  p.runtime.GetAds()->PressSkip();
+  for (int i = 0; i < 3; ++i) p.Draw();
+  ASSERT_TRUE(p.runtime.GetAds()->Overlay().ended);
+  EXPECT_EQ(p.Count(skip, lighter), 0);  // only the close is left
+  EXPECT_GT(p.Count(close, lighter), 0);
+  p.runtime.GetAds()->PressClose();
+  for (int i = 0; i < 3; ++i) p.Draw();
+  EXPECT_TRUE(Is(p.At({40, 100}), {255, 255, 255}));
+}
+
+class Apis : public ::testing::TestWithParam<rt::gfx::GlApi> {};
+
+TEST_P(Apis, DrawingLeavesTheFrameConventionAndBatchesAScreenInOneCall) {
+  UiPicture p(270, 480, false, GetParam());
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  for (int i = 0; i < 6; ++i) {
+    rt::GameObject& b = p.Panel(canvas, {500, 120}, {0, -600.0f + i * 200}, {0.2f, 0.8f, 0.4f, 1});
+    rt::GameObject& t = p.Box(b, {500, 120});
+    t.AddComponent<rt::TextLabel>().SetText("BUTTON " + std::to_string(i));
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 10, 10);
+  glEnable(GL_CULL_FACE);
+  p.Draw();
+  EXPECT_EQ(p.stats.drawCalls, 1);
+  EXPECT_GT(p.stats.uiQuads, 6 + 6 * 7);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+  GLboolean depthWrite = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+  EXPECT_EQ(depthWrite, GL_TRUE);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 270);
+  EXPECT_EQ(viewport[3], 480);
+  EXPECT_EQ(rt::gfx::TakeGlErrors(), "");
+  EXPECT_TRUE(Is(p.At({300, 960}), {51, 204, 102}));
+}
+
+INSTANTIATE_TEST_SUITE_P(UiDrawer, Apis, ::testing::Values(rt::gfx::GlApi::Core33, rt::gfx::GlApi::Es30),
+                         [](const auto& info) { return info.param == rt::gfx::GlApi::Core33 ? "Core33" : "Es30"; });
+
+}  // namespace
