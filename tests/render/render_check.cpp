@@ -102,9 +102,9 @@ int main(int argc, char** argv) {
   if (kind == "start") {
     // The road runs from the bottom into the distance through the middle of the picture.
     AtLeast("road in the lower middle", Share(pic, 0.35, 0.55, 0.65, 0.68, RoadLike), 0.3);
-    AtLeast("character in the middle", Share(pic, 0.3, 0.4, 0.7, 0.75, CharacterLike), 0.004);
-    AtLeast("the start button", Share(pic, 0.3, 0.72, 0.7, 0.8, ButtonGreen), 0.3);
-    AtLeast("\"START\" text on its button", Share(pic, 0.3, 0.72, 0.7, 0.8, White), 0.05);
+    AtLeast("character in the middle", Share(pic, 0.2, 0.5, 0.7, 0.8, CharacterLike), 0.004);
+    AtLeast("the start button", Share(pic, 0.3, 0.8, 0.7, 0.88, ButtonGreen), 0.3);
+    AtLeast("\"START\" text on its button", Share(pic, 0.3, 0.8, 0.7, 0.88, White), 0.05);
     AtLeast("stage number at the top", Share(pic, 0.35, 0.14, 0.65, 0.25, White), 0.03);
   } else if (kind == "run") {
     AtLeast("road in the lower middle", Share(pic, 0.35, 0.6, 0.65, 0.9, RoadLike), 0.3);

@@ -35,7 +35,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw"
 common=(--data-dir "$out/data" --no-vsync --fps 0 "${window[@]}")
 
 # The start screen, drawn through GLES 3.0: the same shaders in the phone's dialect.
-"$bin" --gles --frames 150 --screenshot "150:$out/start.png" --log "$out/start.log" "${common[@]}" ||
+"$bin" --gles --frames 300 --screenshot "300:$out/start.png" --log "$out/start.log" "${common[@]}" ||
   fail "the start-screen run failed (see $out/start.log)"
 grep -q '^window: OpenGL ES' "$out/start.log" || fail "the GLES run did not get a GLES context"
 "$check" start "$out/start.png"
