@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "rt/GameObject.h"
 #include "rt/Log.h"
+#include "rt/Runtime.h"
+#include "rt/Scene.h"
+#include "rt/Ui.h"
 #include "rt/window/GlyphAtlas.h"
 #include "rt/window/GlyphCache.h"
+#include "rt/window/UiBuilder.h"
 #include "rt/window/UiText.h"
 
 namespace {
@@ -210,6 +215,45 @@ TEST_F(TextLayoutTest, AFullAtlasOverflowsThenStartsOverAndIsFilledAgain) {
   layout.Run(glyphs, "0123456789", 40, TextAlign::Left, 900, 100, false);
   EXPECT_FALSE(glyphs.Overflowed());
   EXPECT_EQ(layout.Glyphs().size(), 10u);
+}
+
+// A frame whose text needs the atlas grown more than once (a window made much larger at
+// once) is still drawn whole, from its first frame on.
+TEST_F(TextLayoutTest, AFrameThatNeedsAMuchLargerAtlasGrowsItUntilEverythingFits) {
+  rt::Runtime runtime;
+  rt::GameObject& canvas = runtime.GetScene().CreateObject("Canvas");
+  canvas.AddComponent<rt::Canvas>();
+  for (int size : {40, 60, 80}) {
+    rt::GameObject& o = runtime.GetScene().CreateObject("label", &canvas.GetTransform());
+    o.AddComponent<rt::UiTransform>().SetSize({1000, 200});
+    rt::TextLabel& label = o.AddComponent<rt::TextLabel>();
+    label.SetText("ABCDEFGHIJKLM 0123456789");
+    label.SetFontSize(size);
+  }
+  runtime.Step(1.0f / 60);
+  const auto build = [&](GlyphCache& glyphs) {
+    rt::gfx::UiBuilder builder(&glyphs, nullptr, 1);
+    rt::gfx::UiBatch batch;
+    builder.Build(runtime, 1080, 1920, batch);
+    return batch.Quads();
+  };
+  GlyphCache roomy({kFont}, 4096, 4096);
+  const uint32_t whole = build(roomy);
+  ASSERT_FALSE(roomy.Overflowed());
+
+  GlyphCache small({kFont}, 128, 4096);  // needs several doublings
+  EXPECT_EQ(build(small), whole);
+  EXPECT_FALSE(small.Overflowed());
+  EXPECT_GT(small.Atlas().Side(), 256);
+  EXPECT_LT(small.Atlas().Side(), 4096) << "grown no further than needed";
+
+  // At its largest the atlas cannot take the frame: what fitted is drawn, and the atlas
+  // is grown no further.
+  GlyphCache capped({kFont}, 128, 256);
+  const uint32_t part = build(capped);
+  EXPECT_GT(part, 0u);
+  EXPECT_LT(part, whole);
+  EXPECT_EQ(capped.Atlas().Side(), 256);
 }
 
 TEST(GlyphCache, WithoutAFontTheFailureIsLoggedOnceAndNothingIsPlaced) {

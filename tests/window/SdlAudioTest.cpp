@@ -151,7 +151,7 @@ TEST_F(SdlAudio, MusicKeepsItsChannelWhileOneShotsCrowdTheRest) {
   ASSERT_GE(musicChannel, 0);
   EXPECT_LT(musicChannel, SdlMixerAudioBackend::kLoopChannels);
 
-  const rt::AudioClip fail = Clip("Audios/Sounds/fail");  // 2 s: all still play at the end
+  const rt::AudioClip fail = Clip("Audios/Sounds/fail");  // 1.1 s: all still play at the end
   std::vector<rt::VoiceId> shots;
   const int oneShotChannels = SdlMixerAudioBackend::kChannels - SdlMixerAudioBackend::kLoopChannels;
   for (int i = 0; i < oneShotChannels + 3; ++i) {

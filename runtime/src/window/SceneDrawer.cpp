@@ -262,13 +262,14 @@ GpuMesh& SceneDrawer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
     const Vector2 t = i < uv.size() ? uv[i] : Vector2(0, 0);
     scratchVertices[i] = {{pos[i].x, pos[i].y, pos[i].z}, {n.x, n.y, n.z}, {t.x, t.y}};
   }
-  glBindVertexArray(0);
+  // The index buffer binding belongs to the vertex array: a core profile has none to bind
+  // it to while vertex array 0 is bound, so the mesh's own stays bound for the upload.
+  glBindVertexArray(g.vao.Get());
   glBindBuffer(GL_ARRAY_BUFFER, g.vertices.Get());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchVertices.size() * sizeof(MeshVertex)),
                scratchVertices.data(), GL_STATIC_DRAW);
   const auto& tris = mesh->Triangles();
   g.indexCount = static_cast<GLsizei>(tris.size());
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.Get());
   if (pos.size() <= 0xFFFF) {
     g.indexType = GL_UNSIGNED_SHORT;
     scratchIndices16.assign(tris.begin(), tris.end());
@@ -279,7 +280,7 @@ GpuMesh& SceneDrawer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(tris.size() * sizeof(uint32_t)), tris.data(),
                  GL_STATIC_DRAW);
   }
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glBindVertexArray(0);
   return g;
 }
 

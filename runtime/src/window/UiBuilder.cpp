@@ -59,13 +59,14 @@ void UiBuilder::Build(Runtime& runtime, int widthPx, int heightPx, UiBatch& out)
   m_fit = CanvasFit::For(widthPx, heightPx);
   m_width = std::max(widthPx, 1);
   m_height = std::max(heightPx, 1);
-  // A glyph that did not fit leaves the atlas cleared (or, when one frame's text does not
-  // fit in it, grown) and the frame laid out again with fresh places.
-  for (int attempt = 0;; ++attempt) {
+  // A glyph that did not fit leaves the atlas cleared and the frame laid out again with
+  // fresh places; when one frame's text does not fit even in an empty atlas, it is grown
+  // until it does. At the largest size the frame keeps what fitted: its places stay valid.
+  for (bool cleared = false;; cleared = true) {
     out.Clear();
     BuildOnce(runtime, out);
-    if (!m_glyphs || !m_glyphs->Overflowed() || attempt == 2) break;
-    m_glyphs->StartOver(attempt == 1);
+    if (!m_glyphs || !m_glyphs->Overflowed() || (cleared && !m_glyphs->CanGrow())) break;
+    m_glyphs->StartOver(cleared);
   }
 }
 

@@ -71,6 +71,8 @@ class GlyphCache {
   /// Forgets every glyph, kerning pair and metric and clears the atlas; `grow` doubles it
   /// first (up to the maximum).
   void StartOver(bool grow);
+  /// StartOver(true) would make the atlas larger.
+  bool CanGrow() const { return m_atlas.Side() * 2 <= m_maxAtlasSide; }
   /// Glyph images rendered so far (each is one SDL2_ttf call).
   int GlyphsRendered() const { return m_rendered; }
   /// The pixel size actually used for a wanted one.
