@@ -3,12 +3,14 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "AutoPlayer.h"
@@ -98,10 +100,14 @@ class StageRun {
   /// One frame, unless --frames or --seconds are spent or the window has closed.
   bool Frame() {
     if (!BoundsLeft()) return false;
-    return m_step();
+    if (m_step()) return true;
+    m_stopped = true;
+    return false;
   }
 
   bool BoundsLeft() const {
+    // Once the window has closed no later stage is started (nor reported).
+    if (m_stopped) return false;
     // A hair under the bound, so that S seconds is S*60 frames despite float steps.
     return m_runtime.FrameCount() < m_options.frames.value_or(UINT64_MAX) &&
            (!m_options.seconds || m_runtime.Now() < *m_options.seconds - 1e-9);
@@ -198,6 +204,7 @@ class StageRun {
   std::string m_startPath;
   uint64_t m_clickFrame = 0;
   double m_clickTime = 0;
+  bool m_stopped = false;
 };
 
 // --pace and --progress: a headless run that a person can watch in a terminal.
@@ -207,8 +214,24 @@ class HeadlessFrames {
       : m_runtime(runtime),
         m_pace(options.pace),
         m_progress(options.progress),
-        m_live(options.progress && isatty(STDOUT_FILENO) != 0) {}
-  ~HeadlessFrames() { EndLine(); }
+        m_live(options.progress && isatty(STDOUT_FILENO) != 0) {
+    // A log line on the same terminal (every line, or with --log only the errors) would
+    // otherwise run on from the live line: it is wiped first and redrawn after it.
+    if (m_live && isatty(STDERR_FILENO) != 0) {
+      m_wrapped = true;
+      m_previousSink = rt::Log::SetSink([this, toFile = !options.logFile.empty()](std::string_view line) {
+        if (!toFile || line.starts_with("error: ")) {
+          ClearLine();
+          m_printed = {};
+        }
+        if (m_previousSink) m_previousSink(line);
+      });
+    }
+  }
+  ~HeadlessFrames() {
+    ClearLine();
+    if (m_wrapped) rt::Log::SetSink(std::move(m_previousSink));
+  }
 
   bool Step() {
     m_runtime.Step(kFrameTime);
@@ -228,10 +251,9 @@ class HeadlessFrames {
   /// A stage has ended: its line replaces the live one (on a terminal) or follows the last.
   void StageEnded(const std::string& line) {
     if (!m_progress) return;
-    if (m_live) std::printf("\r%-60s\n", line.c_str());
-    else std::printf("%s\n", line.c_str());
+    ClearLine();
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    m_open = false;
   }
 
  private:
@@ -249,14 +271,21 @@ class HeadlessFrames {
     int filled = static_cast<int>(part * kBar + 0.5);
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kBar - filled), '-');
-    std::printf("\rstage %d  [%s] %3d%%  gold %d   ", data->CurStage(), bar.c_str(), static_cast<int>(part * 100 + 0.5),
-                pc->GetEatGold());
+    char text[128];
+    int n = std::snprintf(text, sizeof text, "stage %d  [%s] %3d%%  gold %d", data->CurStage(), bar.c_str(),
+                          static_cast<int>(part * 100 + 0.5), pc->GetEatGold());
+    // Padded over what a longer line before it left.
+    m_width = std::max(m_width, std::clamp(n, 0, static_cast<int>(sizeof text) - 1));
+    std::printf("\r%-*s", m_width, text);
     std::fflush(stdout);
     m_open = true;
   }
-  void EndLine() {
-    if (m_open) std::printf("\n");
+  void ClearLine() {
+    if (!m_open) return;
+    std::printf("\r%*s\r", m_width, "");
+    std::fflush(stdout);
     m_open = false;
+    m_width = 0;
   }
 
   rt::Runtime& m_runtime;
@@ -264,6 +293,9 @@ class HeadlessFrames {
   bool m_progress;
   bool m_live;
   bool m_open = false;
+  int m_width = 0;  // of the live line on screen
+  bool m_wrapped = false;
+  rt::Log::Sink m_previousSink;
   Clock::time_point m_start{};
   Clock::time_point m_printed{};
 };
@@ -413,6 +445,14 @@ int RunGame(const Options& options, const char* argv0) {
     }
   }
 
+  // A picture asked for and not taken is a failed run, not a quiet one.
+  if (window)
+    for (const rt::gfx::ScheduledShot& shot : window->UnsavedShots()) {
+      rt::Log::Error("no screenshot " + shot.file.string() + " of frame " + std::to_string(shot.frame) +
+                     (shot.frame > runtime.FrameCount() ? ": the run ended at frame " + std::to_string(runtime.FrameCount())
+                                                        : std::string(": it could not be saved")));
+      failed = true;
+    }
   if (window) rt::Log::Write(FiguresLine(window->Figures()));
   else
     rt::Log::Write("headless run: " + std::to_string(runtime.FrameCount()) + " frames, " +

@@ -1,4 +1,4 @@
-// splitstride: the game. Until the window exists every run is headless.
+// splitstride: the game, in its window or headless (docs/window.md, docs/headless.md).
 
 #include <cstdio>
 #include <exception>

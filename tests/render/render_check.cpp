@@ -43,13 +43,11 @@ double Share(const Picture& pic, double x0, double y0, double x1, double y1, Tes
 
 // Light, nearly grey: the road's top (the sky is a saturated blue, the UI veils dark).
 bool RoadLike(Rgb c) { return c.Min() > 120 && c.Max() - c.Min() < 60; }
-// The character's shirt and cap (#FF5A36), head (#FFD54F) and shorts (#1E88E5), shaded.
-bool CharacterLike(Rgb c) {
-  bool shirt = c.r > 150 && c.g < 0.6 * c.r && c.b < 0.5 * c.r;
-  bool head = c.r > 170 && c.g > 0.7 * c.r && c.b < 0.55 * c.r;
-  bool shorts = c.b > 140 && c.r < 0.35 * c.b && c.g > 0.45 * c.b && c.g < 0.8 * c.b;
-  return shirt || head || shorts;
-}
+// The character's shirt and cap (#FF5A36) and its legs (#1E88E5), shaded. The shirt's
+// colour alone also passes for barriers and spikes (and the head's for gold), so the
+// character counts as drawn only with both, where it stands.
+bool Shirt(Rgb c) { return c.r > 150 && c.g < 0.6 * c.r && c.b < 0.5 * c.r; }
+bool Legs(Rgb c) { return c.b > 140 && c.r < 0.35 * c.b && c.g > 0.45 * c.b && c.g < 0.8 * c.b; }
 bool White(Rgb c) { return c.Min() > 225; }
 // The green of the start and next buttons (#2ECC71).
 bool ButtonGreen(Rgb c) { return c.g > 150 && c.r < 0.45 * c.g && c.b < 0.75 * c.g; }
@@ -64,6 +62,10 @@ void Report(bool ok, const char* what, double value, const char* relation, doubl
 }
 void AtLeast(const char* what, double value, double bound) { Report(value >= bound, what, value, ">=", bound); }
 void Below(const char* what, double value, double bound) { Report(value < bound, what, value, "<", bound); }
+void Character(const Picture& pic, double x0, double y0, double x1, double y1) {
+  AtLeast("character: shirt and cap", Share(pic, x0, y0, x1, y1, Shirt), 0.015);
+  AtLeast("character: legs", Share(pic, x0, y0, x1, y1, Legs), 0.015);
+}
 
 }  // namespace
 
@@ -92,7 +94,9 @@ int main(int argc, char** argv) {
       Rgb c = pic.At(x, y);
       colours.insert((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
     }
-  AtLeast("distinct colours (5 bits a channel)", static_cast<double>(colours.size()), 200);
+  // A blank or flat frame has a handful; a drawn one some hundreds (the retry screen's veil
+  // keeps it near 200, too near for a bound that other renderers must meet).
+  AtLeast("distinct colours (5 bits a channel)", static_cast<double>(colours.size()), 100);
   Rgb corner = pic.At(pic.w / 2, pic.h / 20);
   double same = Share(pic, 0, 0, 1, 1, [&](Rgb c) {
     return std::abs(c.r - corner.r) + std::abs(c.g - corner.g) + std::abs(c.b - corner.b) < 12;
@@ -102,13 +106,13 @@ int main(int argc, char** argv) {
   if (kind == "start") {
     // The road runs from the bottom into the distance through the middle of the picture.
     AtLeast("road in the lower middle", Share(pic, 0.35, 0.55, 0.65, 0.68, RoadLike), 0.3);
-    AtLeast("character in the middle", Share(pic, 0.2, 0.5, 0.7, 0.8, CharacterLike), 0.004);
+    Character(pic, 0.2, 0.6, 0.5, 0.8);  // left of the middle, above the start button
     AtLeast("the start button", Share(pic, 0.3, 0.8, 0.7, 0.88, ButtonGreen), 0.3);
     AtLeast("\"START\" text on its button", Share(pic, 0.3, 0.8, 0.7, 0.88, White), 0.05);
     AtLeast("stage number at the top", Share(pic, 0.35, 0.14, 0.65, 0.25, White), 0.03);
   } else if (kind == "run") {
     AtLeast("road in the lower middle", Share(pic, 0.35, 0.6, 0.65, 0.9, RoadLike), 0.3);
-    AtLeast("character in the middle", Share(pic, 0.3, 0.4, 0.7, 0.85, CharacterLike), 0.004);
+    Character(pic, 0.2, 0.6, 0.6, 0.8);
     AtLeast("stage number in the HUD", Share(pic, 0.4, 0.02, 0.6, 0.075, White), 0.015);
     AtLeast("gold count in the HUD", Share(pic, 0.7, 0.015, 0.97, 0.07, Gold), 0.03);
   } else if (kind == "victory") {

@@ -12,18 +12,24 @@ mkdir -p "$out"
 fail() { echo "render: $*" >&2; exit 1; }
 
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
 trap cleanup EXIT
 window=()
 if [ -z "${DISPLAY:-}" ]; then
   if command -v Xvfb >/dev/null; then
-    # A free display number: the first without a lock file.
-    n=90
-    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x2048x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+    # Xvfb takes a free display number itself and writes it once it accepts clients, so
+    # that two tests started at once never share (and then kill) one server.
+    mkfifo "$out/display"
+    Xvfb -displayfd 3 -screen 0 1280x2048x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-    [ -e "/tmp/.X11-unix/X$n" ] || fail "Xvfb did not start (see $out/xvfb.log)"
+    n=""
+    read -r -t 30 n <"$out/display" || true
+    [ -n "$n" ] || fail "Xvfb did not start (see $out/xvfb.log)"
     export DISPLAY=":$n"
   else
     echo "render: no display and no Xvfb: drawing offscreen"
@@ -61,4 +67,21 @@ grep -q '^stage 1: death' "$out/death.log" || fail "stage 1 did not end in a dea
 if cmp -s -n "$(stat -c %s "$out/sound.raw")" "$out/sound.raw" /dev/zero; then
   fail "the sound written is all silence"
 fi
+
+# Closing the window (SDL turns SIGTERM into the same quit) in the middle of stage 1 of
+# three: the game exits 0, and the stages after it are neither played nor reported.
+SDL_DISKAUDIOFILE="$out/close.raw" "$bin" --stages 1-3 --log "$out/close.log" "${common[@]}" --fps 30 &
+game_pid=$!
+for _ in $(seq 600); do grep -q '^window: first frame' "$out/close.log" 2>/dev/null && break; sleep 0.1; done
+kill -TERM "$game_pid" 2>/dev/null || true
+rc=0
+wait "$game_pid" || rc=$?
+[ "$rc" -eq 0 ] || fail "closing the window gave exit status $rc (see $out/close.log)"
+[ "$(grep -c '^stage ' "$out/close.log")" -eq 1 ] || fail "stages after the closing were reported (see $out/close.log)"
+
+# A picture asked for and not taken (the run ends before its frame) fails the run.
+rc=0
+SDL_DISKAUDIOFILE="$out/never.raw" "$bin" --frames 5 --screenshot "10:$out/never.png" --log "$out/never.log" "${common[@]}" || rc=$?
+[ "$rc" -eq 1 ] && grep -q '^error: no screenshot .*never.png' "$out/never.log" ||
+  fail "a screenshot never taken was not reported (exit status $rc, see $out/never.log)"
 echo "render: ok ($out)"

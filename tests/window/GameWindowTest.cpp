@@ -1,15 +1,21 @@
 // The window on SDL's offscreen driver: its events become the runtime's pointer, focus
-// loss pauses, closing ends the loop, and scheduled pictures are saved.
+// loss pauses, closing ends the loop, the ad overlay takes the pointer, and pictures are
+// saved.
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
 
+#include "rt/Ads.h"
 #include "rt/Log.h"
 #include "rt/Runtime.h"
 #include "rt/Sprite.h"
@@ -55,10 +61,38 @@ class GameWindowTest : public ::testing::Test {
     return e;
   }
 
-  rt::Runtime runtime{rt::RuntimeOptions{SPLITSTRIDE_ASSETS, {}, 1, false}};
+  static SDL_Event Key(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    return e;
+  }
+
+  rt::Runtime runtime{rt::RuntimeOptions{SPLITSTRIDE_ASSETS, {}, 1, true}};
   rt::gfx::WindowOptions options;
   fs::path dir;
 };
+
+TEST_F(GameWindowTest, NoDisplayToReachIsNoWindow) {
+  // Asked for no driver and given no display, SDL falls back to its offscreen one, where
+  // the game would run unseen: that is refused like no display at all.
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "", SDL_HINT_OVERRIDE);
+  std::string why;
+  auto w = GameWindow::Open(runtime, options, why);
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+  if (w) {
+    std::string driver = SDL_GetCurrentVideoDriver();
+    if (driver != "offscreen" && driver != "dummy") GTEST_SKIP() << "a display was found after all: " << driver;
+    FAIL() << "a window on SDL's " << driver << " driver, which nobody sees";
+  }
+  EXPECT_NE(why.find("no display"), std::string::npos) << why;
+}
 
 TEST_F(GameWindowTest, MouseAndTouchBecomeThePointerInCanvasUnits) {
   auto w = Open();
@@ -114,6 +148,20 @@ TEST_F(GameWindowTest, FocusLossPausesAndLetsGoAndFocusResumes) {
   EXPECT_FALSE(rt::Input::PointerHeld());
 }
 
+TEST_F(GameWindowTest, AStallCountsAsAtMost50msAndTimeAwayNotAtAll) {
+  auto w = Open();
+  if (!w) return;
+  ASSERT_TRUE(w->Frame());
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_FLOAT_EQ(runtime.DeltaTime(), 0.05f);
+  w->HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  w->HandleEvent(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_FLOAT_EQ(runtime.DeltaTime(), 1.0f / 60.0f);
+}
+
 TEST_F(GameWindowTest, ScriptedRunsNeverPauseAndStepFixedFrames) {
   options.fixedStep = true;
   auto w = Open();
@@ -151,6 +199,100 @@ TEST_F(GameWindowTest, ClosingEndsTheLoopAndPicturesAreSavedAtTheirFrame) {
   SDL_PushEvent(&quit);
   EXPECT_FALSE(w->Frame());
   EXPECT_EQ(runtime.FrameCount(), 2u);
+}
+
+TEST_F(GameWindowTest, F12SavesTheNextDrawnFrameAndNeverReplacesAPicture) {
+  auto w = Open();
+  if (!w) return;
+  // Pressed before anything was drawn, then twice more within (most likely) one second.
+  for (int i = 0; i < 3; ++i) {
+    w->HandleEvent(Key(SDLK_F12));
+    ASSERT_TRUE(w->Frame());
+  }
+  std::vector<fs::path> shots;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) shots.push_back(e.path());
+  ASSERT_EQ(shots.size(), 3u);
+  for (const fs::path& shot : shots) {
+    SCOPED_TRACE(shot.string());
+    EXPECT_TRUE(shot.filename().string().starts_with("screenshot-"));
+    // The frame itself (nothing but the sky's clear colour here), not what the back buffer
+    // holds after the swap.
+    SDL_Surface* loaded = IMG_Load(shot.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    const auto* px = static_cast<const uint8_t*>(s->pixels) + (s->h / 2) * s->pitch + (s->w / 2) * 4;
+    EXPECT_NEAR(px[0], 143, 2);
+    EXPECT_NEAR(px[1], 212, 2);
+    EXPECT_NEAR(px[2], 255, 2);
+    SDL_FreeSurface(s);
+  }
+}
+
+TEST_F(GameWindowTest, ScheduledPicturesNotSavedAreNamed) {
+  fs::create_directories(dir);
+  std::ofstream(dir / "file") << "not a folder";
+  // Out of order on purpose: the window takes them by frame.
+  options.screenshots = {{3, dir / "late.png"}, {2, dir / "two.png"}, {1, dir / "file" / "under-a-file.png"}};
+  auto w = Open();
+  if (!w) return;
+  rt::LogCapture log;
+  ASSERT_TRUE(w->Frame());
+  ASSERT_TRUE(w->Frame());
+  EXPECT_TRUE(fs::exists(dir / "two.png"));
+  std::vector<rt::gfx::ScheduledShot> unsaved = w->UnsavedShots();
+  ASSERT_EQ(unsaved.size(), 2u);
+  EXPECT_EQ(unsaved[0].file, dir / "file" / "under-a-file.png");  // could not be written
+  EXPECT_EQ(unsaved[1].file, dir / "late.png");                   // its frame has not come
+  EXPECT_EQ(log.ErrorCount(), 1);
+}
+
+// Loads a rewarded video the way the game does.
+struct VideoLoad : rt::RewardLoadListener {
+  std::shared_ptr<rt::RewardVideoAd> ad;
+  void OnRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd> a) override { ad = std::move(a); }
+  void OnExpressRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd>) override {}
+  void OnError(int, std::string) override {}
+  void OnRewardVideoCached() override {}
+  void OnRewardVideoCached(std::shared_ptr<rt::RewardVideoAd>) override {}
+};
+
+TEST_F(GameWindowTest, TheAdOverlayTakesThePointerAndEndsTheGamesPress) {
+  auto w = Open();
+  if (!w) return;
+  rt::SimulatedAds& ads = *runtime.GetAds();
+  rt::AdNetworkSettings settings;
+  settings.video.action = rt::AdViewerAction::Wait;
+  ads.SetSettings(settings);
+  auto load = std::make_shared<VideoLoad>();
+  rt::AdSdk::CreateLoader()->LoadRewardVideoAd(rt::AdSlot{}, load);
+  for (int i = 0; i < 10 && !load->ad; ++i) {
+    ads.WaitIdle();
+    ASSERT_TRUE(w->Frame());
+  }
+  ASSERT_TRUE(load->ad);
+
+  w->HandleEvent(Button(SDL_MOUSEBUTTONDOWN, 270, 480));
+  ASSERT_TRUE(w->Frame());
+  ASSERT_TRUE(rt::Input::PointerHeld());
+  load->ad->Show();
+  ads.WaitIdle();
+  ASSERT_EQ(ads.Overlay().kind, rt::AdOverlay::Kind::RewardVideo);
+  // Let go before the window's next frame: the release is the overlay's, yet the game's
+  // press must end too, or the feet would stay open after the ad.
+  w->HandleEvent(Button(SDL_MOUSEBUTTONUP, 270, 480));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_TRUE(rt::Input::PointerUp());
+  EXPECT_FALSE(rt::Input::PointerHeld());
+
+  // A tap on "Skip" (canvas 540, 330: window point 270, 795) works the overlay alone.
+  w->HandleEvent(Button(SDL_MOUSEBUTTONDOWN, 270, 795));
+  w->HandleEvent(Button(SDL_MOUSEBUTTONUP, 270, 795));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_FALSE(rt::Input::PointerDown());
+  EXPECT_FALSE(rt::Input::PointerUp());
+  ads.WaitIdle();
+  EXPECT_TRUE(ads.Overlay().ended);
 }
 
 }  // namespace

@@ -33,13 +33,18 @@ double CpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-std::string ShotName() {
+// "screenshot-YYYYMMDD-HHMMSS.png" in the folder; a second picture within the same second
+// gets "-2", "-3", ... rather than replacing the first.
+std::filesystem::path ShotFile(const std::filesystem::path& dir) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   char buf[64];
   std::strftime(buf, sizeof buf, "screenshot-%Y%m%d-%H%M%S", &local);
-  return buf;
+  std::filesystem::path file = dir / (std::string(buf) + ".png");
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(file, ec); ++n) file = dir / (std::string(buf) + "-" + std::to_string(n) + ".png");
+  return file;
 }
 
 }  // namespace
@@ -123,9 +128,30 @@ struct GameWindow::Impl {
   bool firstShown = false;
   double firstFrameMs = 0;
   double cpuAtFirst = 0;
-  std::vector<float> frameMs;
-  std::vector<int> drawCalls;
+  // Counts per bucket rather than a list per frame, so that an evening's play costs the same
+  // memory as a minute's: frame times in 0.1 ms steps up to 1 s, draw calls one by one.
+  struct Histogram {
+    std::vector<uint64_t> counts;
+    uint64_t total = 0;
+    int max = 0;
+    explicit Histogram(size_t buckets) : counts(buckets, 0) {}
+    void Add(int bucket) {
+      bucket = std::clamp(bucket, 0, static_cast<int>(counts.size()) - 1);
+      ++counts[static_cast<size_t>(bucket)];
+      ++total;
+      max = std::max(max, bucket);
+    }
+    int Median() const {
+      uint64_t seen = 0;
+      for (size_t i = 0; i < counts.size(); ++i)
+        if ((seen += counts[i]) * 2 > total) return static_cast<int>(i);
+      return 0;
+    }
+  };
+  Histogram frameTenthsMs{10000};
+  Histogram drawCalls{1024};
   int refreshRate = 60;
+  bool vsyncOn = false;
 
   // The ad overlay's control under the last press, while it shows.
   int adPress = 0;  // 0 none, 1 skip, 2 close
@@ -133,7 +159,11 @@ struct GameWindow::Impl {
 };
 
 GameWindow::GameWindow(Runtime& runtime, const WindowOptions& options)
-    : m_runtime(runtime), m_options(options), m_impl(std::make_unique<Impl>()) {}
+    : m_runtime(runtime), m_options(options), m_impl(std::make_unique<Impl>()) {
+  // The loop takes them in frame order.
+  std::stable_sort(m_options.screenshots.begin(), m_options.screenshots.end(),
+                   [](const ScheduledShot& x, const ScheduledShot& y) { return x.frame < y.frame; });
+}
 
 std::unique_ptr<GameWindow> GameWindow::Open(Runtime& runtime, const WindowOptions& options, std::string& why) {
   std::unique_ptr<GameWindow> w(new GameWindow(runtime, options));
@@ -150,6 +180,16 @@ bool GameWindow::Create(std::string& why) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     why = std::string("no display: ") + SDL_GetError();
+    return false;
+  }
+  // Where no display answers SDL falls back to a driver that shows nothing: the game would
+  // run unseen until killed. Those drivers only when asked for (--offscreen, tests).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (asked == nullptr || std::strstr(asked, driver) == nullptr)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    why = "no display could be reached";
     return false;
   }
   // Kept loaded for the process, so that the leak checker can name what the GL libraries
@@ -226,11 +266,12 @@ GameWindow::~GameWindow() {
 void GameWindow::SetSwapInterval() {
   if (!m_options.vsync) {
     SDL_GL_SetSwapInterval(0);
+    m_impl->vsyncOn = false;
     return;
   }
   // Adaptive vsync lets a late frame show at once instead of waiting a whole refresh.
-  if (SDL_GL_SetSwapInterval(-1) == 0) return;
-  if (SDL_GL_SetSwapInterval(1) == 0) return;
+  m_impl->vsyncOn = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+  if (m_impl->vsyncOn) return;
   static bool reported = false;
   if (!reported) Log::Write(std::string("window: no vsync (") + SDL_GetError() + "), pacing by the clock");
   reported = true;
@@ -303,8 +344,7 @@ void GameWindow::HandleEvent(const SDL_Event& e) {
       if (e.key.repeat != 0) break;
       if (e.key.keysym.sym == SDLK_SPACE) m_pointer.Down(Source::Key, {-1, -1});
       else if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
-      else if (e.key.keysym.sym == SDLK_F12 && m_drawn)
-        SaveScreenshot(m_options.screenshotDir / (ShotName() + ".png"));
+      else if (e.key.keysym.sym == SDLK_F12) m_shotWanted = true;
       break;
     case SDL_KEYUP:
       if (e.key.keysym.sym == SDLK_SPACE) m_pointer.Up(Source::Key, {-1, -1});
@@ -343,8 +383,9 @@ void GameWindow::HandleEvent(const SDL_Event& e) {
 void GameWindow::QueuePointer() {
   SimulatedAds* ads = SimulatedAds::Current();
   bool showing = ads != nullptr && ads->Overlay().kind != AdOverlay::Kind::None;
-  if (showing && !m_impl->adShowing && m_pointer.Held()) {
-    // The game's press ends where the overlay begins.
+  if (showing && !m_impl->adShowing && m_runtime.GetInput().PointerHeld()) {
+    // The game's press ends where the overlay begins (also when its release is among the
+    // events the overlay takes now).
     m_runtime.GetInput().QueueUp(m_runtime.GetInput().PointerPosition());
   }
   m_impl->adShowing = showing;
@@ -399,16 +440,20 @@ bool GameWindow::Frame() {
     dt = static_cast<float>(std::clamp(seconds, 0.0, kMaxFrameSeconds));
   }
   if (m_impl->lastFrame != Clock::time_point{} && m_impl->firstShown)
-    m_impl->frameMs.push_back(static_cast<float>(std::chrono::duration<double, std::milli>(now - m_impl->lastFrame).count()));
+    m_impl->frameTenthsMs.Add(static_cast<int>(std::chrono::duration<double, std::milli>(now - m_impl->lastFrame).count() * 10.0));
   m_impl->lastFrame = now;
 
   QueuePointer();
   m_runtime.Step(dt);
-  if (m_drawn) m_impl->drawCalls.push_back(m_stats.drawCalls);
+  if (m_drawn) m_impl->drawCalls.Add(m_stats.drawCalls);
 
   while (m_nextShot < m_options.screenshots.size() && m_options.screenshots[m_nextShot].frame <= m_runtime.FrameCount()) {
-    if (m_options.screenshots[m_nextShot].frame == m_runtime.FrameCount()) SaveScreenshot(m_options.screenshots[m_nextShot].file);
-    ++m_nextShot;
+    const ScheduledShot& shot = m_options.screenshots[m_nextShot++];
+    if (shot.frame != m_runtime.FrameCount() || !SaveScreenshot(shot.file)) m_failedShots.push_back(shot);
+  }
+  if (m_shotWanted && m_drawn) {
+    m_shotWanted = false;
+    SaveScreenshot(ShotFile(m_options.screenshotDir));
   }
   SDL_GL_SwapWindow(m_impl->window);
   if (!m_impl->firstShown) {
@@ -422,7 +467,9 @@ bool GameWindow::Frame() {
 }
 
 void GameWindow::Pace() {
-  int fps = m_options.fpsCap < 0 ? m_impl->refreshRate : m_options.fpsCap;
+  // By default only a backstop: where the swap waits for the display, a little above its
+  // rate, so that a display a hair faster than SDL's rounded rate never loses a frame.
+  int fps = m_options.fpsCap >= 0 ? m_options.fpsCap : m_impl->vsyncOn ? m_impl->refreshRate * 2 : m_impl->refreshRate;
   if (fps <= 0) return;
   using Clock = Impl::Clock;
   auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
@@ -455,21 +502,25 @@ bool GameWindow::SaveScreenshot(const std::filesystem::path& file) {
   return ok;
 }
 
+std::vector<ScheduledShot> GameWindow::UnsavedShots() const {
+  std::vector<ScheduledShot> unsaved = m_failedShots;
+  unsaved.insert(unsaved.end(), m_options.screenshots.begin() + static_cast<ptrdiff_t>(m_nextShot),
+                 m_options.screenshots.end());
+  return unsaved;
+}
+
 WindowFigures GameWindow::Figures() const {
   WindowFigures f;
   f.firstFrameMs = m_impl->firstFrameMs;
   f.frames = m_runtime.FrameCount();
-  auto median = [](auto values) {
-    using Value = typename decltype(values)::value_type;
-    if (values.empty()) return Value{};
-    std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-  };
-  f.medianFrameMs = median(m_impl->frameMs);
-  f.medianDrawCalls = median(m_impl->drawCalls);
-  if (!m_impl->drawCalls.empty()) f.maxDrawCalls = *std::max_element(m_impl->drawCalls.begin(), m_impl->drawCalls.end());
-  if (m_impl->firstShown && m_impl->frameMs.size() > 0)
-    f.cpuMsPerFrame = (CpuSeconds() - m_impl->cpuAtFirst) * 1000.0 / static_cast<double>(m_impl->frameMs.size());
+  const Impl::Histogram& times = m_impl->frameTenthsMs;
+  if (times.total > 0) f.medianFrameMs = (times.Median() + 0.5) / 10.0;  // the bucket's middle
+  if (m_impl->drawCalls.total > 0) {
+    f.medianDrawCalls = m_impl->drawCalls.Median();
+    f.maxDrawCalls = m_impl->drawCalls.max;
+  }
+  if (m_impl->firstShown && times.total > 0)
+    f.cpuMsPerFrame = (CpuSeconds() - m_impl->cpuAtFirst) * 1000.0 / static_cast<double>(times.total);
   return f;
 }
 

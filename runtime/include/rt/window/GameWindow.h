@@ -120,7 +120,12 @@ class GameWindow {
   void SetPauseListener(std::function<void(bool paused)> listener) { m_onPause = std::move(listener); }
 
   /// Saves the last drawn frame as a PNG (folders made as needed); logged either way.
+  /// Call it between the drawing and the swap (the loop does): after the swap the back
+  /// buffer holds nothing defined.
   bool SaveScreenshot(const std::filesystem::path& file);
+  /// Scheduled pictures not saved so far: their frame has not come, or the file could not
+  /// be written.
+  std::vector<ScheduledShot> UnsavedShots() const;
   /// The cost of the last drawn frame.
   const FrameStats& LastStats() const { return m_stats; }
   WindowFigures Figures() const;
@@ -158,6 +163,9 @@ class GameWindow {
   int m_drawableW = 0;
   int m_drawableH = 0;
   size_t m_nextShot = 0;
+  std::vector<ScheduledShot> m_failedShots;
+  // F12 was pressed: the next drawn frame is saved before it is shown.
+  bool m_shotWanted = false;
 };
 
 }  // namespace rt::gfx
