@@ -15,6 +15,8 @@
 #include <memory>
 #include <thread>
 
+#include "AdTestSupport.h"
+#include "GlTestContext.h"
 #include "rt/Ads.h"
 #include "rt/Log.h"
 #include "rt/Runtime.h"
@@ -29,7 +31,7 @@ using rt::gfx::GameWindow;
 class GameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (wintest::NoDisplay()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     dir = fs::temp_directory_path() / ("splitstride-window-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     options.hidden = true;
@@ -247,15 +249,7 @@ TEST_F(GameWindowTest, ScheduledPicturesNotSavedAreNamed) {
   EXPECT_EQ(log.ErrorCount(), 1);
 }
 
-// Loads a rewarded video the way the game does.
-struct VideoLoad : rt::RewardLoadListener {
-  std::shared_ptr<rt::RewardVideoAd> ad;
-  void OnRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd> a) override { ad = std::move(a); }
-  void OnExpressRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd>) override {}
-  void OnError(int, std::string) override {}
-  void OnRewardVideoCached() override {}
-  void OnRewardVideoCached(std::shared_ptr<rt::RewardVideoAd>) override {}
-};
+using wintest::VideoLoad;
 
 TEST_F(GameWindowTest, TheAdOverlayTakesThePointerAndEndsTheGamesPress) {
   auto w = Open();

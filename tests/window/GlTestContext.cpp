@@ -1,14 +1,20 @@
 #include "GlTestContext.h"
 
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 
 namespace wintest {
 
+bool NoDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display == nullptr || *display == '\0';
+}
+
 GlTestContext::GlTestContext(int width, int height, rt::gfx::GlApi api) : m_width(width), m_height(height) {
-  if (std::getenv("DISPLAY") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (NoDisplay()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     m_why = SDL_GetError();
     return;
@@ -61,6 +67,11 @@ uint32_t GlTestContext::At(const std::vector<uint8_t>& rgba, int width, int x, i
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
+Rgb RgbAt(const std::vector<uint8_t>& rgba, int width, int x, int y) {
+  const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+
 bool GlTestContext::SavePng(const std::string& file) const {
   std::vector<uint8_t> px = ReadPixels();
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), m_width, m_height, 32, m_width * 4,
@@ -69,6 +80,20 @@ bool GlTestContext::SavePng(const std::string& file) const {
   bool ok = IMG_SavePNG(s, file.c_str()) == 0;
   SDL_FreeSurface(s);
   return ok;
+}
+
+void ExpectFrameConvention(int width, int height) {
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+  GLboolean depthWrite = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+  EXPECT_EQ(depthWrite, GL_TRUE);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], width);
+  EXPECT_EQ(viewport[3], height);
 }
 
 }  // namespace wintest

@@ -41,6 +41,22 @@ class GlTestContext {
   int m_height = 0;
 };
 
+/// A pixel's colour, 0..255 a channel (alpha left out).
+struct Rgb {
+  int r, g, b;
+};
+/// The colour at (x, y) from the top left of ReadPixels' image.
+Rgb RgbAt(const std::vector<uint8_t>& rgba, int width, int x, int y);
+
+/// Expects the state every drawer leaves for the next: depth test and writes on, blending,
+/// face culling and the scissor off, the viewport the whole w × h window.
+void ExpectFrameConvention(int width, int height);
+
+}  // namespace wintest
+
+namespace wintest {
+/// No display to draw on (DISPLAY unset or empty): tests then ask for SDL's offscreen driver.
+bool NoDisplay();
 }  // namespace wintest
 
 /// Skips the test when no GL context can be made here.

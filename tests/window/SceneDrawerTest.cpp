@@ -34,9 +34,8 @@ const rt::Color kRed{1, 0, 0, 1};
 const rt::Color kGreen{0, 1, 0, 1};
 const rt::Color kBlue{0, 0, 1, 1};
 
-struct Rgb {
-  int r, g, b;
-};
+using wintest::Rgb;
+
 bool Reddish(Rgb c) { return c.r > 120 && c.g < 80 && c.b < 80; }
 bool Greenish(Rgb c) { return c.g > 120 && c.r < 80 && c.b < 80; }
 bool Bluish(Rgb c) { return c.b > 120 && c.r < 80 && c.g < 80; }
@@ -46,10 +45,7 @@ bool Black(Rgb c) { return c.r < 8 && c.g < 8 && c.b < 8; }
 class Picture {
  public:
   Picture(const wintest::GlTestContext& ctx) : m_w(ctx.Width()), m_h(ctx.Height()), m_px(ctx.ReadPixels()) {}
-  Rgb At(int x, int y) const {
-    const uint32_t p = wintest::GlTestContext::At(m_px, m_w, x, y);
-    return {static_cast<int>(p >> 24), static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF)};
-  }
+  Rgb At(int x, int y) const { return wintest::RgbAt(m_px, m_w, x, y); }
   // Pixels matching in [x0, x1) × [y0, y1).
   int Count(const std::function<bool(Rgb)>& match, int x0 = 0, int y0 = 0, int x1 = -1, int y1 = -1) const {
     if (x1 < 0) x1 = m_w;
@@ -254,17 +250,7 @@ TEST_P(SceneDrawerTest, LeavesTheGlStateAsTheNextDrawerExpects) {
   AddBox(m_runtime, {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 0.5f});
   m_runtime.GetScene().CreateObject("sparkle").AddComponent<rt::ParticleBurst>().loop = true;
   Draw(m_runtime);
-  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-  EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-  GLboolean depthWrite = GL_FALSE;
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
-  EXPECT_EQ(depthWrite, GL_TRUE);
-  GLint viewport[4] = {};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[2], kW);
-  EXPECT_EQ(viewport[3], kH);
+  wintest::ExpectFrameConvention(kW, kH);
   // Outside the camera's viewport the window's own clear colour is left alone.
   const Rgb outside = Picture(m_ctx).At(2, 2);
   EXPECT_EQ(outside.r, 255);

@@ -99,9 +99,9 @@ TEST_F(SdlAudio, AOneShotIsHeardInTheDiskDriversOutput) {
     AudioEnv env("disk", file);
     auto audio = SdlMixerAudioBackend::Open();
     ASSERT_TRUE(audio);
-    EXPECT_EQ(audio->Spec().driver, "disk");
+    EXPECT_EQ(audio->Device().driver, "disk");
     EXPECT_FALSE(audio->Silent());
-    ASSERT_EQ(audio->Spec().format, AUDIO_S16SYS);
+    ASSERT_EQ(audio->Device().format, AUDIO_S16SYS);
     const rt::VoiceId voice = audio->Start(Request(Clip("Audios/Sounds/gold")));
     EXPECT_TRUE(audio->IsPlaying(voice));
     EXPECT_TRUE(WaitEnd(*audio, voice));
@@ -235,7 +235,7 @@ TEST_F(SdlAudio, WithoutAWorkingDriverItPlaysSilentlyAndSaysSoOnce) {
   auto audio = SdlMixerAudioBackend::Open();
   ASSERT_TRUE(audio);
   EXPECT_TRUE(audio->Silent());
-  EXPECT_EQ(audio->Spec().driver, "dummy");
+  EXPECT_EQ(audio->Device().driver, "dummy");
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_TRUE(log.Contains("playing silently")) << log.Lines()[0];
   EXPECT_TRUE(log.Contains("nosuchdriver")) << "the reason is in the line";

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AdTestSupport.h"
 #include "GlTestContext.h"
 #include "rt/Ads.h"
 #include "rt/GameObject.h"
@@ -31,15 +32,12 @@ namespace {
 using rt::Color;
 using rt::Vector2;
 using wintest::GlTestContext;
+using wintest::Rgb;
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kGreen{0, 1, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1};
-
-struct Rgb {
-  int r, g, b;
-};
 
 // A runtime with a hand-built UI, drawn over black into a context of its own.
 class UiPicture {
@@ -96,8 +94,7 @@ class UiPicture {
     int x = static_cast<int>(p.x), y = ctx.Height() - 1 - static_cast<int>(p.y);
     x = std::clamp(x, 0, ctx.Width() - 1);
     y = std::clamp(y, 0, ctx.Height() - 1);
-    uint32_t v = GlTestContext::At(pixels, ctx.Width(), x, y);
-    return {static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF)};
+    return wintest::RgbAt(pixels, ctx.Width(), x, y);
   }
   // Pixels inside a canvas rect for which `pred` holds.
   template <class P>
@@ -106,11 +103,8 @@ class UiPicture {
     Vector2 lo = fit.ToPixels(r.min), hi = fit.ToPixels(r.max);
     int n = 0;
     for (int y = std::max(0, static_cast<int>(lo.y)); y < std::min(ctx.Height(), static_cast<int>(hi.y)); ++y)
-      for (int x = std::max(0, static_cast<int>(lo.x)); x < std::min(ctx.Width(), static_cast<int>(hi.x)); ++x) {
-        uint32_t v = GlTestContext::At(pixels, ctx.Width(), x, ctx.Height() - 1 - y);
-        if (pred(Rgb{static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF)}))
-          ++n;
-      }
+      for (int x = std::max(0, static_cast<int>(lo.x)); x < std::min(ctx.Width(), static_cast<int>(hi.x)); ++x)
+        if (pred(wintest::RgbAt(pixels, ctx.Width(), x, ctx.Height() - 1 - y))) ++n;
     return n;
   }
 
@@ -220,8 +214,7 @@ TEST(UiDrawer, ALabelPutsItsColourInsideItsRectAlignedAsAsked) {
     int n = 0;
     for (int y = 0; y < 960; ++y)
       for (int x = 0; x < 540; ++x) {
-        uint32_t v = GlTestContext::At(p.pixels, 540, x, y);
-        if (yellow({static_cast<int>(v >> 24), static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF)})) {
+        if (yellow(wintest::RgbAt(p.pixels, 540, x, y))) {
           sum += (x + 0.5 - fit.offsetX) / fit.scale;
           ++n;
         }
@@ -350,15 +343,7 @@ TEST(UiDrawer, SpritesAreDrawnTintedAndOneThatDoesNotDecodeIsReportedOnceAndDraw
   std::filesystem::remove_all(UiPicture::AssetsDir());
 }
 
-// Shows a rewarded video through the SDK, as the game does.
-struct VideoLoad : rt::RewardLoadListener {
-  std::shared_ptr<rt::RewardVideoAd> ad;
-  void OnRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd> a) override { ad = std::move(a); }
-  void OnExpressRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd>) override {}
-  void OnError(int, std::string) override {}
-  void OnRewardVideoCached() override {}
-  void OnRewardVideoCached(std::shared_ptr<rt::RewardVideoAd>) override {}
-};
+using wintest::VideoLoad;
 
 TEST(UiDrawer, TheAdOverlayVeilsTheScreenWithSkipAndCloseUntilTheVideoEnds) {
   UiPicture p(540, 960, true);
@@ -415,17 +400,7 @@ TEST_P(Apis, DrawingLeavesTheFrameConventionAndBatchesAScreenInOneCall) {
   p.Draw();
   EXPECT_EQ(p.stats.drawCalls, 1);
   EXPECT_GT(p.stats.uiQuads, 6 + 6 * 7);
-  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-  EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-  GLboolean depthWrite = GL_FALSE;
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
-  EXPECT_EQ(depthWrite, GL_TRUE);
-  GLint viewport[4] = {};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[2], 270);
-  EXPECT_EQ(viewport[3], 480);
+  wintest::ExpectFrameConvention(270, 480);
   EXPECT_EQ(rt::gfx::TakeGlErrors(), "");
   EXPECT_TRUE(Is(p.At({300, 960}), {51, 204, 102}));
 }

@@ -173,8 +173,12 @@ uint32_t SceneCollector::TextureIndex(const std::string& path) {
   return index;
 }
 
-uint32_t SceneCollector::BatchOf(const Mesh* geometry, uint32_t key, const std::shared_ptr<const Mesh>& owner,
-                                 bool blended, bool mirrored, uint32_t texture) {
+uint32_t SceneCollector::BatchOf(const Item& item) {
+  const MeshShape& shape = *item.shape;
+  const Mesh* geometry = shape.geometry ? shape.geometry.get() : item.mesh->get();
+  const bool blended = item.color.a < 1;
+  const bool mirrored = Determinant3(*item.world) < 0;
+  const uint32_t key = item.texture << 2 | uint32_t{blended} << 1 | uint32_t{mirrored};
   if (m_slots.size() < 2 * (m_batches.size() + 1)) {
     // Grow and put this pass's entries back; happens only while the table finds its size.
     std::vector<Slot> old;
@@ -199,8 +203,8 @@ uint32_t SceneCollector::BatchOf(const Mesh* geometry, uint32_t key, const std::
     }
     s = {geometry, key, static_cast<uint32_t>(m_batches.size()), m_stamp};
     MeshBatch b;
-    b.geometry = owner;
-    b.texture = texture;
+    b.geometry = shape.geometry ? shape.geometry : std::shared_ptr<const Mesh>(*item.mesh);
+    b.texture = item.texture;
     b.blended = blended;
     b.mirrored = mirrored;
     m_batches.push_back(std::move(b));
@@ -230,13 +234,7 @@ void SceneCollector::PrepareMeshes(const CameraView& view, FrameStats& stats) {
       ++stats.culled;
       continue;
     }
-    const bool blended = item.color.a < 1;
-    const bool mirrored = Determinant3(m) < 0;
-    const uint32_t key = item.texture << 2 | uint32_t{blended} << 1 | uint32_t{mirrored};
-    const MeshShape& shape = *item.shape;
-    const uint32_t batch = shape.geometry
-                               ? BatchOf(shape.geometry.get(), key, shape.geometry, blended, mirrored, item.texture)
-                               : BatchOf(item.mesh->get(), key, *item.mesh, blended, mirrored, item.texture);
+    const uint32_t batch = BatchOf(item);
     ++m_batches[batch].count;
     m_visible.push_back(i);
     m_visibleBatch.push_back(batch);

@@ -173,7 +173,7 @@ struct SceneDrawer::Impl {
   Program meshProgram;
   Program effectProgram;
   struct {
-    GLint viewProj, texture, cameraPos, sunDir, sunColor, skyAmbient, groundAmbient, fogColor, fog, opaque;
+    GLint viewProj, cameraPos, fogColor, fog, opaque;
   } mu{};
   struct {
     GLint viewProj, round, cameraPos, fogColor, fog;
@@ -195,8 +195,9 @@ struct SceneDrawer::Impl {
   GLuint TextureFor(uint32_t index);
   void FreeUnused();
   void DrawCamera(const Camera& camera, const PixelRect& rect, FrameStats& stats);
-  void DrawMeshes(const CameraView& view, FrameStats& stats);
-  void DrawEffects(const CameraView& view, FrameStats& stats);
+  // Both fade into the camera's clear colour.
+  void DrawMeshes(const CameraView& view, const Color& fog, FrameStats& stats);
+  void DrawEffects(const CameraView& view, const Color& fog, FrameStats& stats);
 };
 
 void SceneDrawer::Impl::BuildPrograms() {
@@ -208,16 +209,20 @@ void SceneDrawer::Impl::BuildPrograms() {
       Log::Error(what);
       throw std::runtime_error(what);
     }
-  const GLuint m = meshProgram.Id();
-  mu = {glGetUniformLocation(m, "uViewProj"),     glGetUniformLocation(m, "uTexture"),
-        glGetUniformLocation(m, "uCameraPos"),    glGetUniformLocation(m, "uSunDir"),
-        glGetUniformLocation(m, "uSunColor"),     glGetUniformLocation(m, "uSkyAmbient"),
-        glGetUniformLocation(m, "uGroundAmbient"), glGetUniformLocation(m, "uFogColor"),
-        glGetUniformLocation(m, "uFog"),           glGetUniformLocation(m, "uOpaque")};
-  const GLuint e = effectProgram.Id();
-  eu = {glGetUniformLocation(e, "uViewProj"), glGetUniformLocation(e, "uRound"),
-        glGetUniformLocation(e, "uCameraPos"), glGetUniformLocation(e, "uFogColor"),
-        glGetUniformLocation(e, "uFog")};
+  const Program& m = meshProgram;
+  mu = {m.Uniform("uViewProj"), m.Uniform("uCameraPos"), m.Uniform("uFogColor"), m.Uniform("uFog"),
+        m.Uniform("uOpaque")};
+  const Program& e = effectProgram;
+  eu = {e.Uniform("uViewProj"), e.Uniform("uRound"), e.Uniform("uCameraPos"), e.Uniform("uFogColor"),
+        e.Uniform("uFog")};
+  // The light and the texture unit never change: set once, kept by the program.
+  glUseProgram(m.Id());
+  glUniform3f(m.Uniform("uSunDir"), kSunDirection.x, kSunDirection.y, kSunDirection.z);
+  glUniform3fv(m.Uniform("uSunColor"), 1, kSunColor);
+  glUniform3fv(m.Uniform("uSkyAmbient"), 1, kSkyAmbient);
+  glUniform3fv(m.Uniform("uGroundAmbient"), 1, kGroundAmbient);
+  glUniform1i(m.Uniform("uTexture"), 0);
+  glUseProgram(0);
 }
 
 GpuMesh& SceneDrawer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
@@ -336,7 +341,7 @@ void SceneDrawer::Impl::FreeUnused() {
                                                                                         : std::next(it);
 }
 
-void SceneDrawer::Impl::DrawMeshes(const CameraView& view, FrameStats& stats) {
+void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, FrameStats& stats) {
   collector.PrepareMeshes(view, stats);
   const auto& batches = collector.Batches();
   if (batches.empty()) return;
@@ -348,12 +353,8 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, FrameStats& stats) {
   glUseProgram(meshProgram.Id());
   glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &view.viewProjection[0][0]);
   glUniform3f(mu.cameraPos, view.position.x, view.position.y, view.position.z);
-  glUniform3f(mu.sunDir, kSunDirection.x, kSunDirection.y, kSunDirection.z);
-  glUniform3fv(mu.sunColor, 1, kSunColor);
-  glUniform3fv(mu.skyAmbient, 1, kSkyAmbient);
-  glUniform3fv(mu.groundAmbient, 1, kGroundAmbient);
+  glUniform3f(mu.fogColor, fog.r, fog.g, fog.b);
   glUniform2f(mu.fog, view.fog.start, view.fog.end);
-  glUniform1i(mu.texture, 0);
   // Opaque pieces write alpha 1 whatever their texture says, so a screenshot has no holes.
   glUniform1f(mu.opaque, 1.0f);
   glActiveTexture(GL_TEXTURE0);
@@ -401,7 +402,7 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, FrameStats& stats) {
   glDisable(GL_CULL_FACE);
 }
 
-void SceneDrawer::Impl::DrawEffects(const CameraView& view, FrameStats& stats) {
+void SceneDrawer::Impl::DrawEffects(const CameraView& view, const Color& fog, FrameStats& stats) {
   collector.PrepareEffects(view, stats);
   const auto& vertices = collector.EffectVertices();
   if (vertices.empty()) return;
@@ -411,6 +412,7 @@ void SceneDrawer::Impl::DrawEffects(const CameraView& view, FrameStats& stats) {
   glUseProgram(effectProgram.Id());
   glUniformMatrix4fv(eu.viewProj, 1, GL_FALSE, &view.viewProjection[0][0]);
   glUniform3f(eu.cameraPos, view.position.x, view.position.y, view.position.z);
+  glUniform3f(eu.fogColor, fog.r, fog.g, fog.b);
   glUniform2f(eu.fog, view.fog.start, view.fog.end);
   glBindVertexArray(effectVao.Get());
   glEnable(GL_BLEND);
@@ -448,13 +450,8 @@ void SceneDrawer::Impl::DrawCamera(const Camera& camera, const PixelRect& rect, 
       CameraView::Of(camera, static_cast<float>(rect.width) / static_cast<float>(rect.height));
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  // The fog colour is the clear colour for both programs.
-  glUseProgram(meshProgram.Id());
-  glUniform3f(mu.fogColor, clear.r, clear.g, clear.b);
-  glUseProgram(effectProgram.Id());
-  glUniform3f(eu.fogColor, clear.r, clear.g, clear.b);
-  DrawMeshes(view, stats);
-  DrawEffects(view, stats);
+  DrawMeshes(view, clear, stats);
+  DrawEffects(view, clear, stats);
   glDisable(GL_SCISSOR_TEST);
   ++stats.cameras;
 }

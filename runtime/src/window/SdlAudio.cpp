@@ -87,7 +87,7 @@ std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::Open() {
   Uint16 format = 0;
   Mix_QuerySpec(&frequency, &format, &channels);
   const char* driver = SDL_GetCurrentAudioDriver();
-  self->m_spec = {driver ? driver : "", frequency, channels, format, kBufferFrames};
+  self->m_device = {driver ? driver : "", frequency, channels, format, kBufferFrames};
   return self;
 }
 
@@ -109,7 +109,7 @@ double SdlMixerAudioBackend::PlayClock() const {
 }
 
 Mix_Chunk* SdlMixerAudioBackend::Chunk(const AudioClip& clip) {
-  const std::string file = clip.File().string();
+  const std::string& file = clip.File().native();
   auto it = m_chunks.find(file);
   if (it != m_chunks.end()) return it->second;
   // Decoded once per file, to the device's format; a failure is kept too, so it is said once.
@@ -172,9 +172,9 @@ VoiceId SdlMixerAudioBackend::Start(const VoiceRequest& request) {
     Mix_Pause(channel);
     if (!request.muted) Mix_Volume(channel, MIX_MAX_VOLUME);
   }
-  const int bytesPerFrame = m_spec.channels * static_cast<int>(SDL_AUDIO_BITSIZE(m_spec.format) / 8);
-  const double length = bytesPerFrame > 0 && m_spec.frequency > 0
-                            ? static_cast<double>(chunk->alen / static_cast<Uint32>(bytesPerFrame)) / m_spec.frequency
+  const int bytesPerFrame = m_device.channels * static_cast<int>(SDL_AUDIO_BITSIZE(m_device.format) / 8);
+  const double length = bytesPerFrame > 0 && m_device.frequency > 0
+                            ? static_cast<double>(chunk->alen / static_cast<Uint32>(bytesPerFrame)) / m_device.frequency
                             : request.clip.Length();
   m_voices[id] = {channel, mark, PlayClock(), length, request.loop};
   m_owner[static_cast<size_t>(channel)] = id;

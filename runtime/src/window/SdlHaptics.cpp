@@ -26,10 +26,8 @@ HapticPulse SdlHapticsBackend::PulseOf(HapticPattern pattern) {
 SdlHapticsBackend::~SdlHapticsBackend() { Close(); }
 
 void SdlHapticsBackend::Initialise() {
-  if (!HasDevice()) {
-    m_tried = false;  // a device plugged in since the last look is found now
-    OpenDevice();
-  }
+  // Looks again even after a miss: a device plugged in since is found now.
+  if (!HasDevice()) OpenDevice();
 }
 
 void SdlHapticsBackend::Release() { Close(); }

@@ -107,20 +107,10 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
     if (!slider) slider = dynamic_cast<Slider*>(comp);
   }
 
-  // The object's rect, turned about its pivot by its world rotation about z.
-  UiRect rect;
-  bool hasRect = false;
-  if (layout) {
-    rect = layout->Rect();
-    hasRect = true;
-  } else if (isRoot) {
-    rect = root.Rect();
-    hasRect = true;
-  }
   Look mine = look;
-  QuadFrame f;
-  float kx = 1, ky = 1;
-  if (hasRect) {
+  if (layout || isRoot) {
+    // The object's rect, turned about its pivot by its world rotation about z.
+    const UiRect rect = layout ? layout->Rect() : root.Rect();
     const Transform& t = obj.GetTransform();
     const Quaternion q = t.Rotation();
     const Vector2 ux = UnitOr(XY(q * Vector3(1, 0, 0)), {1, 0});
@@ -145,16 +135,15 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
         mine.textDark *= 0.92f;
       }
     }
+    QuadFrame f;
     f.centre = m_fit.ToPixels(mine.Map(centre));
     f.ux = ux;
     f.uy = uy;
     f.hw = rect.Size().x * 0.5f * mine.scale * m_fit.scale;
     f.hh = rect.Size().y * 0.5f * mine.scale * m_fit.scale;
-    kx = std::abs(s.x) * mine.scale;
-    ky = std::abs(s.y) * mine.scale;
-  }
+    const float kx = std::abs(s.x) * mine.scale;
+    const float ky = std::abs(s.y) * mine.scale;
 
-  if (hasRect) {
     // A veil over the whole canvas reaches the window's edges too, beyond the canvas, and
     // has square corners.
     const bool veil = CoversCanvas(rect);

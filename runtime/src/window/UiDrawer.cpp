@@ -166,7 +166,6 @@ struct UiDrawer::Impl final : UiSpriteTextures {
   UiBatch batch;
   Program program;
   GLint uViewport = -1;
-  GLint uTexture = -1;
   VertexArray vao;
   Buffer vertices;
   Buffer indices;
@@ -184,7 +183,10 @@ UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
   m.program = Program(kVertex, kFragment);
   if (!m.program) throw std::runtime_error("UI shader: " + m.program.Error());
   m.uViewport = m.program.Uniform("uViewport");
-  m.uTexture = m.program.Uniform("uTexture");
+  // One texture unit for every draw; the program keeps it.
+  glUseProgram(m.program.Id());
+  glUniform1i(m.program.Uniform("uTexture"), 0);
+  glUseProgram(0);
   IMG_Init(IMG_INIT_PNG);
 
   m.atlasTexture = MakeTexture();
@@ -240,7 +242,6 @@ void UiDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(m.program.Id());
   glUniform2f(m.uViewport, static_cast<float>(std::max(widthPx, 1)), static_cast<float>(std::max(heightPx, 1)));
-  glUniform1i(m.uTexture, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(m.vao.Get());
   m.EnsureIndices(quads);

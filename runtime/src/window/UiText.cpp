@@ -76,25 +76,11 @@ bool TextLayout::Run(GlyphCache& glyphs, std::string_view text, int px, TextAlig
     const std::string_view part = text.substr(lineStart, lineEnd - lineStart);
     lineStart = lineEnd + 1;
 
-    // Measure, then place: the line's width decides where it starts.
-    int width = 0;
-    char32_t prev = 0;
-    for (size_t i = 0; i < part.size();) {
-      char32_t cp = NextCodepoint(part, i);
-      if (Skipped(cp)) continue;
-      cp = Shown(cp);
-      const GlyphInfo* g = glyphs.Glyph(px, cp);
-      if (!g) continue;
-      if (prev) width += glyphs.Kerning(px, prev, cp);
-      width += g->advance;
-      prev = cp;
-    }
-    float pen = 0;
-    if (align == TextAlign::Center) pen = std::round((boxW - static_cast<float>(width)) * 0.5f);
-    else if (align == TextAlign::Right) pen = std::round(boxW - static_cast<float>(width));
+    // Placed from the box's left edge, then moved over once the line's width is known.
+    const size_t firstGlyph = m_glyphs.size(), firstShadow = m_shadows.size();
     const float baseline = top + static_cast<float>(metrics->ascent + line * metrics->lineSkip);
-
-    prev = 0;
+    float pen = 0;
+    char32_t prev = 0;
     for (size_t i = 0; i < part.size();) {
       char32_t cp = NextCodepoint(part, i);
       if (Skipped(cp)) continue;
@@ -112,6 +98,11 @@ bool TextLayout::Run(GlyphCache& glyphs, std::string_view text, int px, TextAlig
       }
       pen += static_cast<float>(g->advance);
     }
+    float shift = 0;
+    if (align == TextAlign::Center) shift = std::round((boxW - pen) * 0.5f);
+    else if (align == TextAlign::Right) shift = std::round(boxW - pen);
+    for (size_t k = firstGlyph; k < m_glyphs.size(); ++k) m_glyphs[k].x += shift;
+    for (size_t k = firstShadow; k < m_shadows.size(); ++k) m_shadows[k].x += shift;
   }
   return true;
 }

@@ -68,7 +68,8 @@ struct MeshBatch {
 struct MeshShape {
   std::weak_ptr<const Mesh> mesh;  // the analysed mesh (its control block tells a new mesh at the same address)
   uint64_t version = 0;            // Mesh::Version() when analysed
-  /// The unit primitive this mesh is a scaled copy of, or the mesh itself.
+  /// The unit primitive this mesh is a scaled copy of; none when the mesh is drawn as
+  /// itself (not held here, so that a dropped mesh can go).
   std::shared_ptr<const Mesh> geometry;
   /// Scale from the geometry to the mesh (1 when the geometry is the mesh).
   Vector3 scale{1, 1, 1};
@@ -141,8 +142,8 @@ class SceneCollector {
   void AddMesh(const Renderer& renderer, const MeshFilter& filter);
   MeshShape* ShapeOf(const std::shared_ptr<rt::Mesh>& mesh, const MeshFilter& filter);
   uint32_t TextureIndex(const std::string& path);
-  uint32_t BatchOf(const Mesh* geometry, uint32_t key, const std::shared_ptr<const Mesh>& owner, bool blended,
-                   bool mirrored, uint32_t texture);
+  /// The batch of this pass that draws the item (same geometry, texture, blend and winding).
+  uint32_t BatchOf(const Item& item);
   void AddTrail(const TrailRenderer& trail, const CameraView& view);
   void AddBurst(const ParticleBurst& burst, const CameraView& view);
 

@@ -17,7 +17,7 @@ struct Mix_Chunk;
 namespace rt::gfx {
 
 /// What the device was opened with.
-struct AudioDeviceSpec {
+struct AudioDeviceFormat {
   std::string driver;    ///< SDL's audio driver ("pulseaudio", "alsa", "disk", "dummy", ...)
   int frequency = 0;     ///< frames per second
   int channels = 0;      ///< 2 for stereo
@@ -51,7 +51,7 @@ class SdlMixerAudioBackend : public AudioBackend {
   void PauseAll() override;
   void ResumeAll() override;
 
-  const AudioDeviceSpec& Spec() const { return m_spec; }
+  const AudioDeviceFormat& Device() const { return m_device; }
   /// True when the fallback to the "dummy" driver was taken.
   bool Silent() const { return m_silent; }
   /// The mixer channel a playing voice is on, or -1.
@@ -78,7 +78,7 @@ class SdlMixerAudioBackend : public AudioBackend {
   /// Seconds the mixer has run since it opened, pauses excluded.
   double PlayClock() const;
 
-  AudioDeviceSpec m_spec;
+  AudioDeviceFormat m_device;
   bool m_silent = false;
   VoiceId m_next = 1;
   std::unordered_map<VoiceId, Voice> m_voices;
