@@ -1,6 +1,10 @@
 #include "rt/window/Gl.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace rt::gfx {
@@ -108,6 +112,56 @@ std::string TakeGlErrors() {
     out += buf;
   }
   return out;
+}
+
+Texture TextureFromImage(const void* bytes, size_t size, const TextureFormat& format, std::string& why) {
+  SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes, static_cast<int>(size)), 1);
+  if (loaded == nullptr) {
+    why = IMG_GetError();
+    return {};
+  }
+  // RGBA bytes in memory order.
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+  SDL_FreeSurface(loaded);
+  if (rgba == nullptr) {
+    why = SDL_GetError();
+    return {};
+  }
+  const int w = rgba->w, h = rgba->h;
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  if (w > maxSide || h > maxSide) {
+    why = std::to_string(w) + "x" + std::to_string(h) + " is larger than this GPU's textures";
+    SDL_FreeSurface(rgba);
+    return {};
+  }
+  const size_t stride = static_cast<size_t>(w) * 4;
+  std::vector<uint8_t> px(stride * static_cast<size_t>(h));
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < h; ++y) {
+    const auto* src = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+    uint8_t* dst = &px[static_cast<size_t>(format.bottomUp ? h - 1 - y : y) * stride];
+    std::memcpy(dst, src, stride);
+    if (!format.premultiply) continue;
+    for (int x = 0; x < w; ++x) {
+      const unsigned a = dst[x * 4 + 3];
+      for (int k = 0; k < 3; ++k) dst[x * 4 + k] = static_cast<uint8_t>((dst[x * 4 + k] * a + 127) / 255);
+    }
+  }
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+
+  Texture t = MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, t.Get());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, format.wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, format.wrap);
+  return t;
 }
 
 }  // namespace rt::gfx

@@ -1,10 +1,6 @@
 #include "rt/window/SceneDrawer.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -298,40 +294,12 @@ GLuint SceneDrawer::Impl::TextureFor(uint32_t index) {
   const std::string& path = collector.TexturePaths()[index];
   // Read through the assets, which refuse a path that climbs out of the folder.
   std::optional<std::string> bytes = runtime.GetAssets().ReadFile(path + ".png");
-  std::string why;
-  SDL_Surface* rgba = nullptr;
-  if (!bytes) {
-    why = "no such file";
-  } else {
-    SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
-    if (!loaded) {
-      why = IMG_GetError();
-    } else {
-      rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-      SDL_FreeSurface(loaded);
-      if (!rgba) why = SDL_GetError();
-    }
-  }
-  if (!rgba) {
+  std::string why = "no such file";
+  if (bytes) slot.texture = TextureFromImage(bytes->data(), bytes->size(), {true, false, GL_REPEAT}, why);
+  if (!slot.texture) {
     Log::Error("scene drawer: texture " + path + " does not load (" + why + "); drawn in its plain colour");
     return white.Get();
   }
-  slot.texture = MakeTexture();
-  glBindTexture(GL_TEXTURE_2D, slot.texture.Get());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  // SDL's rows run top down; GL's texture rows bottom up, where the meshes' v = 0 is.
-  std::vector<uint8_t> rows(static_cast<size_t>(rgba->w) * rgba->h * 4);
-  const auto* src = static_cast<const uint8_t*>(rgba->pixels);
-  for (int y = 0; y < rgba->h; ++y)
-    std::memcpy(&rows[static_cast<size_t>(y) * rgba->w * 4], src + static_cast<size_t>(rgba->h - 1 - y) * rgba->pitch,
-                static_cast<size_t>(rgba->w) * 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-  SDL_FreeSurface(rgba);
-  glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   return slot.texture.Get();
 }
 

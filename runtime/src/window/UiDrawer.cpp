@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -80,50 +82,13 @@ struct UiDrawer::Impl final : UiSpriteTextures {
   }
 
   Texture Decode(const Sprite& sprite) {
-    SDL_Surface* loaded = IMG_Load(sprite.File().c_str());
-    if (!loaded) {
-      Log::Error("sprite " + sprite.Path() + ": cannot be decoded: " + IMG_GetError());
-      return {};
-    }
-    // RGBA bytes in memory order, premultiplied for the blend.
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
-      Log::Error("sprite " + sprite.Path() + ": cannot be decoded: " + SDL_GetError());
-      return {};
-    }
-    GLint maxSide = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-    if (rgba->w > maxSide || rgba->h > maxSide) {
-      Log::Error("sprite " + sprite.Path() + ": " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) +
-                 " is larger than this GPU's textures");
-      SDL_FreeSurface(rgba);
-      return {};
-    }
-    std::vector<uint8_t> px(static_cast<size_t>(rgba->w) * rgba->h * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-      const auto* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
-      uint8_t* dst = &px[static_cast<size_t>(y) * rgba->w * 4];
-      for (int x = 0; x < rgba->w; ++x) {
-        const uint8_t* s = row + x * 4;
-        const unsigned a = s[3];
-        for (int k = 0; k < 3; ++k) dst[x * 4 + k] = static_cast<uint8_t>((s[k] * a + 127) / 255);
-        dst[x * 4 + 3] = s[3];
-      }
-    }
-    SDL_UnlockSurface(rgba);
-    Texture t = MakeTexture();
-    glBindTexture(GL_TEXTURE_2D, t.Get());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba->w, rgba->h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    SDL_FreeSurface(rgba);
+    // The loader found the file below the assets folder already.
+    std::ifstream in(sprite.File(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why = "cannot be read";
+    Texture t;
+    if (in) t = TextureFromImage(bytes.data(), bytes.size(), {false, true, GL_CLAMP_TO_EDGE}, why);
+    if (!t) Log::Error("sprite " + sprite.Path() + ": cannot be decoded: " + why);
     return t;
   }
 

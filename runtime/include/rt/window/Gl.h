@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace rt::gfx {
 
@@ -93,5 +94,19 @@ Texture MakeTexture();
 
 /// The GL errors raised since the last call, as text ("" when none); clears them.
 std::string TakeGlErrors();
+
+/// How a picture becomes a texture.
+struct TextureFormat {
+  /// Rows from the bottom up, where a mesh's v = 0 is (sprites keep the picture's order).
+  bool bottomUp = false;
+  /// Colours multiplied by alpha, for a premultiplied blend.
+  bool premultiply = false;
+  /// GL_REPEAT or GL_CLAMP_TO_EDGE on both axes.
+  GLint wrap = GL_CLAMP_TO_EDGE;
+};
+
+/// A mipmapped RGBA texture from the bytes of an image file (PNG), or none with the reason
+/// in `why` (not decodable, larger than this GPU's textures). Leaves the unpack alignment 4.
+Texture TextureFromImage(const void* bytes, size_t size, const TextureFormat& format, std::string& why);
 
 }  // namespace rt::gfx
