@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "FuzzCommon.h"
-#include "rt/Ads.h"
+#include "rt/SimulatedAds.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "rt/Ads.h"
+#include "rt/SimulatedAds.h"
 #include "rt/Assets.h"
 #include "rt/Log.h"
 

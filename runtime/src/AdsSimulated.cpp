@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <mutex>
 #include <random>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "rt/Ads.h"
+#include "rt/SimulatedAds.h"
 #include "rt/Log.h"
 #include "rt/Runtime.h"
 

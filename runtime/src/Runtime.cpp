@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "rt/Ads.h"
+#include "rt/SimulatedAds.h"
 #include "rt/Animation.h"
 #include "rt/Assets.h"
 #include "rt/Audio.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "rt/Ads.h"
+#include "rt/SimulatedAds.h"
 
 namespace wintest {
 

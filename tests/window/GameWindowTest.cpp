@@ -17,7 +17,7 @@
 
 #include "AdTestSupport.h"
 #include "GlTestContext.h"
-#include "rt/Ads.h"
+#include "rt/SimulatedAds.h"
 #include "rt/Log.h"
 #include "rt/Runtime.h"
 #include "rt/Sprite.h"

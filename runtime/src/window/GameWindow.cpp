@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "rt/Ads.h"
+#include "rt/SimulatedAds.h"
 #include "rt/Log.h"
 #include "rt/Runtime.h"
 #include "rt/Text.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rt/Ads.h"
+#include "rt/SimulatedAds.h"
 #include "rt/Math.h"
 #include "rt/Sprite.h"
 #include "rt/window/CanvasFit.h"
