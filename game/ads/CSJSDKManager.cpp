@@ -114,6 +114,9 @@ rt::Routine CSJSDKManager::RewardLoadTimeout(int nRequest) {
   // Every request made so far is given up: the handler hears this one failure, and their
   // late answers are dropped.
   m_nRewardGivenUp = nRequest;
+  // Let go of this routine's handle first: a handler that asks again from inside the send
+  // stops the time-out it finds, which must not be this running one.
+  m_rewardTimeout = {};
   Send("RewardLoad", "Error");
   ShowDebugError("OnRewardError: no answer within " + rt::Text::Float7(rewardLoadTimeout) + " s");
 }
@@ -277,7 +280,7 @@ bool CSJSDKManager::RewardVideoAdListener::Answers() const {
   auto self = Instance();
   if (!self) return true;
   if (m_nRequest != 0 && m_nRequest <= self->m_nRewardGivenUp) {
-    ShowDebug("OnRewardVideoAdLoad after its time-out: dropped");
+    ShowDebug("RewardLoad answer after its time-out: dropped");
     return false;
   }
   // The handler hears this answer, so no time-out may follow it.
