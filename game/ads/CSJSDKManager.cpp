@@ -114,9 +114,6 @@ rt::Routine CSJSDKManager::RewardLoadTimeout(int nRequest) {
   // Every request made so far is given up: the handler hears this one failure, and their
   // late answers are dropped.
   m_nRewardGivenUp = nRequest;
-  // Let go of this routine's handle first: a handler that asks again from inside the send
-  // stops the time-out it finds, which must not be this running one.
-  m_rewardTimeout = {};
   Send("RewardLoad", "Error");
   ShowDebugError("OnRewardError: no answer within " + rt::Text::Float7(rewardLoadTimeout) + " s");
 }
