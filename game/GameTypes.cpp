@@ -1,5 +1,6 @@
 #include "GameTypes.h"
 
+#include "ads/CSJSDKManager.h"
 #include "audio/SoundMusicPlayer.h"
 #include "audio/VibrationController.h"
 #include "core/GameConfig.h"
@@ -43,6 +44,7 @@ void RegisterGameTypes(rt::TypeRegistry& types) {
   types.Register<MyShopPanel>();
   types.Register<SoundMusicPlayer>();
   types.Register<VibrationController>();
+  types.Register<CSJSDKManager>();
 }
 
 }  // namespace game

@@ -51,7 +51,10 @@ Runtime::Runtime(RuntimeOptions options)
   m_scene = std::make_unique<Scene>(*this);
   m_host = std::make_unique<SimulatedHost>();
   if (m_options.adNetwork) {
-    m_ads = std::make_unique<SimulatedAds>(*this);
+    AdNetworkSettings ads = AdNetworkSettings::Load(*m_assets);
+    if (!m_options.adMode.empty() && !AdNetworkSettings::ApplyMode(m_options.adMode, ads))
+      Log::Error("ad network: unknown mode \"" + m_options.adMode + "\"; settings/ads.json applies as it is");
+    m_ads = std::make_unique<SimulatedAds>(*this, std::move(ads));
     m_ads->UseManualClock();
   }
 }

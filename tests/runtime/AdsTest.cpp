@@ -197,20 +197,21 @@ TEST_F(AdsTest, InitCallsBackOnceFromTheWorkerThenThePostedPartRunsOnMain) {
   EXPECT_EQ(ads.Inits()[0].AppId(), "5001");
 }
 
-TEST(AdSdkWithoutNetwork, InitFailsAtOnceAndLoadsNeverAnswer) {
-  rt::Runtime runtime(rt::RuntimeOptions{.adNetwork = false});
-  ASSERT_EQ(rt::SimulatedAds::Current(), nullptr);
-  int calls = 0;
-  rt::AdSdk::Init({}, [&](bool ok, std::string) {
-    EXPECT_FALSE(ok);
-    ++calls;
-  });
-  EXPECT_EQ(calls, 1);
+// A runtime has no network unless it asks for one; the SDK then answers as no network would.
+TEST(AdSdkWithoutNetwork, IsTheDefaultInitFailsAtOnceAndLoadsNeverAnswer) {
+  rt::Runtime runtime;
+  ASSERT_EQ(runtime.GetAds(), nullptr);
+  ASSERT_EQ(rt::AdNetwork::Current(), nullptr);
+  Lines answers;
+  rt::AdSdk::Init({}, [&](bool ok, std::string message) { answers.push_back((ok ? "True " : "False ") + message); });
+  EXPECT_EQ(answers, Lines{"False no ad network"});
   Journal journal;
   auto listener = std::make_shared<RewardLoad>(journal);
+  auto splash = std::make_shared<SplashLoad>(journal);
   rt::AdSdk::CreateLoader()->LoadRewardVideoAd({}, listener);
+  rt::AdSdk::CreateLoader()->LoadSplashAd({}, splash, 3000);
   rt::AdSdk::RequestPermissionIfNecessary();
-  runtime.Step(0.1f);
+  runtime.Simulate(5.0f);
   EXPECT_TRUE(journal.Take().empty());
 }
 
@@ -653,7 +654,7 @@ TEST_F(AdsSplashTest, WaitingSplashAnswersSkipAndClose) {
 
 TEST(AdsShutdown, NothingIsDeliveredAfterTheNetworkGoes) {
   Journal journal;
-  rt::Runtime runtime(rt::RuntimeOptions{.adNetwork = false});
+  rt::Runtime runtime;
   std::weak_ptr<RewardLoad> inFlight;
   std::shared_ptr<rt::RewardVideoAd> outlives;
   {
@@ -692,7 +693,7 @@ TEST(AdsShutdown, NothingIsDeliveredAfterTheNetworkGoes) {
 // The runtime's own network runs on game time: what it reports, handed to the main thread as
 // the game does, lands at the first frame whose time has come, in every run.
 TEST(AdsOnGameTime, ReportsLandAtTheFrameTheirTimeComes) {
-  rt::Runtime runtime;
+  rt::Runtime runtime(rt::RuntimeOptions{.adNetwork = true});
   rt::SimulatedAds& ads = *runtime.GetAds();
   rt::AdNetworkSettings s;
   s.init.latencyMs = 100;
@@ -740,7 +741,7 @@ TEST(AdsOnGameTime, ReportsLandAtTheFrameTheirTimeComes) {
 
 // Whichever goes first, the current network is the last one made that is still alive.
 TEST(AdsCurrent, IsTheLastMadeStillAliveInAnyOrderOfRelease) {
-  rt::Runtime runtime(rt::RuntimeOptions{.adNetwork = false});
+  rt::Runtime runtime;
   std::optional<rt::SimulatedAds> first(std::in_place, runtime, rt::AdNetworkSettings{});
   std::optional<rt::SimulatedAds> second(std::in_place, runtime, rt::AdNetworkSettings{});
   EXPECT_EQ(rt::SimulatedAds::Current(), &*second);
@@ -751,6 +752,48 @@ TEST(AdsCurrent, IsTheLastMadeStillAliveInAnyOrderOfRelease) {
   int calls = 0;
   rt::AdSdk::Init({}, [&](bool ok, std::string) { calls += ok ? 10 : 1; });
   EXPECT_EQ(calls, 1) << "reached a network that is gone";
+}
+
+// The SDK's entry points reach whatever network is registered, not only the simulated one
+// (a phone puts the vendor's SDK there).
+TEST(AdsCurrent, AdSdkReachesAnyRegisteredNetwork) {
+  struct Loader : rt::AdLoader {
+    void LoadSplashAd(const rt::AdSlot&, std::shared_ptr<rt::SplashLoadListener>, int) override {}
+    void LoadRewardVideoAd(const rt::AdSlot&, std::shared_ptr<rt::RewardLoadListener>) override {}
+    void LoadFullScreenVideoAd(const rt::AdSlot&, std::shared_ptr<rt::FullScreenLoadListener>) override {}
+  };
+  struct Vendor : rt::AdNetwork {
+    Vendor() { Register(); }
+    ~Vendor() override { Unregister(); }
+    void Init(const rt::AdSdkConfig& config, std::function<void(bool, std::string)> callback) override {
+      calls.push_back("init " + config.AppId());
+      callback(true, "vendor");
+    }
+    std::shared_ptr<rt::AdLoader> CreateLoader() override {
+      calls.push_back("loader");
+      return loader;
+    }
+    void RequestPermissionIfNecessary() override { calls.push_back("permission"); }
+    Lines calls;
+    std::shared_ptr<Loader> loader = std::make_shared<Loader>();
+  };
+  rt::Runtime runtime(rt::RuntimeOptions{.adNetwork = true});
+  rt::SimulatedAds& simulated = *runtime.GetAds();
+  {
+    Vendor vendor;
+    EXPECT_EQ(rt::AdNetwork::Current(), &vendor);
+    EXPECT_EQ(rt::SimulatedAds::Current(), nullptr) << "the window would draw an overlay nobody serves";
+    std::string answer;
+    rt::AdSdk::Init(rt::AdSdkConfig().SetAppId("5001"), [&](bool, std::string message) { answer = message; });
+    EXPECT_EQ(rt::AdSdk::CreateLoader(), vendor.loader);
+    rt::AdSdk::RequestPermissionIfNecessary();
+    EXPECT_EQ(answer, "vendor");
+    EXPECT_EQ(vendor.calls, (Lines{"init 5001", "loader", "permission"}));
+  }
+  EXPECT_EQ(rt::SimulatedAds::Current(), &simulated) << "the network under it is current again";
+  rt::AdSdk::RequestPermissionIfNecessary();
+  EXPECT_EQ(simulated.PermissionRequests(), 1);
+  EXPECT_TRUE(simulated.Inits().empty());
 }
 
 TEST(AdNetworkSettings, ReadsTheFileAndKeepsDefaultsForFaults) {
@@ -796,6 +839,123 @@ TEST(AdNetworkSettings, ShippedFileIsClean) {
   EXPECT_EQ(s.load.fillRate, 1.0);
   EXPECT_GT(s.load.latencyMs, 0);
   EXPECT_NE(s.video.action, AdViewerAction::Wait) << "a headless run would wait for ever";
+}
+
+// The named modes of `--ads`, each laid over a file that says otherwise: a reward load shown
+// as soon as it loads, and a splash load, on the network's clock ("<ms> <event>").
+TEST_F(AdsTest, ModesOverTheFilePlayAsNamed) {
+  rt::AdNetworkSettings file;
+  file.load.outcomes = {AdOutcome::NeverAnswer, AdOutcome::Error};
+  file.load.fillRate = 0.5;
+  file.load.neverAnswers = true;
+  file.load.latencyMs = 300;
+  file.load.errorCode = 777;
+  file.load.errorMessage = "file says no";
+  file.load.cached = false;
+  file.video.action = AdViewerAction::Wait;
+  file.video.durationMs = 1000;
+  file.video.rewardName = "gold";
+  file.splash.latencyMs = 200;
+  file.splash.action = SplashViewerAction::Wait;
+  file.seed = 5;
+
+  const Lines filled{"300 main:load", "300 worker:show"};
+  struct Case {
+    const char* mode;
+    Lines expected;  // after the load's first lines, when it fills
+    bool fills;
+  };
+  const Case cases[] = {
+      {"fill", {"1300 worker:complete", "1300 worker:verify true 1 gold", "1300 worker:close"}, true},
+      {"load-error", {"300 main:error 777 file says no"}, false},
+      {"skip", {"1300 worker:skip", "1300 worker:close"}, true},
+      {"playback-error", {"1300 worker:error", "1300 worker:close"}, true},
+      {"slow",
+       {"2500 main:load", "2500 worker:show", "6500 worker:complete", "6500 worker:verify true 1 gold",
+        "6500 worker:close"},
+       false},
+      {"never", {"3000 main:splash timeout"}, false},
+  };
+  ASSERT_EQ(rt::AdNetworkSettings::Modes(), (Lines{"fill", "load-error", "skip", "playback-error", "slow", "never"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    rt::AdNetworkSettings s = file;
+    ASSERT_TRUE(rt::AdNetworkSettings::ApplyMode(c.mode, s));
+    // What no mode speaks of is the file's.
+    EXPECT_EQ(s.init, file.init);
+    EXPECT_EQ(s.splash, file.splash);
+    EXPECT_EQ(s.mediaExtra, file.mediaExtra);
+    EXPECT_EQ(s.seed, file.seed);
+    EXPECT_EQ(s.load.errorCode, file.load.errorCode);
+    EXPECT_EQ(s.video.rewardName, file.video.rewardName);
+    ads.SetSettings(s);
+
+    struct ShowOnLoad : RewardLoad {
+      using RewardLoad::RewardLoad;
+      void OnRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd> a) override {
+        RewardLoad::OnRewardVideoAdLoad(a);
+        a->SetInteractionListener(play);
+        a->Show();
+      }
+      std::shared_ptr<RewardPlay> play;
+    };
+    struct SplashNote : SplashLoad {
+      using SplashLoad::SplashLoad;
+      void OnSplashAdLoad(std::shared_ptr<rt::SplashAd>) override { journal.Note("splash load"); }
+      void OnTimeout() override { journal.Note("splash timeout"); }
+    };
+    auto load = std::make_shared<ShowOnLoad>(journal);
+    load->play = std::make_shared<RewardPlay>(journal, "");
+    auto loader = rt::AdSdk::CreateLoader();
+    loader->LoadRewardVideoAd({}, load);
+    loader->LoadSplashAd({}, std::make_shared<SplashNote>(journal), 3000);
+    Lines seen;
+    for (int ms = 100; ms <= 10'000; ms += 100) {
+      Advance(100);
+      for (const auto& line : journal.Take()) seen.push_back(std::to_string(ms) + " " + line);
+    }
+    // The file's splash answers unless no load may.
+    Lines expected;
+    if (std::string(c.mode) != "never") expected.push_back("200 main:splash load");
+    if (c.fills) expected.insert(expected.end(), filled.begin(), filled.end());
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(ads.Overlay().kind, AdOverlay::Kind::None) << "a showing did not end by itself";
+  }
+}
+
+TEST(AdNetworkSettings, UnknownModeLeavesTheSettingsAlone) {
+  for (const char* name : {"", "Fill", "fill ", "sometimes"}) {
+    SCOPED_TRACE(name);
+    rt::AdNetworkSettings s;
+    s.load.latencyMs = 300;
+    s.video.action = AdViewerAction::Wait;
+    rt::AdNetworkSettings before = s;
+    EXPECT_FALSE(rt::AdNetworkSettings::ApplyMode(name, s));
+    EXPECT_EQ(s, before);
+  }
+}
+
+// The runtime lays its mode over the shipped file when it makes its network; a name it does
+// not know is logged and the file applies as it is.
+TEST(AdNetworkSettings, RuntimeAppliesItsModeOverTheFile) {
+  struct Case {
+    std::string mode;
+    bool known;
+  };
+  for (const Case& c : {Case{"", true}, Case{"slow", true}, Case{"never", true}, Case{"sometimes", false}}) {
+    SCOPED_TRACE(c.mode);
+    rt::LogCapture log;
+    rt::Runtime runtime({.assetsDir = SPLITSTRIDE_ASSETS, .adNetwork = true, .adMode = c.mode});
+    rt::AdNetworkSettings expected = rt::AdNetworkSettings::Load(runtime.GetAssets());
+    if (c.known && !c.mode.empty()) rt::AdNetworkSettings::ApplyMode(c.mode, expected);
+    ASSERT_NE(runtime.GetAds(), nullptr);
+    EXPECT_EQ(runtime.GetAds()->Settings(), expected);
+    EXPECT_EQ(log.ErrorCount(), c.known ? 0 : 1);
+    if (!c.known) {
+      EXPECT_TRUE(log.Contains("error: ad network: unknown mode \"sometimes\""));
+    }
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // of ad with their listeners. Loads answer only through their listeners. Load, splash and
 // download events reach the listeners on the main thread (posted, so at the posted-actions
 // step of a frame); the interaction events of a rewarded or full-screen video come from the
-// SDK's own thread. What serves it (the simulated network on the desktop) is behind it.
+// SDK's own thread. What serves it is an AdNetwork (the simulated network on the desktop).
 
 #include <cstdint>
 #include <functional>
@@ -264,6 +264,40 @@ class AdLoader {
   virtual void LoadRewardVideoAd(const AdSlot& slot, std::shared_ptr<RewardLoadListener> listener) = 0;
   /// Loads a full-screen video; as above.
   virtual void LoadFullScreenVideoAd(const AdSlot& slot, std::shared_ptr<FullScreenLoadListener> listener) = 0;
+};
+
+// --- The network behind the SDK ----------------------------------------------------------
+
+/// What serves the SDK's entry points: the simulated network on the desktop, the vendor's
+/// SDK on a phone. While registered it is the current network (the last one registered that
+/// is still registered); AdSdk reaches it. Networks are made, registered and let go on the
+/// main thread.
+class AdNetwork {
+ public:
+  /// Stops being current, in case the network did not say so itself.
+  virtual ~AdNetwork();
+  AdNetwork(const AdNetwork&) = delete;
+  AdNetwork& operator=(const AdNetwork&) = delete;
+
+  /// Starts the network; returns at once. The callback comes exactly once, from the
+  /// network's own thread.
+  virtual void Init(const AdSdkConfig& config, std::function<void(bool success, std::string message)> callback) = 0;
+  /// A new loader served by this network.
+  virtual std::shared_ptr<AdLoader> CreateLoader() = 0;
+  /// Asks for the permissions the network lacks; harmless to repeat.
+  virtual void RequestPermissionIfNecessary() = 0;
+
+  /// The current network, or null.
+  static AdNetwork* Current();
+
+ protected:
+  AdNetwork() = default;
+  /// Makes this the current network; call it once the network is whole.
+  void Register();
+  /// This network is no longer current (the one registered before it, if alive, is again).
+  /// Call it first thing in the destructor, before the network comes apart. Repeating it
+  /// does nothing.
+  void Unregister();
 };
 
 /// The SDK's entry points; they reach the current ad network.

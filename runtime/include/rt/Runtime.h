@@ -41,7 +41,13 @@ struct RuntimeOptions {
   std::filesystem::path assetsDir;  ///< where resources are found by path
   std::filesystem::path dataDir;    ///< where the preferences store lives; empty: none
   uint64_t randomSeed = 1;
-  bool adNetwork = true;  ///< false: no simulated ad network (AdSdk::Init then fails)
+  /// Make the desktop's simulated ad network (GetAds()). Off, AdSdk has no network unless
+  /// someone else registers one: Init fails and loads never answer. The game's app turns it
+  /// on; tests ask for it when they want it.
+  bool adNetwork = false;
+  /// A mode of AdNetworkSettings::Modes() laid over "settings/ads" when the network is made;
+  /// empty: the file as it is.
+  std::string adMode;
 };
 
 class Runtime {
@@ -80,9 +86,9 @@ class Runtime {
   UiSystem& GetUi() { return *m_uiSystem; }
   AudioSystem& GetAudio() { return *m_audioSystem; }
   HapticsSystem& GetHaptics() { return *m_hapticsSystem; }
-  /// The ad network and host of the desktop. The network runs on game time: at the
-  /// posted-actions step it is moved to the frame's time and waited for, so what it
-  /// reports arrives at a repeatable frame.
+  /// The ad network (null unless RuntimeOptions::adNetwork) and host of the desktop. The
+  /// network runs on game time: at the posted-actions step it is moved to the frame's time
+  /// and waited for, so what it reports arrives at a repeatable frame.
   SimulatedAds* GetAds() { return m_ads.get(); }
   SimulatedHost& GetHost() { return *m_host; }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,7 @@ struct AdNetworkSettings {
     bool succeeds = true;          ///< the start-up result
     std::string message = "ok";    ///< the start-up message
     int latencyMs = 0;             ///< start-up takes this long
+    bool operator==(const Init&) const = default;
   } init;
   /// How video loads answer.
   struct Load {
@@ -59,6 +61,7 @@ struct AdNetworkSettings {
     int errorCode = 20001;         ///< code of a failed load
     std::string errorMessage = "no ad to fill";  ///< message of a failed load
     bool cached = true;            ///< a filled video also reports its material cached
+    bool operator==(const Load&) const = default;
   } load;
   /// The viewer of a video showing, and its reward.
   struct Video {
@@ -71,6 +74,7 @@ struct AdNetworkSettings {
     int rewardAmount = 1;          ///< the verified amount
     std::string rewardName = "reward";  ///< the verified reward's name
     bool download = false;         ///< a bar click downloads and installs the advertised app
+    bool operator==(const Video&) const = default;
   } video;
   /// The splash load and its viewer.
   struct Splash {
@@ -80,17 +84,26 @@ struct AdNetworkSettings {
     int durationMs = 0;            ///< time on screen before the viewer's action
     int interactionType = 2;       ///< the loaded ad's interaction type (4: app download)
     bool download = false;         ///< a click on a download ad downloads and installs the app
+    bool operator==(const Splash&) const = default;
   } splash;
   /// What a loaded video's MediaExtraInfo answers.
   std::map<std::string, std::string> mediaExtra{{"expireTimestamp", "4102444800000"},
                                                 {"materialMetaIsFromPreload", "false"}};
   uint64_t seed = 1;               ///< seeds the fill-rate draws
+  bool operator==(const AdNetworkSettings&) const = default;
 
   /// The settings in a JSON text; members left out keep their defaults. A faulty member is
   /// logged and keeps its default.
   static AdNetworkSettings FromJson(std::string_view text);
   /// "settings/ads" from the assets, or the defaults when it is missing.
   static AdNetworkSettings Load(Assets& assets);
+
+  /// The named modes that ApplyMode knows, in this order: "fill", "load-error", "skip",
+  /// "playback-error", "slow", "never" (what `--ads MODE` offers).
+  static const std::vector<std::string>& Modes();
+  /// Lays the mode `mode` over `settings`, which keep whatever the mode does not speak of.
+  /// False, with `settings` untouched, for a name that is not one of Modes().
+  static bool ApplyMode(std::string_view mode, AdNetworkSettings& settings);
 };
 
 /// What the simulated network has on screen, for the window to draw and tests to check.
@@ -114,22 +127,27 @@ struct AdLoadRecord {
 
 /// The desktop ad network. It loads and plays on its own worker thread, reports events as
 /// a real network does, and shows its "video" as an overlay with skip and close controls.
-/// While it lives it is the current network (the last one made that is still alive); AdSdk
-/// reaches it. It posts to the runtime it was made with, so it must go before that runtime;
-/// its destructor stops and joins the worker, and nothing is delivered after it. Ads that
-/// outlive it go quiet.
-class SimulatedAds {
+/// It registers itself when made, so it is current until a network made later is (and again
+/// once that one goes). It posts to the runtime it was made with, so it must go before that
+/// runtime; its destructor stops and joins the worker, and nothing is delivered after it.
+/// Ads that outlive it go quiet.
+class SimulatedAds final : public AdNetwork {
  public:
   /// A network scripted by the runtime's "settings/ads" (defaults when missing).
   explicit SimulatedAds(Runtime& runtime);
   /// A network with the given script.
   SimulatedAds(Runtime& runtime, AdNetworkSettings settings);
-  ~SimulatedAds();
-  SimulatedAds(const SimulatedAds&) = delete;
-  SimulatedAds& operator=(const SimulatedAds&) = delete;
+  ~SimulatedAds() override;
 
-  /// The current network, or null.
+  /// The current network when it is a simulated one, else null.
   static SimulatedAds* Current();
+
+  /// Answers as `init` says, after its latency, on the worker; the config is kept (Inits()).
+  void Init(const AdSdkConfig& config, std::function<void(bool success, std::string message)> callback) override;
+  /// A loader whose loads follow the script; counted (LoadersCreated()).
+  std::shared_ptr<AdLoader> CreateLoader() override;
+  /// Nothing to ask for on the desktop; counted (PermissionRequests()).
+  void RequestPermissionIfNecessary() override;
 
   /// Replaces the script; later loads and showings follow it.
   void SetSettings(AdNetworkSettings settings);
@@ -165,7 +183,6 @@ class SimulatedAds {
   struct Core;
 
  private:
-  friend class AdSdk;
   std::shared_ptr<Core> m_core;
 };
 

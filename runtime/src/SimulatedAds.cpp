@@ -20,11 +20,6 @@ namespace rt {
 
 namespace {
 
-// Live networks in the order they were made; the last is current. Kept as a list so that
-// networks may go in any order without leaving a gone one current.
-std::mutex g_liveAdsMutex;
-std::vector<SimulatedAds*> g_liveAds;
-
 enum class VideoEvent { Show, BarClick, Complete, Skip, Error, Verify, Close };
 
 // The app the simulated download fetches.
@@ -659,7 +654,7 @@ void SimVideo::ShowVideo() {
   if (auto core = m_core.lock()) core->ShowVideo(Self());
 }
 
-// --- Loader and facade ------------------------------------------------------------------
+// --- Loader -------------------------------------------------------------------------------
 
 namespace {
 
@@ -695,29 +690,6 @@ class SimLoader final : public AdLoader {
 
 }  // namespace
 
-void AdSdk::Init(const AdSdkConfig& config, std::function<void(bool, std::string)> callback) {
-  SimulatedAds* ads = SimulatedAds::Current();
-  if (ads) return ads->m_core->Init(config, std::move(callback));
-  if (callback) callback(false, "no ad network");
-}
-
-std::shared_ptr<AdLoader> AdSdk::CreateLoader() {
-  SimulatedAds* ads = SimulatedAds::Current();
-  if (!ads) return std::make_shared<SimLoader>(std::weak_ptr<SimulatedAds::Core>{});
-  {
-    std::lock_guard lock(ads->m_core->mutex);
-    ++ads->m_core->loaders;
-  }
-  return std::make_shared<SimLoader>(ads->m_core);
-}
-
-void AdSdk::RequestPermissionIfNecessary() {
-  if (SimulatedAds* ads = SimulatedAds::Current()) {
-    std::lock_guard lock(ads->m_core->mutex);
-    ++ads->m_core->permissions;
-  }
-}
-
 // --- SimulatedAds -----------------------------------------------------------------------
 
 SimulatedAds::SimulatedAds(Runtime& runtime) : SimulatedAds(runtime, AdNetworkSettings::Load(runtime.GetAssets())) {}
@@ -726,21 +698,32 @@ SimulatedAds::SimulatedAds(Runtime& runtime, AdNetworkSettings settings)
     : m_core(std::make_shared<Core>(runtime, std::move(settings))) {
   m_core->worker = std::thread([core = m_core.get()] { core->Run(); });
   m_core->workerId = m_core->worker.get_id();
-  std::lock_guard lock(g_liveAdsMutex);
-  g_liveAds.push_back(this);
+  Register();
 }
 
 SimulatedAds::~SimulatedAds() {
-  {
-    std::lock_guard lock(g_liveAdsMutex);
-    std::erase(g_liveAds, this);
-  }
+  // No longer reachable through AdSdk before the worker stops.
+  Unregister();
   m_core->Shutdown();
 }
 
-SimulatedAds* SimulatedAds::Current() {
-  std::lock_guard lock(g_liveAdsMutex);
-  return g_liveAds.empty() ? nullptr : g_liveAds.back();
+SimulatedAds* SimulatedAds::Current() { return dynamic_cast<SimulatedAds*>(AdNetwork::Current()); }
+
+void SimulatedAds::Init(const AdSdkConfig& config, std::function<void(bool, std::string)> callback) {
+  m_core->Init(config, std::move(callback));
+}
+
+std::shared_ptr<AdLoader> SimulatedAds::CreateLoader() {
+  {
+    std::lock_guard lock(m_core->mutex);
+    ++m_core->loaders;
+  }
+  return std::make_shared<SimLoader>(m_core);
+}
+
+void SimulatedAds::RequestPermissionIfNecessary() {
+  std::lock_guard lock(m_core->mutex);
+  ++m_core->permissions;
 }
 
 void SimulatedAds::SetSettings(AdNetworkSettings settings) {

@@ -1,4 +1,4 @@
-// The slot builder and the simulated network's settings file.
+// The simulated network's script: the settings file, and the named modes laid over it.
 
 #include <algorithm>
 #include <cstdint>
@@ -9,50 +9,6 @@
 #include "rt/Log.h"
 
 namespace rt {
-
-// --- Slot builder -------------------------------------------------------------------------
-
-AdSlotBuilder& AdSlotBuilder::SetCodeId(std::string id) {
-  m_slot.codeId = std::move(id);
-  m_slot.setters.emplace_back("SetCodeId");
-  return *this;
-}
-AdSlotBuilder& AdSlotBuilder::SetImageAcceptedSize(int width, int height) {
-  m_slot.imageWidth = width;
-  m_slot.imageHeight = height;
-  m_slot.setters.emplace_back("SetImageAcceptedSize");
-  return *this;
-}
-AdSlotBuilder& AdSlotBuilder::SetSplashButtonType(int type) {
-  m_slot.splashButtonType = type;
-  m_slot.setters.emplace_back("SetSplashButtonType");
-  return *this;
-}
-AdSlotBuilder& AdSlotBuilder::SetDownloadType(int type) {
-  m_slot.downloadType = type;
-  m_slot.setters.emplace_back("SetDownloadType");
-  return *this;
-}
-AdSlotBuilder& AdSlotBuilder::SetSupportDeepLink(bool support) {
-  m_slot.supportDeepLink = support;
-  m_slot.setters.emplace_back("SetSupportDeepLink");
-  return *this;
-}
-AdSlotBuilder& AdSlotBuilder::SetUserId(std::string id) {
-  m_slot.userId = std::move(id);
-  m_slot.setters.emplace_back("SetUserId");
-  return *this;
-}
-AdSlotBuilder& AdSlotBuilder::SetMediaExtra(std::string extra) {
-  m_slot.mediaExtra = std::move(extra);
-  m_slot.setters.emplace_back("SetMediaExtra");
-  return *this;
-}
-AdSlotBuilder& AdSlotBuilder::SetOrientation(int orientation) {
-  m_slot.orientation = orientation;
-  m_slot.setters.emplace_back("SetOrientation");
-  return *this;
-}
 
 // --- Settings file ------------------------------------------------------------------------
 
@@ -223,6 +179,78 @@ AdNetworkSettings AdNetworkSettings::FromJson(std::string_view text) {
 AdNetworkSettings AdNetworkSettings::Load(Assets& assets) {
   std::optional<std::string> text = assets.LoadText(kSettingsPath);
   return text ? FromJson(*text) : AdNetworkSettings{};
+}
+
+// --- Named modes --------------------------------------------------------------------------
+
+namespace {
+
+// Every video load fills, whatever the file queued or drew.
+void AlwaysFill(AdNetworkSettings& s) {
+  s.load.fillRate = 1.0;
+  s.load.outcomes.clear();
+  s.load.neverAnswers = false;
+}
+
+struct Mode {
+  const char* name;
+  void (*apply)(AdNetworkSettings&);
+};
+
+// In the order Modes() lists them.
+const Mode kModes[] = {
+    {"fill",
+     [](AdNetworkSettings& s) {
+       AlwaysFill(s);
+       s.video.action = AdViewerAction::Watch;
+     }},
+    {"load-error",
+     [](AdNetworkSettings& s) {
+       s.load.fillRate = 0.0;
+       s.load.outcomes.clear();
+       s.load.neverAnswers = false;
+     }},
+    {"skip",
+     [](AdNetworkSettings& s) {
+       AlwaysFill(s);
+       s.video.action = AdViewerAction::Skip;
+     }},
+    // The network closes a video whose playback failed, so the showing still ends.
+    {"playback-error",
+     [](AdNetworkSettings& s) {
+       AlwaysFill(s);
+       s.video.action = AdViewerAction::Error;
+     }},
+    // Slow enough to see the waiting panel, well inside the game's patience for a load.
+    {"slow",
+     [](AdNetworkSettings& s) {
+       AlwaysFill(s);
+       s.load.latencyMs = 2500;
+       s.video.action = AdViewerAction::Watch;
+       s.video.durationMs = 4000;
+     }},
+    // No load answers; a splash load still ends with its own time-out.
+    {"never", [](AdNetworkSettings& s) { s.load.neverAnswers = true; }},
+};
+
+}  // namespace
+
+const std::vector<std::string>& AdNetworkSettings::Modes() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const Mode& m : kModes) out.emplace_back(m.name);
+    return out;
+  }();
+  return names;
+}
+
+bool AdNetworkSettings::ApplyMode(std::string_view mode, AdNetworkSettings& settings) {
+  for (const Mode& m : kModes)
+    if (mode == m.name) {
+      m.apply(settings);
+      return true;
+    }
+  return false;
 }
 
 }  // namespace rt
