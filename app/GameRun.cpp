@@ -221,7 +221,8 @@ class StageRun {
       const Button& button = leave == Leave::Next ? m_next : m_retry;
       const rt::Ref<rt::GameObject>& screen = leave == Leave::Next ? ui.nextUI : ui.retryUI;
       Wait shown = WaitFor(kReadySeconds, [&] { return button.Shown(); });
-      if (shown == Wait::TimedOut) r.error = button.name + " " + button.path + " was not shown after " + SecondsText(kReadySeconds);
+      if (shown == Wait::TimedOut)
+        r.error = button.name + " " + button.path + " was not shown after " + SecondsText(kReadySeconds);
       if (shown != Wait::Done || !TapAway(r, button, screen)) return false;
     }
 
@@ -291,7 +292,8 @@ class StageRun {
 
     Wait answered = WaitFor(kVideoSeconds, [&] { return !m_waitPanel->ActiveInHierarchy(); });
     r.bonusWaitSeconds = m_runtime.Now() - tapTime;
-    if (answered == Wait::TimedOut) r.error = "the waiting panel was still up " + SecondsText(kVideoSeconds) + " after the bonus tap";
+    if (answered == Wait::TimedOut)
+      r.error = "the waiting panel was still up " + SecondsText(kVideoSeconds) + " after the bonus tap";
     if (answered != Wait::Done) return;
 
     // A granted video takes the button away; its gold lands once the flying coins are out.
@@ -315,18 +317,21 @@ class StageRun {
     return false;
   }
 
-  // The run at its outcome (or where it stopped).
+  // The run at its outcome (or where it stopped). A stage that never got to its start
+  // click has nothing of its own: what the character holds is the stage before's.
   void Measure(StageResult& r) {
+    if (m_player) r.presses = 0;
+    if (m_clickFrame == 0) return;
     const game::PlayerControl& pc = *game::PlayerControl::Instance();
     r.gold = pc.GetEatGold();
     r.blocks = pc.GetPassBlock();
     r.blockCount = game::GameLogic::Instance()->GetBlockCount();
-    if (m_clickFrame != 0 && m_runtime.FrameCount() >= m_clickFrame) {
+    if (m_runtime.FrameCount() >= m_clickFrame) {
       r.frames = m_runtime.FrameCount() - m_clickFrame;
       r.gameSeconds = m_runtime.Now() - m_clickTime;
     }
-    // Counted from the scan at the click: a stage that never got there pressed nothing.
-    if (m_player) r.presses = m_clickFrame != 0 ? m_player->Presses() : 0;
+    // Counted from the scan at the click.
+    if (m_player) r.presses = m_player->Presses();
   }
 
   rt::Runtime& m_runtime;

@@ -196,7 +196,8 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
   // Two sources of presses would fight over the one pointer.
   if (o.autoplay && !o.inputFile.empty()) return fail("--autoplay and --input cannot be used together");
   // Only a run that goes from screen to screen has outcome screens to act on.
-  if ((o.bonus || o.revive) && !o.stages && !o.autoplay) return fail("--bonus and --revive need --stages A-B or --autoplay");
+  if ((o.bonus || o.revive) && !o.stages && !o.autoplay)
+    return fail("--bonus and --revive need --stages A-B or --autoplay");
   // Without a range every death is retried already.
   if (o.retries > 0 && !o.stages) return fail("--retries needs --stages A-B");
   if (o.headless) {
