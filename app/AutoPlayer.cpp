@@ -27,6 +27,11 @@ constexpr float kPassMargin = 0.2f;
 // After a speed-up the speed doubles, and so does the distance needed to switch.
 constexpr float kBoostReachFactor = 2.0f;
 
+// The victory meter: seven equal sectors over its 180° (25.714285° each), the middle one
+// centred on 0.
+constexpr float kMeterMiddle = 12.857142f;
+constexpr float kMeterSector = 25.714285f;
+
 // Side of the ground cells the scan files the volumes under; a frame looks at the few
 // cells within its reach only.
 constexpr float kCellSize = 8.0f;
@@ -71,6 +76,18 @@ float AutoPlayer::ReachAt(float speed) { return speed * kReactionSeconds + kReac
 
 bool AutoPlayer::IsMiddle(float acrossPiece) { return std::fabs(acrossPiece) < kMiddleLimit; }
 
+int AutoPlayer::MeterReading(float arrowZ) {
+  // The meter's 180° are seven equal sectors: x5 in the middle, then x4, x3, x2 to each side.
+  float a = std::fmod(arrowZ, 360.0f);
+  if (a > 180) a -= 360;
+  if (a <= -180) a += 360;
+  a = std::fabs(a);
+  float bound = kMeterMiddle;
+  for (int multiplier = 5; multiplier > 1; --multiplier, bound += kMeterSector)
+    if (a < bound) return multiplier;
+  return 1;
+}
+
 AutoPlayer::Want AutoPlayer::Decide(const std::vector<Seen>& volumes, float reach) {
   if (const Seen* danger = Nearest(volumes, /*death=*/true, reach)) return WantFor(*danger);
   const Seen* boost = Nearest(volumes, /*death=*/false, reach);
@@ -84,11 +101,15 @@ AutoPlayer::Want AutoPlayer::Decide(const std::vector<Seen>& volumes, float reac
 }
 
 void AutoPlayer::ScanRoad() {
+  m_presses = 0;
+  m_pressPoint.reset();
+  RescanRoad();
+}
+
+void AutoPlayer::RescanRoad() {
   m_volumes.clear();
   m_cells.clear();
   m_maxHalfDepth = 0;
-  m_presses = 0;
-  m_pressPoint.reset();
   for (const char* tag : {kDeathTag, kSpeedupTag}) {
     for (const rt::Ref<rt::GameObject>& obj : rt::GameObject::FindGameObjectsWithTag(tag)) {
       rt::Transform& t = obj->GetTransform();

@@ -37,6 +37,9 @@ class AutoPlayer : public rt::InputSource {
   static Want Decide(const std::vector<Seen>& volumes, float reach);
   /// Whether a volume at this distance across its road piece is a middle one.
   static bool IsMiddle(float acrossPiece);
+  /// The victory meter's multiplier under the arrow, read from its local z angle in degrees
+  /// (0 straight up, [0, 360) or signed): x5 in the middle sector, x1 only at the ends.
+  static int MeterReading(float arrowZ);
 
   /// A volume of the road as the last scan found it.
   struct Volume {
@@ -47,8 +50,11 @@ class AutoPlayer : public rt::InputSource {
     bool middle = true;
   };
 
-  /// Collects the road's death and speed-up volumes; once per stage, after it is built.
+  /// Collects the road's death and speed-up volumes and starts the stage's count of
+  /// presses; once per stage, after it is built.
   void ScanRoad();
+  /// Collects them again after a revive has rebuilt the road; the count goes on.
+  void RescanRoad();
   const std::vector<Volume>& Volumes() const { return m_volumes; }
   /// The volumes near enough to matter, as seen from `from` at this reach; only the cells
   /// of the road around it are looked at, so the cost does not grow with the road.

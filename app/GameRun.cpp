@@ -32,6 +32,8 @@
 #include "rt/window/SdlAudio.h"
 #include "rt/window/SdlHaptics.h"
 #include "screens/MainUI.h"
+#include "screens/NextUI.h"
+#include "screens/RetryUI.h"
 #include "screens/StartUI.h"
 
 namespace app {
@@ -44,9 +46,17 @@ constexpr const char* kScene = "scenes/main";
 // A stage that has not ended after this much game time from its start click is a timeout
 // (the longest level takes about a minute).
 constexpr double kStageSeconds = 600;
-// A stage is built two frames after it is started; one that is not ready to start after
-// this long will not be.
+// A stage is built two frames after it is started, NEXT shows with the victory screen and
+// RETRY at most 3 s after the retry screen, a revived run goes on after a 3 s countdown:
+// what has not come after this long will not.
 constexpr double kReadySeconds = 10;
+// The meter's arrow swings through x5 once a second.
+constexpr double kMeterSeconds = 5;
+// From the bonus tap to the waiting panel going: the ad manager gives a load up after 10 s,
+// and a video plays a few seconds.
+constexpr double kVideoSeconds = 30;
+// The bonus gold lands at most 1.8 s after the video, once the last coin has set off.
+constexpr double kGoldLandSeconds = 3;
 // Children of the road root with this prefix are kept from stage to stage (the platform).
 constexpr std::string_view kKeptPrefix = "sRoad_0";
 
@@ -70,9 +80,23 @@ std::string PathOf(const rt::GameObject& obj) {
   return path;
 }
 
-// Plays stages from the start screen the way a player does, one after the other.
+// A button the runner taps, found through its screen's component, with the object path a
+// scripted click resolves.
+struct Button {
+  rt::Ref<rt::GameObject> object;
+  std::string path;
+  /// "the next button": what the report calls it.
+  std::string name;
+  bool Shown() const { return object && object->ActiveInHierarchy(); }
+};
+
+// Plays stages from the start screen the way a player does, one after the other, going from
+// one to the next only through the buttons of the outcome screens.
 class StageRun {
  public:
+  /// How the stage before left its outcome screen for the start screen.
+  enum class Leave { None, Next, Retry };
+
   /// `step` runs one frame and says false once no more can run (the window closed).
   StageRun(rt::Runtime& runtime, const Options& options, RunInput& input, AutoPlayer* player,
            const InputScript* script, std::function<bool()> step)
@@ -92,8 +116,24 @@ class StageRun {
     if (!ui || !ui->startUI || !ui->nextUI || !ui->retryUI) return "the scene has no MainUI with its screens";
     rt::Ref<game::StartUI> start = ui->startUI->GetComponent<game::StartUI>();
     if (!start || !start->btnStart) return "the start screen has no start button";
-    m_startButton = start->btnStart;
-    m_startPath = PathOf(*m_startButton);
+    m_start = ButtonOf(start->btnStart, "the start button");
+    rt::Ref<game::NextUI> next = ui->nextUI->GetComponent<game::NextUI>();
+    if (!next || !next->btnNext) return "the victory screen has no next button";
+    m_next = ButtonOf(next->btnNext, "the next button");
+    rt::Ref<game::RetryUI> retry = ui->retryUI->GetComponent<game::RetryUI>();
+    if (!retry || !retry->btnRetry) return "the retry screen has no retry button";
+    m_retry = ButtonOf(retry->btnRetry, "the retry button");
+    if (m_options.bonus) {
+      if (!next->btnDouble || !next->rateArrow) return "the victory screen has no bonus button with its meter";
+      if (!ui->waitAdPanel) return "the scene has no waiting panel";
+      m_double = ButtonOf(next->btnDouble, "the bonus button");
+      m_arrow = rt::RefOf(next->rateArrow->GetGameObject());
+      m_waitPanel = ui->waitAdPanel;
+    }
+    if (m_options.revive) {
+      if (!retry->btnReborn) return "the retry screen has no revive button";
+      m_reborn = ButtonOf(retry->btnReborn, "the revive button");
+    }
     return {};
   }
 
@@ -113,63 +153,162 @@ class StageRun {
            (!m_options.seconds || m_runtime.Now() < *m_options.seconds - 1e-9);
   }
 
-  /// Plays one stage: started anew unless it is the one the start-up built, clicked into,
-  /// run to its outcome.
-  StageResult Play(int stage, bool restart) {
+  /// Plays one stage: leaves the outcome screen of the one before through its button (none
+  /// for the stage the start-up built), taps START, runs to the outcome (reviving when
+  /// asked to), and on a victory plays the bonus video when asked to.
+  StageResult Play(Leave leave) {
     StageResult r;
-    r.stage = stage;
     m_clickFrame = 0;
     m_clickTime = 0;
     // What an earlier stage's script had left to replay does not spill into this one.
     m_input.scripted = rt::ScriptedInput{};
-    if (restart) {
-      // At the posted-actions step of the next frame, as a screen's button would do it in
-      // its frame: the old road is gone before the next frame builds the new one.
-      m_runtime.Post([stage] {
-        game::GameData::Instance()->SetCurStage(stage);
-        game::GameLogic::Instance()->StartGame(false);
-        game::MainUI::Instance()->ShowStart();
-      });
+    if (Run(r, leave)) {
+      Measure(r);
+      if (r.outcome == "victory" && m_options.bonus) Bonus(r);
+    } else {
+      Measure(r);
     }
-
-    const double waitFrom = m_runtime.Now();
-    do {
-      if (!Frame()) return Finish(r);
-      if (m_runtime.Now() - waitFrom > kReadySeconds) {
-        r.error = "the stage was not ready to start after " + rt::Text::Float7(kReadySeconds) + " s";
-        return Finish(r);
-      }
-    } while (!Ready());
-
-    m_clickFrame = m_runtime.FrameCount() + 1;
-    m_input.scripted.Click(m_clickFrame, m_startPath);
-    if (m_script) m_script->Schedule(m_input.scripted, m_clickFrame, stage);
-    if (m_player) m_player->ScanRoad();
-    if (!Frame()) return Finish(r);
-    m_clickTime = m_runtime.Now();
-    if (game::MainUI::Instance()->startUI->ActiveSelf()) {
-      r.error = "the start button " + m_startPath + " took no click";
-      return Finish(r);
-    }
-
-    while (Frame()) {
-      game::MainUI& ui = *game::MainUI::Instance();
-      if (ui.nextUI->ActiveInHierarchy()) r.outcome = "victory";
-      else if (ui.retryUI->ActiveInHierarchy()) r.outcome = "death";
-      else if (m_runtime.Now() - m_clickTime >= kStageSeconds - 1e-9) break;
-      else continue;
-      break;
-    }
-    return Finish(r);
+    r.goldTotal = game::GameData::Instance()->Gold();
+    rt::Log::Write(StageLine(r));
+    return r;
   }
 
  private:
+  enum class Wait { Done, Stopped, TimedOut };
+
+  static Button ButtonOf(const rt::Ref<rt::GameObject>& object, std::string name) {
+    return {object, PathOf(*object), std::move(name)};
+  }
+
+  // Frames until `done` holds, the bounds end (Stopped) or `seconds` of game time pass.
+  template <typename Done>
+  Wait WaitFor(double seconds, Done done) {
+    const double from = m_runtime.Now();
+    while (!done()) {
+      if (m_runtime.Now() - from > seconds) return Wait::TimedOut;
+      if (!Frame()) return Wait::Stopped;
+    }
+    return Wait::Done;
+  }
+
+  // A tap on the button in the next frame, as a player's press and release on it; false
+  // once no more frames can run.
+  bool Tap(const Button& button) {
+    m_input.scripted.Click(m_runtime.FrameCount() + 1, button.path);
+    return Frame();
+  }
+
+  // Taps the button, which must take `screen` away within the frame; false when the run
+  // stops there or the tap did nothing (then r.error says so).
+  bool TapAway(StageResult& r, const Button& button, const rt::Ref<rt::GameObject>& screen) {
+    if (!Tap(button)) return false;
+    if (screen->ActiveInHierarchy()) {
+      r.error = button.name + " " + button.path + " took no click";
+      return false;
+    }
+    return true;
+  }
+
+  static std::string SecondsText(double s) { return rt::Text::Float7(static_cast<float>(s)) + " s"; }
+
+  // From the outcome screen to the outcome of this stage; false when it did not get there
+  // (stopped, or r.error says why).
+  bool Run(StageResult& r, Leave leave) {
+    game::MainUI& ui = *game::MainUI::Instance();
+    r.stage = game::GameData::Instance()->CurStage();
+    if (leave != Leave::None) {
+      // NEXT shows with the victory screen; RETRY after the countdown in revive mode.
+      const Button& button = leave == Leave::Next ? m_next : m_retry;
+      const rt::Ref<rt::GameObject>& screen = leave == Leave::Next ? ui.nextUI : ui.retryUI;
+      Wait shown = WaitFor(kReadySeconds, [&] { return button.Shown(); });
+      if (shown == Wait::TimedOut)
+        r.error = button.name + " " + button.path + " was not shown after " + SecondsText(kReadySeconds);
+      if (shown != Wait::Done || !TapAway(r, button, screen)) return false;
+    }
+
+    Wait ready = WaitFor(kReadySeconds, [&] { return Ready(); });
+    if (ready == Wait::TimedOut) r.error = "the stage was not ready to start after " + SecondsText(kReadySeconds);
+    if (ready != Wait::Done) return false;
+
+    // The stage the game is on: the next or retry button has set it.
+    r.stage = game::GameData::Instance()->CurStage();
+    m_clickFrame = m_runtime.FrameCount() + 1;
+    if (m_script) m_script->Schedule(m_input.scripted, m_clickFrame, r.stage);
+    if (m_player) m_player->ScanRoad();
+    if (!TapAway(r, m_start, ui.startUI)) return false;
+    m_clickTime = m_runtime.Now();
+
+    while (Frame()) {
+      if (ui.nextUI->ActiveInHierarchy()) {
+        r.outcome = "victory";
+        return true;
+      }
+      if (ui.retryUI->ActiveInHierarchy()) {
+        if (m_options.revive && m_reborn.Shown()) {
+          if (!Revive(r)) return false;
+          continue;
+        }
+        r.outcome = "death";
+        return true;
+      }
+      if (m_runtime.Now() - m_clickTime >= kStageSeconds - 1e-9) return true;
+    }
+    return false;
+  }
+
+  // REVIVE on the retry screen: the run goes on from the checkpoint after its countdown.
+  bool Revive(StageResult& r) {
+    if (!TapAway(r, m_reborn, game::MainUI::Instance()->retryUI)) return false;
+    ++r.revives;
+    Wait live = WaitFor(kReadySeconds, [] { return game::PlayerControl::Instance()->IsRunning(); });
+    if (live == Wait::TimedOut) r.error = "the run did not go on " + SecondsText(kReadySeconds) + " after the revive";
+    if (live != Wait::Done) return false;
+    // The revive built the road anew.
+    if (m_player) m_player->RescanRoad();
+    return true;
+  }
+
+  // BONUS VIDEO with the meter's arrow on x5, then the wait for the video and its gold.
+  void Bonus(StageResult& r) {
+    // The arrow crosses the middle once a second.
+    Wait onTop = WaitFor(kMeterSeconds, [&] { return AutoPlayer::MeterReading(ArrowZ()) == 5; });
+    if (onTop == Wait::TimedOut) r.error = "the meter's arrow did not reach x5 within " + SecondsText(kMeterSeconds);
+    if (onTop != Wait::Done) return;
+
+    game::GameData& data = *game::GameData::Instance();
+    const int goldBefore = data.Gold();
+    const int collected = game::PlayerControl::Instance()->GetEatGold();
+    // The angle read now is the one the screen measures at the tap: clicks come before
+    // the tweens move in a frame.
+    const int multiplier = AutoPlayer::MeterReading(ArrowZ());
+    const double tapTime = m_runtime.Now();
+    if (!Tap(m_double)) return;
+    r.bonusTapped = true;
+    r.multiplier = multiplier;
+    if (!m_waitPanel->ActiveInHierarchy()) {
+      r.error = m_double.name + " " + m_double.path + " took no click";
+      return;
+    }
+
+    Wait answered = WaitFor(kVideoSeconds, [&] { return !m_waitPanel->ActiveInHierarchy(); });
+    r.bonusWaitSeconds = m_runtime.Now() - tapTime;
+    if (answered == Wait::TimedOut)
+      r.error = "the waiting panel was still up " + SecondsText(kVideoSeconds) + " after the bonus tap";
+    if (answered != Wait::Done) return;
+
+    // A granted video takes the button away; its gold lands once the flying coins are out.
+    r.bonusButtonShown = m_double.Shown();
+    if (!r.bonusButtonShown && collected * (r.multiplier - 1) > 0)
+      WaitFor(kGoldLandSeconds, [&] { return data.Gold() > goldBefore; });
+    r.bonusGold = data.Gold() - goldBefore;
+  }
+
+  float ArrowZ() const { return m_arrow->GetTransform().LocalEulerAngles().z; }
+
   // Built, readied, and the start screen waiting for its tap.
   bool Ready() const {
     rt::Ref<rt::GameObject> root = rt::GameObject::FindWithTag("RoadRoot");
-    if (!root || game::PlayerControl::Instance()->IsRunning() || !m_startButton ||
-        !m_startButton->ActiveInHierarchy())
-      return false;
+    if (!root || game::PlayerControl::Instance()->IsRunning() || !m_start.Shown()) return false;
     rt::Transform& parent = root->GetTransform();
     for (int i = 0; i < parent.ChildCount(); ++i) {
       const rt::GameObject& child = parent.GetChild(i).GetGameObject();
@@ -178,20 +317,21 @@ class StageRun {
     return false;
   }
 
-  StageResult& Finish(StageResult& r) {
+  // The run at its outcome (or where it stopped). A stage that never got to its start
+  // click has nothing of its own: what the character holds is the stage before's.
+  void Measure(StageResult& r) {
+    if (m_player) r.presses = 0;
+    if (m_clickFrame == 0) return;
     const game::PlayerControl& pc = *game::PlayerControl::Instance();
     r.gold = pc.GetEatGold();
     r.blocks = pc.GetPassBlock();
     r.blockCount = game::GameLogic::Instance()->GetBlockCount();
-    if (m_clickFrame != 0 && m_runtime.FrameCount() >= m_clickFrame) {
+    if (m_runtime.FrameCount() >= m_clickFrame) {
       r.frames = m_runtime.FrameCount() - m_clickFrame;
       r.gameSeconds = m_runtime.Now() - m_clickTime;
     }
-    r.goldTotal = game::GameData::Instance()->Gold();
-    // Counted from the scan at the click: a stage that never got there pressed nothing.
-    if (m_player) r.presses = m_clickFrame != 0 ? m_player->Presses() : 0;
-    rt::Log::Write(StageLine(r));
-    return r;
+    // Counted from the scan at the click.
+    if (m_player) r.presses = m_player->Presses();
   }
 
   rt::Runtime& m_runtime;
@@ -200,8 +340,9 @@ class StageRun {
   AutoPlayer* m_player;
   const InputScript* m_script;
   std::function<bool()> m_step;
-  rt::Ref<rt::GameObject> m_startButton;
-  std::string m_startPath;
+  Button m_start, m_next, m_retry, m_double, m_reborn;
+  rt::Ref<rt::GameObject> m_arrow;
+  rt::Ref<rt::GameObject> m_waitPanel;
   uint64_t m_clickFrame = 0;
   double m_clickTime = 0;
   bool m_stopped = false;
@@ -351,6 +492,9 @@ int RunGame(const Options& options, const char* argv0) {
   ro.assetsDir = options.assetsDir.empty() ? DefaultAssetsDir(argv0) : options.assetsDir;
   ro.dataDir = options.dataDir.empty() ? rt::PrefsStore::DefaultDataDir() : options.dataDir;
   ro.randomSeed = options.seed;
+  // The game's scene asks the ad network for its splash and its videos.
+  ro.adNetwork = true;
+  ro.adMode = options.adMode;
   rt::Runtime runtime(ro);
   game::RegisterGameTypes(runtime.Types());
 
@@ -414,24 +558,27 @@ int RunGame(const Options& options, const char* argv0) {
     auto record = [&](const StageResult& r) {
       headless.StageEnded(StageLine(r));
       report.stages.push_back(r);
+      report.revives += r.revives;
       failed = failed || !r.error.empty();
     };
-    if (options.stages) {
-      // The start-up builds the saved stage: make that the first of the range.
-      game::GameData::Instance()->SetCurStage(options.stages->first);
-      for (int s = options.stages->first; s <= options.stages->last && run.BoundsLeft(); ++s) {
-        record(run.Play(s, s != options.stages->first));
-        if (s == INT32_MAX) break;
-      }
-    } else {
-      // From the saved stage on until the bounds end: the next stage after a victory, the
-      // same one again after a death.
-      int s = game::GameData::Instance()->CurStage();
-      for (bool restart = false; run.BoundsLeft(); restart = true) {
-        StageResult r = run.Play(s, restart);
-        record(r);
-        if (!r.error.empty() || r.outcome == "timeout") break;
-        if (r.outcome == "victory" && s < INT32_MAX) ++s;
+    // A range starts from its first stage: the start-up builds the saved stage.
+    if (options.stages) game::GameData::Instance()->SetCurStage(options.stages->first);
+    // Without a range: from the saved stage on until the bounds end, NEXT after a victory
+    // and RETRY after a death. In a range a death ends it, unless retries are left.
+    const uint64_t slots = options.stages ? static_cast<uint64_t>(options.stages->last - options.stages->first) + 1 : 0;
+    uint64_t won = 0;
+    int retriesLeft = options.retries;
+    for (StageRun::Leave leave = StageRun::Leave::None; run.BoundsLeft();) {
+      StageResult r = run.Play(leave);
+      record(r);
+      if (!r.error.empty() || r.outcome == "timeout") break;
+      if (r.outcome == "victory") {
+        if (options.stages && ++won == slots) break;
+        retriesLeft = options.retries;
+        leave = StageRun::Leave::Next;
+      } else {
+        if (options.stages && retriesLeft-- == 0) break;
+        leave = StageRun::Leave::Retry;
       }
     }
     // In the window the game stays on after the range, on its outcome screen, until the

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "rt/SimulatedAds.h"
+
 namespace app {
 namespace {
 
@@ -18,6 +20,8 @@ bool ParseSeconds(std::string_view text, double& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out) && out >= 0;
 }
+
+constexpr uint64_t kMaxRetries = 1000;
 
 // A stage number: 1 or more, within the saved stage's 32-bit range.
 bool ParseStage(std::string_view text, int& out) {
@@ -60,6 +64,13 @@ bool ParseScreenshot(std::string_view text, Options::Screenshot& out) {
   if (file.size() < 5 || !file.ends_with(".png")) return false;
   out.file = std::filesystem::path(file);
   return true;
+}
+
+// "fill, load-error, ..." for the messages and the help text.
+std::string AdModeList() {
+  std::string list;
+  for (const std::string& mode : rt::AdNetworkSettings::Modes()) list += (list.empty() ? "" : ", ") + mode;
+  return list;
 }
 
 }  // namespace
@@ -110,11 +121,13 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
       continue;
     }
     if (noValue() && (name == "--fullscreen" || name == "--no-vsync" || name == "--gles" || name == "--offscreen" ||
-                      name == "--progress")) {
+                      name == "--progress" || name == "--bonus" || name == "--revive")) {
       if (name == "--fullscreen") o.fullscreen = true;
       else if (name == "--no-vsync") o.vsync = false;
       else if (name == "--gles") o.gles = true;
       else if (name == "--offscreen") o.offscreen = true;
+      else if (name == "--bonus") o.bonus = true;
+      else if (name == "--revive") o.revive = true;
       else o.progress = true;
       continue;
     }
@@ -137,6 +150,16 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
       if (!value(v) || !ParseStageRange(v, range))
         return fail("--stages needs a stage N or a range A-B with 1 <= A <= B, not \"" + std::string(v) + "\"");
       o.stages = range;
+    } else if (name == "--retries") {
+      uint64_t n = 0;
+      if (!value(v) || !ParseCount(v, n) || n > kMaxRetries)
+        return fail("--retries needs a number of retries, 0 to " + std::to_string(kMaxRetries));
+      o.retries = static_cast<int>(n);
+    } else if (name == "--ads") {
+      const auto& modes = rt::AdNetworkSettings::Modes();
+      if (!value(v) || std::find(modes.begin(), modes.end(), v) == modes.end())
+        return fail("--ads needs one of " + AdModeList() + ", not \"" + std::string(v) + "\"");
+      o.adMode = std::string(v);
     } else if (name == "--size") {
       if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WxH, each side 64 to 8192");
     } else if (name == "--fps") {
@@ -172,6 +195,11 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
   if (o.action != Options::Action::Run) return {o, {}};
   // Two sources of presses would fight over the one pointer.
   if (o.autoplay && !o.inputFile.empty()) return fail("--autoplay and --input cannot be used together");
+  // Only a run that goes from screen to screen has outcome screens to act on.
+  if ((o.bonus || o.revive) && !o.stages && !o.autoplay)
+    return fail("--bonus and --revive need --stages A-B or --autoplay");
+  // Without a range every death is retried already.
+  if (o.retries > 0 && !o.stages) return fail("--retries needs --stages A-B");
   if (o.headless) {
     // A range of stages ends by itself; anything else runs until its bounds.
     if (!o.stages && !o.frames && !o.seconds) return fail("a headless run needs --frames N, --seconds S or --stages A-B");
@@ -220,10 +248,19 @@ std::string Usage(std::string_view program) {
          "  --headless        run with no window, sound or GPU\n"
          "  --frames N        stop after N frames\n"
          "  --seconds S       stop after S seconds of game time (whichever bound comes first)\n"
-         "  --stages A-B      play stages A to B (or one stage N) once each, from the start\n"
-         "                    screen, and record how each ended: victory, death or timeout\n"
+         "  --stages A-B      play stages A to B (or one stage N) from the start screen, going on\n"
+         "                    through NEXT after each victory, and record how each ended:\n"
+         "                    victory, death or timeout; a death ends the range\n"
+         "  --retries N       after a death in the range, RETRY and play that stage again, up to\n"
+         "                    N times each (default 0)\n"
          "  --autoplay        the built-in player holds and releases; without --stages it plays\n"
-         "                    the saved stage and goes on stage after stage until the bounds end\n"
+         "                    the saved stage and goes on through NEXT after a victory and RETRY\n"
+         "                    after a death until the bounds end\n"
+         "  --bonus           on the victory screen, tap BONUS VIDEO with the arrow on x5, wait\n"
+         "                    for the video and its gold, then go on\n"
+         "  --revive          on the retry screen, tap REVIVE when it is offered\n"
+         "  --ads MODE        how the desktop ad network answers, over assets/settings/ads.json:\n"
+         "                    " + AdModeList() + "\n"
          "  --input FILE      replay the presses and clicks of a script (docs/headless.md)\n"
          "  --report FILE     write a JSON summary of the run: per stage and in all\n"
          "  --pace X          headless: X seconds of game time per second of wall time (0: flat out)\n"

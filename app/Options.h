@@ -49,6 +49,16 @@ struct Options {
   bool autoplay = false;
   /// --input FILE: scripted presses to replay (docs/headless.md). Empty: none.
   std::filesystem::path inputFile;
+  /// --retries N: after a death inside a range, RETRY and play that stage again, up to N
+  /// times per stage; without them a death ends the range.
+  int retries = 0;
+  /// --bonus: on the victory screen, tap BONUS VIDEO at the meter's x5 and wait for the reward.
+  bool bonus = false;
+  /// --revive: on the retry screen in revive mode, tap REVIVE.
+  bool revive = false;
+  /// --ads MODE: how the desktop ad network behaves, over assets/settings/ads.json (one of
+  /// rt::AdNetworkSettings::Modes()). Empty: as the file says.
+  std::string adMode;
 
   // The window (docs/window.md).
   /// --fullscreen: start fullscreen (F11 toggles).

@@ -26,6 +26,8 @@ std::string StageLine(const StageResult& r) {
   std::snprintf(seconds, sizeof seconds, "%.1f", r.gameSeconds);
   std::string line = "stage " + std::to_string(r.stage) + ": " + r.outcome + ", " + std::to_string(r.gold) + " gold, " +
                      std::to_string(r.blocks) + "/" + std::to_string(r.blockCount) + " blocks, " + seconds + " s";
+  if (r.revives > 0) line += ", " + std::to_string(r.revives) + (r.revives == 1 ? " revive" : " revives");
+  if (r.bonusTapped) line += ", bonus x" + std::to_string(r.multiplier) + " +" + std::to_string(r.bonusGold) + " gold";
   if (!r.error.empty()) line += " (" + r.error + ")";
   return line;
 }
@@ -43,6 +45,13 @@ std::string ReportJson(const RunReport& report) {
     s["game_seconds"] = Rounded(r.gameSeconds, 3);
     s["gold_total"] = r.goldTotal;
     if (r.presses >= 0) s["presses"] = r.presses;
+    s["revives"] = r.revives;
+    if (r.bonusTapped) {
+      s["multiplier"] = r.multiplier;
+      s["bonus_gold"] = r.bonusGold;
+      s["bonus_wait_seconds"] = Rounded(r.bonusWaitSeconds, 3);
+      s["bonus_button_shown"] = r.bonusButtonShown;
+    }
     if (!r.error.empty()) s["error"] = r.error;
     stages.push_back(std::move(s));
   }
@@ -53,6 +62,7 @@ std::string ReportJson(const RunReport& report) {
   j["wall_seconds"] = Rounded(report.wallSeconds, 4);
   j["peak_rss_kb"] = report.peakRssKb;
   j["gold_total"] = report.goldTotal;
+  j["revives"] = report.revives;
   return j.dump(2) + "\n";
 }
 

@@ -21,10 +21,22 @@ struct StageResult {
   /// From the start click to the outcome.
   uint64_t frames = 0;
   double gameSeconds = 0;
-  /// The saved gold at the outcome.
+  /// The saved gold when the stage's entry ends (after its bonus video, if any).
   int goldTotal = 0;
   /// Presses of the built-in player; -1 when it did not play.
   int presses = -1;
+  /// Revives in this run of the stage (REVIVE tapped); the entry goes on after each.
+  int revives = 0;
+  /// BONUS VIDEO tapped on the victory screen (--bonus); the members below only then.
+  bool bonusTapped = false;
+  /// The meter's multiplier where the arrow stood at the tap.
+  int multiplier = 0;
+  /// Gold the video added to the saved total.
+  int bonusGold = 0;
+  /// Game time from the tap until the waiting panel went.
+  double bonusWaitSeconds = 0;
+  /// BONUS VIDEO still shown once the video was over (nothing granted).
+  bool bonusButtonShown = false;
   /// Why the stage could not be played; empty when it was.
   std::string error;
 };
@@ -37,9 +49,12 @@ struct RunReport {
   long peakRssKb = 0;
   /// The saved gold at the end of the run.
   int goldTotal = 0;
+  /// Revives of all stages.
+  int revives = 0;
 };
 
-/// "stage 2: victory, 11 gold, 104/104 blocks, 61.2 s".
+/// "stage 2: victory, 11 gold, 104/104 blocks, 61.2 s", then ", 1 revive" and
+/// ", bonus x5 +44 gold" when there were any.
 std::string StageLine(const StageResult& r);
 /// The report as JSON text, members in a fixed order.
 std::string ReportJson(const RunReport& report);

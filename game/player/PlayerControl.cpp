@@ -43,6 +43,9 @@ constexpr float kGoldRise = 3;
 constexpr float kGoldRiseSeconds = 0.5f;
 constexpr float kVictoryScreenDelay = 3;
 constexpr const char* kTrailNames[] = {"TrailL", "TrailR"};
+// How the retry screen opens after a death: with the revive offer, or plain.
+constexpr const char* kShowReborn = "reborn";
+constexpr const char* kShowRetry = "retry";
 
 std::string F(float v) { return rt::Text::Float7(v); }
 
@@ -468,15 +471,15 @@ void PlayerControl::Dead(const std::string& aniName) {
   }
   rt::Tweens::KillTarget(&GetTransform());
   Sound("fail");
-  StartRoutine(ToShowReBorn(aniName, "retry"));
+  // A revive is offered once per stage, and only with a checkpoint of this run to go back to.
+  StartRoutine(ToShowReBorn(aniName, m_bCanReborn && m_bPassReborn ? kShowReborn : kShowRetry));
 }
 
 rt::Routine PlayerControl::ToShowReBorn(std::string aniName, std::string showMode) {
-  (void)showMode;
   co_await rt::EndOfFrame{};
   CrossFade(aniName);
   rt::Log::Write(">>>>>>>>>>>  switch to " + aniName);
-  MainUI::Instance()->ShowRetry(false);
+  MainUI::Instance()->ShowRetry(showMode == kShowReborn);
 }
 
 // ---- stage start and revive
@@ -513,7 +516,9 @@ void PlayerControl::ResetRunState() {
 
 void PlayerControl::StartRun() {
   ResetRunState();
+  // A checkpoint passed in an earlier run is no checkpoint of this one: its record is gone.
   m_bCanReborn = true;
+  m_bPassReborn = false;
   m_fBaseAngle = m_fFollowPitch = 0;
   m_nEatGold = 0;
   m_nPassBlock = 0;

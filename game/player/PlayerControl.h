@@ -86,8 +86,11 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   void PassGold(rt::Collider& other);
   void FinishStage(rt::Collider& other);
   rt::Routine ToShowNext(std::string aniName);
-  /// Ends the run once; later calls in the same run do nothing.
+  /// Ends the run once; later calls in the same run do nothing. The retry screen then
+  /// offers the revive when a checkpoint of this run is recorded and the stage's one
+  /// revive is not used yet.
   void Dead(const std::string& aniName);
+  /// showMode "reborn" opens the retry screen with the revive offer, "retry" without.
   rt::Routine ToShowReBorn(std::string aniName, std::string showMode);
   /// Back at the checkpoint with its heading, pitch and progress; like ResetPosition it ends
   /// what the run before it left pending.

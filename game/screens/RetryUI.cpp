@@ -1,8 +1,10 @@
 #include "screens/RetryUI.h"
 
 #include "core/GameData.h"
+#include "core/GameLogic.h"
 #include "rt/GameObject.h"
 #include "rt/Text.h"
+#include "screens/MainUI.h"
 
 namespace game {
 namespace {
@@ -15,6 +17,7 @@ void RetryUI::Describe(rt::TypeBuilder<RetryUI>& b) {
       .Field("txtCountdown", &RetryUI::txtCountdown)
       .Field("txtLevel", &RetryUI::txtLevel);
   b.Message("OnShowUI", &RetryUI::OnShowUI);
+  b.Operation("OnClickReborn", &RetryUI::OnClickReborn).Operation("OnClickRetry", &RetryUI::OnClickRetry);
 }
 
 void RetryUI::OnShowUI(bool bReborn) {
@@ -40,6 +43,17 @@ rt::Routine RetryUI::DelayShowRetry(int secs) {
   }
   txtCountdown->SetEnabled(false);
   btnRetry->SetActive(true);
+}
+
+void RetryUI::OnClickReborn() {
+  // Hiding this screen first also ends a countdown still running.
+  MainUI::Instance()->ShowGame();
+  GameLogic::Instance()->RebornGame();
+}
+
+void RetryUI::OnClickRetry() {
+  GameLogic::Instance()->StartGame(false);
+  MainUI::Instance()->ShowStart();
 }
 
 }  // namespace game

@@ -23,6 +23,19 @@ TEST(AutoPlayerTest, ReachGrowsWithSpeed) {
   EXPECT_LT(AutoPlayer::ReachAt(7), 8.0f);  // obstacles wanting opposite feet are 8 apart
 }
 
+TEST(AutoPlayerTest, ReadsTheMeterBySevenSectorsWithStrictBounds) {
+  struct Case {
+    float z;
+    int multiplier;
+  };
+  for (Case c : {Case{0, 5}, Case{12.8f, 5}, Case{-12.8f, 5}, Case{347.2f, 5}, Case{12.857142f, 4}, Case{13, 4},
+                 Case{40, 3}, Case{320, 3}, Case{-40, 3}, Case{64.2f, 3}, Case{64.3f, 2}, Case{89.9f, 2}, Case{90, 1},
+                 Case{270, 1}, Case{-90, 1}, Case{180, 1}, Case{360, 5}}) {
+    SCOPED_TRACE(c.z);
+    EXPECT_EQ(AutoPlayer::MeterReading(c.z), c.multiplier);
+  }
+}
+
 TEST(AutoPlayerTest, DecidesFromTheNearestVolumeWithinReach) {
   const float reach = 4;
   struct Case {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "rt/SimulatedAds.h"
+
 namespace {
 using app::Options;
 using app::ParseOptions;
@@ -50,6 +52,32 @@ TEST(OptionsTest, RunnerFlags) {
   ASSERT_TRUE(r.options) << r.error;
   EXPECT_EQ(r.options->inputFile, "presses.txt");
   EXPECT_FALSE(r.options->autoplay);
+  EXPECT_FALSE(r.options->bonus);
+  EXPECT_FALSE(r.options->revive);
+  EXPECT_EQ(r.options->retries, 0);
+  EXPECT_EQ(r.options->adMode, "");  // as the settings file says
+
+  r = ParseOptions(Args({"--headless", "--stages", "1-3", "--retries=2", "--bonus", "--revive", "--ads", "never"}));
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_EQ(r.options->retries, 2);
+  EXPECT_TRUE(r.options->bonus);
+  EXPECT_TRUE(r.options->revive);
+  EXPECT_EQ(r.options->adMode, "never");
+}
+
+TEST(OptionsTest, EveryAdModeIsTakenAndOthersAreRefusedWithTheList) {
+  for (const std::string& mode : rt::AdNetworkSettings::Modes()) {
+    auto r = ParseOptions(Args({"--ads", mode}));
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->adMode, mode);
+  }
+  for (const char* bad : {"sometimes", "", "FILL", "fill "}) {
+    auto r = ParseOptions(Args({"--ads", bad}));
+    EXPECT_FALSE(r.options) << bad;
+    EXPECT_EQ(r.error, std::string("--ads needs one of fill, load-error, skip, playback-error, slow, never, not \"") +
+                           bad + "\"");
+  }
+  EXPECT_NE(app::Usage("splitstride").find("fill, load-error, skip, playback-error, slow, never"), std::string::npos);
 }
 
 TEST(OptionsTest, WhatARunNeeds) {
@@ -66,6 +94,15 @@ TEST(OptionsTest, WhatARunNeeds) {
       {{"--headless", "--stages", "1", "--report"}, "--report needs a path"},
       {{"--headless", "--stages", "1", "--input="}, "--input needs a path"},
       {{"--headless", "--stages", "1", "--autoplay=yes"}, "unknown option --autoplay=yes"},
+      // The outcome screens are acted on only in a run that goes from screen to screen.
+      {{"--autoplay", "--bonus", "--revive"}, ""},
+      {{"--headless", "--frames", "10", "--bonus"}, "--bonus and --revive need --stages A-B or --autoplay"},
+      {{"--headless", "--frames", "10", "--revive"}, "--bonus and --revive need --stages A-B or --autoplay"},
+      {{"--headless", "--autoplay", "--seconds", "5", "--retries", "1"}, "--retries needs --stages A-B"},
+      {{"--headless", "--stages", "1", "--retries", "0"}, ""},
+      {{"--headless", "--stages", "1", "--retries", "-1"}, "--retries needs a number of retries, 0 to 1000"},
+      {{"--headless", "--stages", "1", "--retries", "1001"}, "--retries needs a number of retries, 0 to 1000"},
+      {{"--headless", "--stages", "1", "--bonus=yes"}, "unknown option --bonus=yes"},
       // The window plays until it is closed; its options are refused headless.
       {{}, ""},
       {{"--fullscreen", "--fps", "30", "--size", "1080x1920", "--no-vsync", "--gles"}, ""},
@@ -109,7 +146,8 @@ TEST(OptionsTest, WindowValuesAndScreenshotsInFrameOrder) {
 
 TEST(OptionsTest, UsageNamesTheRunnerFlags) {
   std::string usage = app::Usage("splitstride");
-  for (const char* flag : {"--stages A-B", "--autoplay", "--input FILE", "--report FILE"})
+  for (const char* flag : {"--stages A-B", "--autoplay", "--input FILE", "--report FILE", "--retries N", "--bonus",
+                           "--revive", "--ads MODE"})
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }
 

@@ -28,6 +28,16 @@ TEST(RunReportTest, StageLine) {
   bad.error = "the stage was not ready to start after 10 s";
   EXPECT_EQ(app::StageLine(bad),
             "stage 2: timeout, 11 gold, 104/104 blocks, 61.2 s (the stage was not ready to start after 10 s)");
+  // Revives and a bonus video only when there were any.
+  StageResult more = Stage2();
+  more.revives = 1;
+  more.bonusTapped = true;
+  more.multiplier = 5;
+  more.bonusGold = 44;
+  EXPECT_EQ(app::StageLine(more), "stage 2: victory, 11 gold, 104/104 blocks, 61.2 s, 1 revive, bonus x5 +44 gold");
+  more.revives = 2;
+  more.bonusGold = 0;
+  EXPECT_EQ(app::StageLine(more), "stage 2: victory, 11 gold, 104/104 blocks, 61.2 s, 2 revives, bonus x5 +0 gold");
 }
 
 TEST(RunReportTest, JsonKeepsTheFixedMemberNames) {
@@ -42,7 +52,7 @@ TEST(RunReportTest, JsonKeepsTheFixedMemberNames) {
   std::vector<std::string> top;
   for (auto& [k, v] : j.items()) top.push_back(k);
   EXPECT_EQ(top, (std::vector<std::string>{"stages", "frames", "game_seconds", "wall_seconds", "peak_rss_kb",
-                                           "gold_total"}));
+                                           "gold_total", "revives"}));
   const auto& s = j["stages"][0];
   EXPECT_EQ(s["stage"], 2);
   EXPECT_EQ(s["outcome"], "victory");
@@ -53,9 +63,23 @@ TEST(RunReportTest, JsonKeepsTheFixedMemberNames) {
   EXPECT_EQ(s["game_seconds"], 61.2);
   EXPECT_FALSE(s.contains("presses"));  // only when the built-in player played
   EXPECT_FALSE(s.contains("error"));
+  EXPECT_EQ(s["revives"], 0);
+  EXPECT_FALSE(s.contains("multiplier"));  // only when BONUS VIDEO was tapped
+  EXPECT_FALSE(s.contains("bonus_gold"));
   EXPECT_EQ(j["game_seconds"], 63.333);
   EXPECT_EQ(j["wall_seconds"], 0.0212);
   EXPECT_EQ(j["peak_rss_kb"], 21000);
+
+  report.stages[0].bonusTapped = true;
+  report.stages[0].multiplier = 5;
+  report.stages[0].bonusGold = 44;
+  report.stages[0].bonusWaitSeconds = 2.31666;
+  report.stages[0].bonusButtonShown = false;
+  j = nlohmann::ordered_json::parse(app::ReportJson(report));
+  EXPECT_EQ(j["stages"][0]["multiplier"], 5);
+  EXPECT_EQ(j["stages"][0]["bonus_gold"], 44);
+  EXPECT_EQ(j["stages"][0]["bonus_wait_seconds"], 2.317);
+  EXPECT_EQ(j["stages"][0]["bonus_button_shown"], false);
 }
 
 }  // namespace

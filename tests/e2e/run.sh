@@ -22,6 +22,7 @@ grep -Eq '^splitstride [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "version lin
 expect_rc 0 help -- "$bin" --help
 grep -q -- '--frames' "$work/out" || fail "help does not list --frames"
 grep -q -- '--stages A-B' "$work/out" || fail "help does not list --stages"
+grep -q -- '--ads MODE' "$work/out" || fail "help does not list --ads"
 
 expect_rc 64 "unknown flag" -- "$bin" --headless --frames 1 --no-such-flag
 grep -q 'unknown option --no-such-flag' "$work/err" || fail "unknown flag not named"
@@ -70,12 +71,129 @@ grep -qx '>>>>>>>>>>>  switch to win' "$work/auto.log" || fail "no victory clip 
   || fail "stage lines missing from the autoplay log"
 if grep -q '^error: ' "$work/auto.log"; then fail "errors in the autoplay log"; grep '^error: ' "$work/auto.log"; fi
 
-# Nobody presses: a death is an outcome, not a failure.
+# Nobody presses: a death is an outcome, not a failure, and it ends the range.
 expect_rc 0 "no presses 1-3" -- "$bin" --headless --stages 1-3 --report "$work/idle.json" \
   --assets "$assets" --data-dir "$work/idle" --log "$work/idle.log"
-python3 -c 'import json,sys; r=json.load(open(sys.argv[1])); sys.exit(0 if any(s["outcome"] == "death" for s in r["stages"]) else 1)' \
-  "$work/idle.json" || fail "no death without presses"
+python3 -c 'import json,sys; s=json.load(open(sys.argv[1]))["stages"]; sys.exit(0 if [(x["stage"], x["outcome"]) for x in s] == [(1, "death")] else 1)' \
+  "$work/idle.json" || { fail "a death without presses does not end the range"; cat "$work/idle.json"; }
 grep -qx '>>>>>>>>>>>  switch to die' "$work/idle.log" || fail "no death clip without presses"
+
+# The first launch on a data folder shows no splash, the second does; "logintime" counts them.
+for n in 1 2; do
+  expect_rc 0 "launch $n" -- "$bin" --headless --frames 60 --assets "$assets" --data-dir "$work/launches" \
+    --log "$work/launch$n.log"
+  logins=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["int"].get("logintime"))' "$work/launches/prefs.json")
+  [ "$logins" = "$n" ] || fail "logintime $logins after launch $n"
+done
+if grep -q '^splash' "$work/launch1.log"; then fail "a splash on the first launch"; grep '^splash' "$work/launch1.log"; fi
+grep -qx 'splash load OnSuccess:' "$work/launch2.log" || fail "no splash on the second launch"
+grep -qx 'splash Ad OnAdShow' "$work/launch2.log" || fail "the second launch's splash was not shown"
+
+# Held over the first obstacles, then let go: the character dies after the checkpoint, and
+# the retry screen offers REVIVE.
+printf '# over the bar and the spikes, past the checkpoint, into the next bar\n1 hold 390\n' >"$work/checkpoint.txt"
+# Without --revive the runner waits out the countdown for RETRY; --retries 1 plays the stage
+# once more, the same way.
+expect_rc 0 "retry after a death" -- "$bin" --headless --stages 1-2 --retries 1 --input "$work/checkpoint.txt" \
+  --report "$work/retry.json" --assets "$assets" --data-dir "$work/retry" --log "$work/retry.log"
+python3 - "$work/retry.json" <<'PY' || { fail "retry after a death"; cat "$work/retry.json"; }
+import json, sys
+r = json.load(open(sys.argv[1]))
+s = r["stages"]
+ok = [(x["stage"], x["outcome"], x["revives"]) for x in s] == [(1, "death", 0), (1, "death", 0)]
+ok = ok and all(x["frames"] > 0 and x["blocks"] > 14 for x in s) and r["revives"] == 0
+# The second attempt waited for RETRY: 3 s of countdown after the first death.
+ok = ok and r["frames"] >= s[0]["frames"] + s[1]["frames"] + 180
+sys.exit(0 if ok else 1)
+PY
+[ "$(grep -cx '>>>>>>>>>>>  switch to die' "$work/retry.log")" -eq 2 ] || fail "not two deaths with --retries 1"
+
+# --revive taps REVIVE: the run goes on from the checkpoint within the same entry, and the
+# next death (no second revive) ends it.
+expect_rc 0 "revive" -- "$bin" --headless --stages 1 --revive --input "$work/checkpoint.txt" \
+  --report "$work/revive.json" --assets "$assets" --data-dir "$work/revive" --log "$work/revive.log"
+python3 - "$work/revive.json" <<'PY' || { fail "revive"; cat "$work/revive.json"; }
+import json, sys
+r = json.load(open(sys.argv[1]))
+s = r["stages"]
+sys.exit(0 if [(x["stage"], x["outcome"], x["revives"]) for x in s] == [(1, "death", 1)] and r["revives"] == 1 else 1)
+PY
+grep -qE '^stage 1: death, [0-9]+ gold, [0-9]+/[0-9]+ blocks, [0-9.]+ s, 1 revive$' "$work/revive.log" \
+  || fail "no revive in the stage line"
+[ "$(grep -cx '>>>>>>>>>>>  switch to die' "$work/revive.log")" -eq 2 ] || fail "not a death before and after the revive"
+
+# --bonus: on each victory screen the built-in player taps BONUS VIDEO with the arrow on x5
+# and the video's gold lands: the saved gold is five times what was picked up, and the log
+# tells each video, in order.
+expect_rc 0 "bonus videos" -- "$bin" --headless --autoplay --bonus --ads fill --stages 1-3 --report "$work/bonus.json" \
+  --assets "$assets" --data-dir "$work/bonus" --log "$work/bonus.log"
+python3 - "$work/bonus.json" "$work/bonus/prefs.json" "$work/bonus.log" <<'PY' || { fail "bonus videos"; cat "$work/bonus.json"; }
+import json, sys
+report = json.load(open(sys.argv[1]))
+saved = json.load(open(sys.argv[2]))["int"]
+stages = report["stages"]
+problems = []
+if [(s["stage"], s["outcome"]) for s in stages] != [(1, "victory"), (2, "victory"), (3, "victory")]:
+    problems.append("stages %s" % [(s["stage"], s["outcome"]) for s in stages])
+for s in stages:
+    if (s.get("multiplier"), s.get("bonus_gold"), s.get("bonus_button_shown")) != (5, s["gold"] * 4, False):
+        problems.append("stage %d: x%s, %s bonus gold for %d picked up" % (s["stage"], s.get("multiplier"), s.get("bonus_gold"), s["gold"]))
+gold = sum(s["gold"] for s in stages) * 5
+if gold <= 0 or gold != saved.get("gold") or gold != report["gold_total"] or stages[-1]["gold_total"] != gold:
+    problems.append("%d wanted, %s saved, %s total" % (gold, saved.get("gold"), report["gold_total"]))
+wanted = ["OnRewardVideoAdLoad", "rewardVideoAd show", "rewardVideoAd complete",
+          "rewardVideoAd verify:True amount:1 name:gold", "rewardVideoAd close"]
+seen = [l.rstrip("\n") for l in open(sys.argv[3]) if l.rstrip("\n") in wanted]
+if seen != wanted * 3: problems.append("video lines %s" % seen)
+for p in problems: print("  " + p)
+sys.exit(1 if problems else 0)
+PY
+[ "$(grep -cE '^stage [123]: victory, [0-9]+ gold, [0-9]+/[0-9]+ blocks, [0-9.]+ s, bonus x5 \+[0-9]+ gold$' "$work/bonus.log")" -eq 3 ] \
+  || fail "bonus stage lines missing"
+if grep -q '^error: ' "$work/bonus.log"; then fail "errors in the bonus log"; grep '^error: ' "$work/bonus.log"; fi
+
+# A video that never loads: the ad manager gives up after 10 s, the waiting panel goes, the
+# bonus button stays, and the range goes on through NEXT.
+expect_rc 0 "bonus, no answer" -- "$bin" --headless --autoplay --bonus --ads never --stages 1-2 \
+  --report "$work/never.json" --assets "$assets" --data-dir "$work/never" --log "$work/never.log"
+python3 - "$work/never.json" <<'PY' || { fail "bonus with no answer"; cat "$work/never.json"; }
+import json, sys
+r = json.load(open(sys.argv[1]))
+s = r["stages"]
+ok = [(x["stage"], x["outcome"], x["bonus_gold"], x["bonus_button_shown"]) for x in s] == [(1, "victory", 0, True), (2, "victory", 0, True)]
+ok = ok and all(10 <= x["bonus_wait_seconds"] < 11 for x in s) and r["gold_total"] == sum(x["gold"] for x in s)
+sys.exit(0 if ok else 1)
+PY
+
+# A skipped video grants nothing, and BONUS VIDEO is still there after it.
+expect_rc 0 "bonus, skipped" -- "$bin" --headless --autoplay --bonus --ads skip --stages 1 \
+  --report "$work/skip.json" --assets "$assets" --data-dir "$work/skip" --log "$work/skip.log"
+python3 - "$work/skip.json" <<'PY' || { fail "skipped bonus video"; cat "$work/skip.json"; }
+import json, sys
+r = json.load(open(sys.argv[1]))
+s = r["stages"]
+sys.exit(0 if [(x["multiplier"], x["bonus_gold"], x["bonus_button_shown"]) for x in s] == [(5, 0, True)] and r["gold_total"] == s[0]["gold"] else 1)
+PY
+grep -qx 'rewardVideoAd skip' "$work/skip.log" || fail "no skip line in the log"
+if grep -q '^rewardVideoAd complete' "$work/skip.log"; then fail "a skipped video completed"; fi
+
+# A button that takes no click stops the range with a stage error: here NEXT, unbound.
+cp -rs "$assets" "$work/unbound"
+rm "$work/unbound/UI/Canvas.prefab.json"
+python3 - "$assets/UI/Canvas.prefab.json" "$work/unbound/UI/Canvas.prefab.json" <<'PY'
+import json, sys
+canvas = json.load(open(sys.argv[1]))
+def unbind(node):
+    if node.get("name") == "btnNext":
+        for c in node.get("components", []): c.pop("onClick", None)
+    for child in node.get("children", []): unbind(child)
+for root in canvas["objects"] if "objects" in canvas else [canvas]: unbind(root)
+json.dump(canvas, open(sys.argv[2], "w"))
+PY
+expect_rc 1 "next takes no click" -- "$bin" --headless --autoplay --stages 1-2 --report "$work/unbound.json" \
+  --assets "$work/unbound" --data-dir "$work/unbound-data" --log "$work/unbound.log"
+python3 -c 'import json,sys; s=json.load(open(sys.argv[1]))["stages"]; sys.exit(0 if [x["outcome"] for x in s] == ["victory", "timeout"] and s[1].get("error") == "the next button Canvas/NextUI/btnNext took no click" else 1)' \
+  "$work/unbound.json" || { fail "an unbound NEXT is not a stage error"; cat "$work/unbound.json"; }
 
 # The bounds count the whole run: a stage cut short is a timeout.
 expect_rc 0 "stage cut short" -- "$bin" --headless --autoplay --stages 2 --frames 300 --report "$work/cut.json" \
@@ -107,6 +225,9 @@ expect_rc 64 "bad stage range" -- "$bin" --headless --stages 3-1
 grep -q -- '--stages needs a stage N or a range A-B with 1 <= A <= B' "$work/err" || fail "bad range not explained"
 expect_rc 64 "stage 0" -- "$bin" --headless --stages 0
 expect_rc 64 "autoplay with a script" -- "$bin" --headless --stages 1 --autoplay --input "$work/start.txt"
+expect_rc 64 "unknown ad mode" -- "$bin" --headless --stages 1 --ads sometimes
+grep -qF -- '--ads needs one of fill, load-error, skip, playback-error, slow, never, not "sometimes"' "$work/err" \
+  || fail "unknown ad mode not explained"
 
 # A data folder that cannot be made (under a plain file; root can write anywhere else):
 # the run still plays every frame, says so once, and the exit status tells.
