@@ -258,15 +258,16 @@ TEST_F(JniHostTest, TheSplashCallReachesJavaWithItsArguments) {
 
 TEST_F(JniHostTest, ConvertsEachKindOfValue) {
   HostObject probe = New(kProbeClass), bridge = Bridge();
-  // A NUL and a character past U+FFFF, which plain UTF-8 would lose on the way.
-  const std::string text("h\xC3\xA9llo \0 \xF0\x9F\x8E\x88", 13);
+  // A NUL and a character past U+FFFF, which plain UTF-8 would lose on the way, and a
+  // broken byte, which becomes U+FFFD.
+  const std::string text("h\xC3\xA9llo \0 \xF0\x9F\x8E\x88\xFF", 14);
   probe.CallVoid("note", {true, int64_t{-7}, int64_t{1} << 40, 2.5, text, bridge.Value(), HostValue{}});
   jobject p = JniHost::JavaObject(probe);
   EXPECT_TRUE(env->GetBooleanField(p, FieldOf(probe, "flag", "Z")));
   EXPECT_EQ(env->GetIntField(p, FieldOf(probe, "count", "I")), -7);
   EXPECT_EQ(env->GetLongField(p, FieldOf(probe, "big", "J")), int64_t{1} << 40);
   EXPECT_EQ(env->GetDoubleField(p, FieldOf(probe, "ratio", "D")), 2.5);
-  EXPECT_EQ(TextField(probe, "text"), std::u16string(u"h\u00E9llo \0 \U0001F388", 10));
+  EXPECT_EQ(TextField(probe, "text"), std::u16string(u"h\u00E9llo \0 \U0001F388\uFFFD", 11));
   EXPECT_EQ(ObjectField(probe, "extra", "Ljava/lang/Object;"), bridge);
   EXPECT_FALSE(ObjectField(probe, "context", "Landroid/content/Context;"));
 
