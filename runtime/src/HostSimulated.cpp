@@ -4,11 +4,137 @@
 #include <vector>
 
 #include "rt/Host.h"
+#include "rt/HostBackend.h"
 
 namespace rt {
 
+// --- The stand-in's classes, objects, method ids and arguments -------------------------
+
 namespace {
-// Live hosts in the order they were made; the last is current, whichever goes first.
+
+// Parameter count of a JNI signature such as "(Landroid/content/Context;I[J)V"; -1 when
+// it cannot be read.
+int ParameterCount(std::string_view sig) {
+  if (sig.empty() || sig[0] != '(') return -1;
+  int count = 0;
+  size_t i = 1;
+  while (i < sig.size() && sig[i] != ')') {
+    while (i < sig.size() && sig[i] == '[') ++i;
+    if (i >= sig.size()) return -1;
+    if (sig[i] == 'L') {
+      size_t end = sig.find(';', i);
+      if (end == std::string_view::npos) return -1;
+      i = end + 1;
+    } else {
+      ++i;
+    }
+    ++count;
+  }
+  return i < sig.size() ? count : -1;
+}
+
+// Only ever held by shared_ptr (HostClass::Make).
+struct SimClass final : HostClassData, std::enable_shared_from_this<SimClass> {
+  HostClassDef def;
+
+  explicit SimClass(HostClassDef d) : def(std::move(d)) {}
+  const std::string& Name() const override { return def.name; }
+  HostObject GetStaticObject(std::string_view field) const override {
+    auto it = def.staticFields.find(field);
+    return it == def.staticFields.end() ? HostObject{} : it->second;
+  }
+  HostObject CallStaticObject(std::string_view method) const override {
+    auto it = def.staticMethods.find(method);
+    if (it == def.staticMethods.end()) throw HostException("java/lang/NoSuchMethodError", def.name + "." + std::string(method));
+    return it->second ? it->second({}) : HostObject{};
+  }
+  void SetStaticObject(std::string_view field, const HostObject& value) override {
+    def.staticFields.insert_or_assign(std::string(field), value);
+  }
+  JniMethodId GetMethodId(std::string_view name, std::string_view signature) const override;
+};
+
+// A method of a stand-in class: the class keeps its definition alive.
+struct SimMethod final : HostMethodData {
+  std::shared_ptr<const SimClass> cls;
+  const HostClassDef::Method* method = nullptr;
+};
+
+struct SimArgs final : HostArgsData {
+  std::vector<HostValue> values;
+  size_t Size() const override { return values.size(); }
+  void Release() override {}
+};
+
+struct SimObject final : HostObjectData {
+  HostClass cls;
+  std::shared_ptr<void> native;
+
+  HostClass GetClass() const override { return cls; }
+  std::shared_ptr<void> Native() const override { return native; }
+  JniMethodId FindVoidMethod(std::string_view name, size_t) const override {
+    // The first of that name; the call checks the argument count.
+    if (auto* c = dynamic_cast<const SimClass*>(cls.Data().get()))
+      for (const auto& m : c->def.methods)
+        if (m.name == name) return c->GetMethodId(m.name, m.signature);
+    throw HostException("java/lang/NoSuchMethodError", cls.Name() + "." + std::string(name));
+  }
+  std::shared_ptr<HostArgsData> ConvertArgs(const std::vector<HostValue>& values) const override {
+    return ConvertSimulatedArgs(values);
+  }
+  void CallVoidMethod(const HostObject& self, const HostMethodData& id, const HostArgsData* args) const override {
+    auto* m = dynamic_cast<const SimMethod*>(&id);
+    if (!m) throw HostException("java/lang/IllegalArgumentException", "method id of another host");
+    static const std::vector<HostValue> none;
+    const std::vector<HostValue>* values = &none;
+    if (args) {
+      auto* a = dynamic_cast<const SimArgs*>(args);
+      if (!a) throw HostException("java/lang/IllegalArgumentException", "arguments converted by another host");
+      values = &a->values;
+    }
+    const HostClassDef::Method& method = *m->method;
+    int expected = ParameterCount(method.signature);
+    if (expected >= 0 && expected != static_cast<int>(values->size()))
+      throw HostException("java/lang/IllegalArgumentException", method.name + method.signature + " called with " +
+                                                                     std::to_string(values->size()) + " arguments");
+    if (method.fn) method.fn(self, *values);
+  }
+};
+
+JniMethodId SimClass::GetMethodId(std::string_view name, std::string_view signature) const {
+  for (const auto& m : def.methods)
+    if (m.name == name && m.signature == signature) {
+      auto id = std::make_shared<SimMethod>();
+      id->cls = shared_from_this();  // keeps the definition the id points into
+      id->method = &m;
+      return JniMethodId(std::move(id));
+    }
+  return {};
+}
+
+}  // namespace
+
+std::shared_ptr<HostArgsData> ConvertSimulatedArgs(const std::vector<HostValue>& values) {
+  auto args = std::make_shared<SimArgs>();
+  args->values = values;
+  for (const auto& v : values)
+    if (auto* p = std::get_if<std::shared_ptr<HostObjectData>>(&v); p && *p) ++args->references;
+  return args;
+}
+
+HostClass HostClass::Make(HostClassDef def) { return HostClass(std::make_shared<SimClass>(std::move(def))); }
+
+HostObject HostObject::Make(const HostClass& cls, std::shared_ptr<void> native) {
+  auto data = std::make_shared<SimObject>();
+  data->cls = cls;
+  data->native = std::move(native);
+  return HostObject(std::move(data));
+}
+
+// --- SimulatedHost ----------------------------------------------------------------------
+
+namespace {
+// Live stand-ins in the order they were made.
 std::vector<SimulatedHost*> g_liveHosts;
 
 // Android views learn of being put up and taken down through these two calls; the ad
@@ -101,6 +227,10 @@ SimulatedHost* SimulatedHost::Current() { return g_liveHosts.empty() ? nullptr :
 
 void SimulatedHost::DefineClass(const HostClass& cls) {
   if (cls) m_state->classes.insert_or_assign(cls.Name(), cls);
+}
+
+std::shared_ptr<HostArgsData> SimulatedHost::ConvertArgs(const std::vector<HostValue>& values) const {
+  return ConvertSimulatedArgs(values);
 }
 
 HostClass SimulatedHost::FindClass(std::string_view name) const {

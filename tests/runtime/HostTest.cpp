@@ -166,6 +166,19 @@ TEST_F(HostTest, ReleaseArgsRunsWhenTheCallThrows) {
   EXPECT_FALSE(host.SplashView());
 }
 
+TEST_F(HostTest, CopiesOfConvertedArgumentsShareOneRelease) {
+  int before = Jni::LiveReferences();
+  std::vector<rt::HostValue> values{Activity().Value(), std::string("text"), int64_t{3}};
+  rt::JniArgs args = Jni::MakeArgs(values);
+  rt::JniArgs copy = args;
+  EXPECT_EQ(Jni::LiveReferences(), before + 1);  // only the object holds a reference here
+  Jni::ReleaseArgs(values, args);
+  EXPECT_TRUE(copy.Released());
+  Jni::ReleaseArgs(values, copy);
+  EXPECT_EQ(Jni::LiveReferences(), before);
+  EXPECT_EQ(rt::HostBridge::Current(), &host);
+}
+
 TEST_F(HostTest, BridgeObjectsOutlivingTheHostGoQuiet) {
   HostObject bridge, activity;
   {
