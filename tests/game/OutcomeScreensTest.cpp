@@ -283,6 +283,28 @@ TEST(OutcomeScreensTest, ACompletedVideoPaysTheStageGoldTimesTheMultiplierOnceAf
   EXPECT_EQ(s.ArrowZ(), stopped);
 }
 
+// The shower takes up to 1.8 s and NEXT is free again as soon as the video is over: leaving
+// then ends the shower, but the video was watched and its gold is not lost.
+TEST(OutcomeScreensTest, NextDuringTheGoldShowerStillPaysTheBonusOnce) {
+  Session s;
+  s.Play(Levels({Level(kGold), Level(Straights(1))}));
+  ASSERT_TRUE(s.RunToVictory());
+  const int before = s.Gold();
+  ASSERT_TRUE(AimArrow(s, 4));
+  s.Tap("NextUI/btnDouble");
+  ASSERT_TRUE(s.StepUntil([&] { return s.Canvas().Find("GoldImage") != nullptr; }, 5));
+  s.m_runtime.Step(kFrame);
+  ASSERT_EQ(s.Gold(), before);
+  s.Tap("NextUI/btnNext");
+  EXPECT_TRUE(s.Shown("StartUI"));
+  EXPECT_EQ(s.Stage(), 2);
+  EXPECT_EQ(s.Gold(), before + 4 * 3);
+  EXPECT_EQ(s.Text("GoldUI/txtGold"), std::to_string(before + 12));
+  s.m_runtime.Simulate(2);
+  EXPECT_EQ(s.Gold(), before + 12);
+  EXPECT_EQ(s.Canvas().Find("GoldImage"), nullptr) << "the images in flight land and go";
+}
+
 TEST(OutcomeScreensTest, TheGoldImagesFlyFromTheStartMarkToTheGoldCounterAboveTheScreens) {
   Session s;
   s.Play(Levels({Level(kGold)}));
