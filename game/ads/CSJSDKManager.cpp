@@ -277,7 +277,7 @@ bool CSJSDKManager::RewardVideoAdListener::Answers() const {
   auto self = Instance();
   if (!self) return true;
   if (m_nRequest != 0 && m_nRequest <= self->m_nRewardGivenUp) {
-    ShowDebug("OnRewardVideoAdLoad after its time-out: dropped");
+    ShowDebug("RewardLoad answer after its time-out: dropped");
     return false;
   }
   // The handler hears this answer, so no time-out may follow it.
