@@ -35,8 +35,9 @@ class NextUI : public rt::Behaviour {
   void TweenRateArrow();
   /// The multiplier (1 to 5) for the arrow's present angle.
   int CheckRate();
-  /// The multiplier for an arrow angle z in degrees (any turn): seven equal sectors over
-  /// the half turn, ×5 in the middle, ×1 only at ±90° and beyond.
+  /// The multiplier for an arrow angle z in degrees, in [0, 360) as the arrow reports it
+  /// (or in (-180, 180]): seven equal sectors over the half turn, ×5 in the middle, ×1 only
+  /// at ±90° and beyond.
   static int RateOfAngle(float z);
 
   /// The next-stage button: the stage after this one (after the last, stage 1), from the
