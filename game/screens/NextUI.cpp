@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "ads/CSJSDKManager.h"
 #include "core/GameConfig.h"
@@ -55,6 +56,8 @@ void NextUI::OnDisable() {
   // The swing is endless and outlives the hidden screen otherwise: every victory would add
   // one more tween turning the same arrow, frame after frame, for the rest of the run.
   if (rateArrow) rt::Tweens::KillTarget(&Arrow());
+  // NEXT during the shower stops it; the video was watched, so its gold is not lost.
+  PayShowerGold();
 }
 
 void NextUI::OnShowUI() {
@@ -140,6 +143,7 @@ void NextUI::OnRewardAdCallBack(const std::string& callName, const std::string& 
 }
 
 rt::Routine NextUI::ShowAddGold(int nGold) {
+  m_nShowerGold += nGold;
   rt::TemplatePtr image = rt::Assets::Current().LoadTemplate(kGoldImagePath);
   // The video has been watched: a missing picture costs the shower, not the gold.
   if (!image) rt::Log::Error(std::string("gold image ") + kGoldImagePath + " is missing; the bonus is paid without it");
@@ -157,9 +161,16 @@ rt::Routine NextUI::ShowAddGold(int nGold) {
     }
     co_await rt::Seconds{rt::Random::Range(0.0f, kGoldMaxPause)};
   }
-  GameData& data = *GameData::Instance();
-  data.SetGold(data.Gold() + nGold);
-  GoldUI::Instance()->UpdateGold();
+  PayShowerGold();
+}
+
+void NextUI::PayShowerGold() {
+  if (m_nShowerGold == 0) return;
+  // At shutdown the saved data may be gone before this screen.
+  auto data = GameData::Instance();
+  if (!data) return;
+  data->SetGold(data->Gold() + std::exchange(m_nShowerGold, 0));
+  if (auto counter = GoldUI::Instance()) counter->UpdateGold();
 }
 
 void NextUI::OnCompleteAddGold(rt::Ref<rt::GameObject> gold) { rt::Destroy(gold); }

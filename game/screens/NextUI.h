@@ -24,7 +24,8 @@ class NextUI : public rt::Behaviour {
   /// "OnClickDouble".
   static void Describe(rt::TypeBuilder<NextUI>& b);
 
-  /// Hiding the screen, however it happens, ends the arrow's swing.
+  /// Hiding the screen, however it happens, ends the arrow's swing, and pays at once the
+  /// bonus of a gold shower it cut short.
   void OnDisable() override;
 
   /// Shows the bonus button, the stage number and the gold picked up, and starts the arrow.
@@ -34,8 +35,9 @@ class NextUI : public rt::Behaviour {
   void TweenRateArrow();
   /// The multiplier (1 to 5) for the arrow's present angle.
   int CheckRate();
-  /// The multiplier for an arrow angle z in degrees (any turn): seven equal sectors over
-  /// the half turn, ×5 in the middle, ×1 only at ±90° and beyond.
+  /// The multiplier for an arrow angle z in degrees, in [0, 360) as the arrow reports it
+  /// (or in (-180, 180]): seven equal sectors over the half turn, ×5 in the middle, ×1 only
+  /// at ±90° and beyond.
   static int RateOfAngle(float z);
 
   /// The next-stage button: the stage after this one (after the last, stage 1), from the
@@ -48,7 +50,8 @@ class NextUI : public rt::Behaviour {
   /// video; on completion pays the extra gold once; on anything else pays nothing.
   void OnRewardAdCallBack(const std::string& callName, const std::string& message);
   /// Launches the twelve gold images towards the gold counter, then adds nGold to the
-  /// saved gold. Owned by the screen: hiding it first ends the routine without the gold.
+  /// saved gold. Owned by the screen: hiding it first ends the routine (the images already
+  /// launched land all the same), and the gold is added then.
   rt::Routine ShowAddGold(int nGold);
   /// One gold image has landed: it goes.
   void OnCompleteAddGold(rt::Ref<rt::GameObject> gold);
@@ -75,8 +78,13 @@ class NextUI : public rt::Behaviour {
   // The arrow's transform: the key its tweens are made, paused and killed by.
   rt::Transform& Arrow() const;
 
+  // Adds the gold of the shower under way to the saved gold, once, and shows the new total.
+  void PayShowerGold();
+
   // Extra gold waiting for a completed video; 0 when nothing is pending.
   int awardAdGold = 0;
+  // Gold of a completed video that its shower has not added yet.
+  int m_nShowerGold = 0;
 };
 
 }  // namespace game

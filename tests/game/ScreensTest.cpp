@@ -19,6 +19,8 @@
 #include "rt/Log.h"
 #include "rt/Runtime.h"
 #include "rt/Template.h"
+#include "rt/Transform.h"
+#include "rt/Tween.h"
 #include "rt/Ui.h"
 #include "screens/GameUI.h"
 #include "screens/GoldUI.h"
@@ -484,3 +486,60 @@ TEST_F(ScreensTest, TheMeterShowsEachMultiplierInItsOwnSector) {
 }
 
 }  // namespace
+
+// The meter's seven sectors, on the angle as the arrow reports it ([0, 360)): strict bounds,
+// so an angle on a bound counts to the outer sector, and the far side mirrors the near one.
+TEST_F(ScreensTest, TheMeterReadsTheMultiplierOffTheArrowsAngle) {
+  struct Case {
+    float z;
+    int rate;
+  };
+  const Case bounds[] = {
+      {0, 5},
+      {std::nextafter(12.857142f, 0.0f), 5},
+      {12.857142f, 4},  // 90/7 in single precision
+      {std::nextafter(38.571426f, 0.0f), 4},
+      {38.571426f, 3},
+      {40, 3},
+      {std::nextafter(64.28571f, 0.0f), 3},
+      {64.28571f, 2},
+      {89.9f, 2},
+      {std::nextafter(90.0f, 0.0f), 2},
+      {90, 1},
+      {135, 1},
+      {180, 1},
+      {200, 1},  // -160
+      {270, 1},  // -90
+      {290, 2},  // -70
+      {320, 3},  // -40
+      {330, 4},  // -30
+      {350, 5},  // -10
+  };
+  for (const Case& c : bounds) EXPECT_EQ(game::NextUI::RateOfAngle(c.z), c.rate) << c.z;
+
+  // The same through the stopped arrow, whose angle comes back from its rotation.
+  MainUI::Instance()->ShowNext();
+  game::NextUI& screen = *At("NextUI").GetComponent<game::NextUI>();
+  rt::Transform& arrow = At("NextUI/rateArrow").GetTransform();
+  rt::Tweens::KillTarget(&arrow);
+  const Case onTheArrow[] = {{0, 5}, {11, 5}, {14, 4}, {40, 3}, {-40, 3}, {89.9f, 2}, {90, 1}, {-90, 1}, {270, 1}};
+  for (const Case& c : onTheArrow) {
+    arrow.SetLocalEulerAngles({0, 0, c.z});
+    EXPECT_EQ(screen.CheckRate(), c.rate) << c.z << " read back as " << arrow.LocalEulerAngles().z;
+  }
+}
+
+// The video has been watched when the shower starts: without its picture (this fixture has
+// none) the gold is still paid, once, with one error naming what is missing.
+TEST_F(ScreensTest, TheBonusIsPaidEvenWithoutTheGoldImage) {
+  GameData::Instance()->SetGold(100);
+  MainUI::Instance()->ShowNext();
+  rt::LogCapture log;
+  game::NextUI& screen = *At("NextUI").GetComponent<game::NextUI>();
+  screen.StartRoutine(screen.ShowAddGold(7));
+  m_runtime.Simulate(2.5f);
+  EXPECT_EQ(GameData::Instance()->Gold(), 107);
+  EXPECT_EQ(Text("GoldUI/txtGold"), "107");
+  EXPECT_EQ(log.ErrorCount(), 1);
+  EXPECT_TRUE(log.Contains("Effects/GoldImage"));
+}
