@@ -26,6 +26,7 @@
 #include "rt/Runtime.h"
 #include "rt/Template.h"
 #include "rt/Audio.h"
+#include "rt/AudioBackend.h"
 #include "rt/Haptics.h"
 #include "rt/Text.h"
 #include "rt/window/GameWindow.h"
@@ -528,6 +529,9 @@ int RunGame(const Options& options, const char* argv0) {
     });
     runtime.GetHaptics().SetBackend(std::make_unique<rt::gfx::SdlHapticsBackend>());
   }
+  // Nothing in the binary reads what the silent backends heard; kept, their logs would grow
+  // with every stage of a long run.
+  if (rt::RecordingAudioBackend* recorder = runtime.GetAudio().Recorder()) recorder->SetEventLimit(0);
 
   try {
     runtime.LoadScene(kScene);

@@ -40,8 +40,14 @@ RecordingAudioBackend::Voice* RecordingAudioBackend::Live(VoiceId voice) {
 
 void RecordingAudioBackend::ForgetEnded() { std::erase_if(m_voices, [this](const auto& kv) { return Ended(kv.second); }); }
 
+void RecordingAudioBackend::SetEventLimit(size_t limit) {
+  m_eventLimit = limit;
+  while (m_events.size() > m_eventLimit) m_events.pop_front();
+}
+
 void RecordingAudioBackend::Record(AudioEventKind kind, VoiceId id, const Voice& v) {
-  if (m_events.size() >= kMaxEvents) m_events.pop_front();
+  if (m_eventLimit == 0) return;
+  if (m_events.size() >= m_eventLimit) m_events.pop_front();
   m_events.push_back({m_runtime.Now(), m_runtime.FrameCount(), kind, id, v.sourceId, v.objectId, v.objectName,
                       v.clip.Path(), v.muted});
 }

@@ -275,6 +275,22 @@ TEST_F(AudioTest, OneShotsOverlapAndLeaveTheClipAlone) {
   EXPECT_EQ(Rec().Count(AudioEventKind::Stop), 0u) << "ending by itself is no stop";
 }
 
+TEST_F(AudioTest, TheEventLogKeepsOnlyItsLimitWhileVoicesPlayOn) {
+  AudioSource& s = MakeSource();
+  const AudioClip gold = Clip("Audios/Sounds/gold");
+  for (int i = 0; i < 3; ++i) s.PlayOneShot(gold);
+  Rec().SetEventLimit(2);
+  EXPECT_EQ(Rec().Events().size(), 2u) << "the oldest go first";
+  s.PlayOneShot(Clip("Audios/Sounds/jump"));
+  ASSERT_EQ(Rec().Events().size(), 2u);
+  EXPECT_EQ(Rec().Events().back().clipPath, "Audios/Sounds/jump");
+
+  Rec().SetEventLimit(0);
+  s.PlayOneShot(gold);
+  EXPECT_TRUE(Rec().Events().empty());
+  EXPECT_EQ(s.OneShotsPlaying(), 5) << "an unrecorded voice still plays";
+}
+
 TEST_F(AudioTest, MuteSilencesEverythingAndUnmuteHearsItWhereItIs) {
   AudioSource& s = MakeSource();
   s.SetLoop(true);

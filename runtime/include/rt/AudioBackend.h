@@ -78,11 +78,14 @@ struct AudioEvent {
 /// The null backend: no sound, voices followed by the runtime's game time, a log of events.
 class RecordingAudioBackend : public AudioBackend {
  public:
-  /// The log keeps at most this many events; older ones are dropped.
+  /// The log keeps at most this many events by default; older ones are dropped.
   static constexpr size_t kMaxEvents = 100000;
 
   /// Reads game time and frame from `runtime`, which must outlive it.
   explicit RecordingAudioBackend(Runtime& runtime);
+
+  /// Keeps at most `limit` events from now on (0: none, for a run that never reads them).
+  void SetEventLimit(size_t limit);
 
   /// Records a Play or OneShot event.
   VoiceId Start(const VoiceRequest& request) override;
@@ -128,6 +131,7 @@ class RecordingAudioBackend : public AudioBackend {
   VoiceId m_next = 1;
   std::unordered_map<VoiceId, Voice> m_voices;
   std::deque<AudioEvent> m_events;
+  size_t m_eventLimit = kMaxEvents;
 };
 
 }  // namespace rt
