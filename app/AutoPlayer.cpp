@@ -7,6 +7,7 @@
 #include "rt/Collider.h"
 #include "rt/Runtime.h"
 #include "rt/Ui.h"
+#include "screens/NextUI.h"
 
 namespace app {
 namespace {
@@ -26,11 +27,6 @@ constexpr float kFootHalfDepth = 0.15f;
 constexpr float kPassMargin = 0.2f;
 // After a speed-up the speed doubles, and so does the distance needed to switch.
 constexpr float kBoostReachFactor = 2.0f;
-
-// The victory meter: seven equal sectors over its 180° (25.714285° each), the middle one
-// centred on 0.
-constexpr float kMeterMiddle = 12.857142f;
-constexpr float kMeterSector = 25.714285f;
 
 // Side of the ground cells the scan files the volumes under; a frame looks at the few
 // cells within its reach only.
@@ -77,15 +73,8 @@ float AutoPlayer::ReachAt(float speed) { return speed * kReactionSeconds + kReac
 bool AutoPlayer::IsMiddle(float acrossPiece) { return std::fabs(acrossPiece) < kMiddleLimit; }
 
 int AutoPlayer::MeterReading(float arrowZ) {
-  // The meter's 180° are seven equal sectors: x5 in the middle, then x4, x3, x2 to each side.
-  float a = std::fmod(arrowZ, 360.0f);
-  if (a > 180) a -= 360;
-  if (a <= -180) a += 360;
-  a = std::fabs(a);
-  float bound = kMeterMiddle;
-  for (int multiplier = 5; multiplier > 1; --multiplier, bound += kMeterSector)
-    if (a < bound) return multiplier;
-  return 1;
+  // Read by the screen's own sectors: what the player sees is what the tap pays.
+  return game::NextUI::RateOfAngle(arrowZ);
 }
 
 AutoPlayer::Want AutoPlayer::Decide(const std::vector<Seen>& volumes, float reach) {
