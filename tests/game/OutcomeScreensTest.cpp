@@ -86,6 +86,7 @@ class Session {
   static rt::RuntimeOptions Options() {
     rt::RuntimeOptions o;
     o.assetsDir = SPLITSTRIDE_ASSETS;
+    o.adNetwork = true;  // the bonus videos come from the runtime's scripted network
     return o;
   }
 
