@@ -24,6 +24,7 @@
 #include "rt/Log.h"
 #include "rt/PrefsStore.h"
 #include "rt/Runtime.h"
+#include "rt/SimulatedAds.h"
 #include "rt/Template.h"
 #include "rt/Audio.h"
 #include "rt/AudioBackend.h"
@@ -51,6 +52,8 @@ constexpr double kStageSeconds = 600;
 // RETRY at most 3 s after the retry screen, a revived run goes on after a 3 s countdown:
 // what has not come after this long will not.
 constexpr double kReadySeconds = 10;
+// Game time after launch before the first tap of the start button.
+constexpr double kFirstGlanceSeconds = 1;
 // The meter's arrow swings through x5 once a second.
 constexpr double kMeterSeconds = 5;
 // From the bonus tap to the waiting panel going: the ad manager gives a load up after 10 s,
@@ -227,6 +230,10 @@ class StageRun {
       if (shown != Wait::Done || !TapAway(r, button, screen)) return false;
     }
 
+    // At launch a player takes the start screen in before the first tap, and from the second
+    // launch on the splash that the ad SDK's start-up brings comes up meanwhile.
+    if (WaitFor(kFirstGlanceSeconds, [&] { return m_runtime.Now() >= kFirstGlanceSeconds; }) == Wait::Stopped)
+      return false;
     Wait ready = WaitFor(kReadySeconds, [&] { return Ready(); });
     if (ready == Wait::TimedOut) r.error = "the stage was not ready to start after " + SecondsText(kReadySeconds);
     if (ready != Wait::Done) return false;
@@ -307,9 +314,15 @@ class StageRun {
   float ArrowZ() const { return m_arrow->GetTransform().LocalEulerAngles().z; }
 
   // Built, readied, and the start screen waiting for its tap.
+  // An ad on screen (a later launch's splash) covers the buttons: a player waits for it.
+  static bool AdOnScreen() {
+    const rt::SimulatedAds* ads = rt::SimulatedAds::Current();
+    return ads && ads->Overlay().kind != rt::AdOverlay::Kind::None;
+  }
+
   bool Ready() const {
     rt::Ref<rt::GameObject> root = rt::GameObject::FindWithTag("RoadRoot");
-    if (!root || game::PlayerControl::Instance()->IsRunning() || !m_start.Shown()) return false;
+    if (!root || game::PlayerControl::Instance()->IsRunning() || !m_start.Shown() || AdOnScreen()) return false;
     rt::Transform& parent = root->GetTransform();
     for (int i = 0; i < parent.ChildCount(); ++i) {
       const rt::GameObject& child = parent.GetChild(i).GetGameObject();
