@@ -86,6 +86,8 @@ class Session {
   static rt::RuntimeOptions Options() {
     rt::RuntimeOptions o;
     o.assetsDir = SPLITSTRIDE_ASSETS;
+    // The runtime makes its network only when asked; the bonus video needs one.
+    o.adNetwork = true;
     return o;
   }
 
