@@ -220,38 +220,6 @@ std::string Descriptor(const std::string& javaName) {
   return javaName.starts_with('[') ? javaName : "L" + javaName + ";";
 }
 
-// The parameter descriptors of a method signature such as "(Landroid/content/Context;I)V",
-// and its result; false when it cannot be read.
-bool ReadSignature(std::string_view sig, std::vector<std::string>& params, std::string& result) {
-  auto one = [&](size_t& i) -> std::string {
-    size_t start = i;
-    while (i < sig.size() && sig[i] == '[') ++i;
-    if (i >= sig.size()) return {};
-    if (sig[i] == 'L') {
-      size_t end = sig.find(';', i);
-      if (end == std::string_view::npos) return {};
-      i = end + 1;
-    } else if (std::string_view("ZBCSIJFDV").find(sig[i]) != std::string_view::npos) {
-      ++i;
-    } else {
-      return {};
-    }
-    return std::string(sig.substr(start, i - start));
-  };
-  if (sig.empty() || sig[0] != '(') return false;
-  size_t i = 1;
-  params.clear();
-  while (i < sig.size() && sig[i] != ')') {
-    std::string p = one(i);
-    if (p.empty() || p == "V") return false;
-    params.push_back(std::move(p));
-  }
-  if (i >= sig.size()) return false;
-  ++i;
-  result = one(i);
-  return !result.empty() && i == sig.size();
-}
-
 bool IsReference(const std::string& descriptor) { return descriptor[0] == 'L' || descriptor[0] == '['; }
 
 }  // namespace
@@ -416,7 +384,7 @@ JniMethodId JniClass::GetMethodId(std::string_view method, std::string_view sign
   auto m = std::make_shared<JniMethod>();
   m->ctx = ctx;
   std::string result;
-  if (!ReadSignature(signature, m->params, result)) return {};
+  if (!ReadJniSignature(signature, m->params, result)) return {};
   JNIEnv* env = ctx->Env();
   m->id = env->GetMethodID(ref, ToModifiedUtf8(method).c_str(), std::string(signature).c_str());
   if (ctx->TakeIf(env, ctx->noSuchMethodError)) return {};
