@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "rt/HostBackend.h"
+#include "rt/Text.h"
 
 namespace rt {
 
@@ -122,23 +123,6 @@ struct JniContext {
 
 namespace {
 
-// One code point of UTF-8 from `s` at `i` (advanced); U+FFFD for a broken sequence.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b = byte(i++);
-  if (b < 0x80) return b;
-  int extra = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
-  if (extra < 0 || b >= 0xF5) return U'\uFFFD';
-  char32_t cp = b & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return U'\uFFFD';
-    cp = (cp << 6) | (byte(i++) & 0x3F);
-  }
-  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return U'\uFFFD';
-  return cp;
-}
-
 void PutUnit(std::string& out, char32_t u) {  // one UTF-16 unit (or NUL) as modified UTF-8
   if (u != 0 && u < 0x80) {
     out += static_cast<char>(u);
@@ -158,7 +142,7 @@ std::string ToModifiedUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    char32_t cp = NextCodePoint(s, i);
+    char32_t cp = Text::NextCodepoint(s, i);
     if (cp < 0x10000) {
       PutUnit(out, cp);
     } else {
@@ -184,21 +168,7 @@ std::string FromJava(JNIEnv* env, jstring s) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
     else if (cp >= 0xD800 && cp < 0xE000)
       cp = 0xFFFD;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    Text::AppendUtf8(out, cp);
   }
   return out;
 }
