@@ -166,12 +166,9 @@ class StageRun {
     m_clickTime = 0;
     // What an earlier stage's script had left to replay does not spill into this one.
     m_input.scripted = rt::ScriptedInput{};
-    if (Run(r, leave)) {
-      Measure(r);
-      if (r.outcome == "victory" && m_options.bonus) Bonus(r);
-    } else {
-      Measure(r);
-    }
+    Run(r, leave);
+    Measure(r);
+    if (r.outcome == "victory" && m_options.bonus) Bonus(r);
     r.goldTotal = game::GameData::Instance()->Gold();
     rt::Log::Write(StageLine(r));
     return r;
@@ -215,9 +212,9 @@ class StageRun {
 
   static std::string SecondsText(double s) { return rt::Text::Float7(static_cast<float>(s)) + " s"; }
 
-  // From the outcome screen to the outcome of this stage; false when it did not get there
-  // (stopped, or r.error says why).
-  bool Run(StageResult& r, Leave leave) {
+  // From the outcome screen to the outcome of this stage; r.outcome stays "timeout" when it
+  // did not get there (cut short, stopped, or r.error says why).
+  void Run(StageResult& r, Leave leave) {
     game::MainUI& ui = *game::MainUI::Instance();
     r.stage = game::GameData::Instance()->CurStage();
     if (leave != Leave::None) {
@@ -227,41 +224,39 @@ class StageRun {
       Wait shown = WaitFor(kReadySeconds, [&] { return button.Shown(); });
       if (shown == Wait::TimedOut)
         r.error = button.name + " " + button.path + " was not shown after " + SecondsText(kReadySeconds);
-      if (shown != Wait::Done || !TapAway(r, button, screen)) return false;
+      if (shown != Wait::Done || !TapAway(r, button, screen)) return;
     }
 
     // At launch a player takes the start screen in before the first tap, and from the second
     // launch on the splash that the ad SDK's start-up brings comes up meanwhile.
-    if (WaitFor(kFirstGlanceSeconds, [&] { return m_runtime.Now() >= kFirstGlanceSeconds; }) == Wait::Stopped)
-      return false;
+    if (WaitFor(kFirstGlanceSeconds, [&] { return m_runtime.Now() >= kFirstGlanceSeconds; }) == Wait::Stopped) return;
     Wait ready = WaitFor(kReadySeconds, [&] { return Ready(); });
     if (ready == Wait::TimedOut) r.error = "the stage was not ready to start after " + SecondsText(kReadySeconds);
-    if (ready != Wait::Done) return false;
+    if (ready != Wait::Done) return;
 
     // The stage the game is on: the next or retry button has set it.
     r.stage = game::GameData::Instance()->CurStage();
     m_clickFrame = m_runtime.FrameCount() + 1;
     if (m_script) m_script->Schedule(m_input.scripted, m_clickFrame, r.stage);
     if (m_player) m_player->ScanRoad();
-    if (!TapAway(r, m_start, ui.startUI)) return false;
+    if (!TapAway(r, m_start, ui.startUI)) return;
     m_clickTime = m_runtime.Now();
 
     while (Frame()) {
       if (ui.nextUI->ActiveInHierarchy()) {
         r.outcome = "victory";
-        return true;
+        return;
       }
       if (ui.retryUI->ActiveInHierarchy()) {
         if (m_options.revive && m_reborn.Shown()) {
-          if (!Revive(r)) return false;
+          if (!Revive(r)) return;
           continue;
         }
         r.outcome = "death";
-        return true;
+        return;
       }
-      if (m_runtime.Now() - m_clickTime >= kStageSeconds - 1e-9) return true;
+      if (m_runtime.Now() - m_clickTime >= kStageSeconds - 1e-9) return;
     }
-    return false;
   }
 
   // REVIVE on the retry screen: the run goes on from the checkpoint after its countdown.

@@ -185,12 +185,14 @@ AdNetworkSettings AdNetworkSettings::Load(Assets& assets) {
 
 namespace {
 
-// Every video load fills, whatever the file queued or drew.
-void AlwaysFill(AdNetworkSettings& s) {
-  s.load.fillRate = 1.0;
+// Every video load answers, filling at `fillRate` (so always or never), whatever the file
+// queued or drew.
+void EveryLoadAnswers(AdNetworkSettings& s, double fillRate) {
+  s.load.fillRate = fillRate;
   s.load.outcomes.clear();
   s.load.neverAnswers = false;
 }
+void AlwaysFill(AdNetworkSettings& s) { EveryLoadAnswers(s, 1.0); }
 
 struct Mode {
   const char* name;
@@ -204,12 +206,7 @@ const Mode kModes[] = {
        AlwaysFill(s);
        s.video.action = AdViewerAction::Watch;
      }},
-    {"load-error",
-     [](AdNetworkSettings& s) {
-       s.load.fillRate = 0.0;
-       s.load.outcomes.clear();
-       s.load.neverAnswers = false;
-     }},
+    {"load-error", [](AdNetworkSettings& s) { EveryLoadAnswers(s, 0.0); }},
     {"skip",
      [](AdNetworkSettings& s) {
        AlwaysFill(s);

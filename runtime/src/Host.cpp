@@ -37,6 +37,38 @@ void Release(HostArgsData* data) {
 
 }  // namespace
 
+bool ReadJniSignature(std::string_view sig, std::vector<std::string>& params, std::string& result) {
+  // One descriptor at i ("I", "[J", "Landroid/content/Context;"), i moved past it; "" when
+  // none can be read there.
+  auto one = [&](size_t& i) -> std::string {
+    size_t start = i;
+    while (i < sig.size() && sig[i] == '[') ++i;
+    if (i >= sig.size()) return {};
+    if (sig[i] == 'L') {
+      size_t end = sig.find(';', i);
+      if (end == std::string_view::npos) return {};
+      i = end + 1;
+    } else if (std::string_view("ZBCSIJFDV").find(sig[i]) != std::string_view::npos) {
+      ++i;
+    } else {
+      return {};
+    }
+    return std::string(sig.substr(start, i - start));
+  };
+  if (sig.empty() || sig[0] != '(') return false;
+  size_t i = 1;
+  params.clear();
+  while (i < sig.size() && sig[i] != ')') {
+    std::string p = one(i);
+    if (p.empty() || p == "V") return false;
+    params.push_back(std::move(p));
+  }
+  if (i >= sig.size()) return false;
+  ++i;
+  result = one(i);
+  return !result.empty() && i == sig.size();
+}
+
 HostException::HostException(std::string hostClass, const std::string& message)
     : std::runtime_error(hostClass + ": " + message), m_hostClass(std::move(hostClass)) {}
 

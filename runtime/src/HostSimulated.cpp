@@ -12,27 +12,6 @@ namespace rt {
 
 namespace {
 
-// Parameter count of a JNI signature such as "(Landroid/content/Context;I[J)V"; -1 when
-// it cannot be read.
-int ParameterCount(std::string_view sig) {
-  if (sig.empty() || sig[0] != '(') return -1;
-  int count = 0;
-  size_t i = 1;
-  while (i < sig.size() && sig[i] != ')') {
-    while (i < sig.size() && sig[i] == '[') ++i;
-    if (i >= sig.size()) return -1;
-    if (sig[i] == 'L') {
-      size_t end = sig.find(';', i);
-      if (end == std::string_view::npos) return -1;
-      i = end + 1;
-    } else {
-      ++i;
-    }
-    ++count;
-  }
-  return i < sig.size() ? count : -1;
-}
-
 // Only ever held by shared_ptr (HostClass::Make).
 struct SimClass final : HostClassData, std::enable_shared_from_this<SimClass> {
   HostClassDef def;
@@ -93,8 +72,10 @@ struct SimObject final : HostObjectData {
       values = &a->values;
     }
     const HostClassDef::Method& method = *m->method;
-    int expected = ParameterCount(method.signature);
-    if (expected >= 0 && expected != static_cast<int>(values->size()))
+    // A signature that cannot be read leaves the count unchecked.
+    std::vector<std::string> params;
+    std::string result;
+    if (ReadJniSignature(method.signature, params, result) && params.size() != values->size())
       throw HostException("java/lang/IllegalArgumentException", method.name + method.signature + " called with " +
                                                                      std::to_string(values->size()) + " arguments");
     if (method.fn) method.fn(self, *values);

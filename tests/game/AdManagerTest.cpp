@@ -94,13 +94,16 @@ class AdManagerTest : public ::testing::Test {
     m_ads->SetSettings(std::move(s));
   }
 
-  // One frame; first the network reports what is due by the frame's time, as the runtime
-  // does with its own network.
-  void Frame() {
+  // The network reports what is due by the next frame's time, as the runtime does with its
+  // own network before each frame.
+  void CatchUpNetwork() {
     int64_t ms = std::llround((m_runtime->Now() + kFrame) * 1000.0);
     m_ads->AdvanceClock(static_cast<int>(ms - m_clockMs));
     m_clockMs = ms;
     m_ads->WaitIdle();
+  }
+  void Frame() {
+    CatchUpNetwork();
     m_runtime->Step(kFrame);
   }
   void Frames(int n) {
@@ -113,10 +116,7 @@ class AdManagerTest : public ::testing::Test {
   // Calls fn in the next frame, where a screen's button would.
   template <class F>
   void Press(F fn) {
-    int64_t ms = std::llround((m_runtime->Now() + kFrame) * 1000.0);
-    m_ads->AdvanceClock(static_cast<int>(ms - m_clockMs));
-    m_clockMs = ms;
-    m_ads->WaitIdle();
+    CatchUpNetwork();
     gametest::StepCalling(*m_runtime, fn);
   }
 

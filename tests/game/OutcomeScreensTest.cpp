@@ -86,7 +86,8 @@ class Session {
   static rt::RuntimeOptions Options() {
     rt::RuntimeOptions o;
     o.assetsDir = SPLITSTRIDE_ASSETS;
-    o.adNetwork = true;  // the bonus videos come from the runtime's scripted network
+    // The runtime makes its network only when asked; the bonus video needs one.
+    o.adNetwork = true;
     return o;
   }
 

@@ -485,8 +485,6 @@ TEST_F(ScreensTest, TheMeterShowsEachMultiplierInItsOwnSector) {
   EXPECT_EQ(shown, (std::vector<int>{2, 3, 4, 5, 4, 3, 2}));
 }
 
-}  // namespace
-
 // The meter's seven sectors, on the angle as the arrow reports it ([0, 360)): strict bounds,
 // so an angle on a bound counts to the outer sector, and the far side mirrors the near one.
 TEST_F(ScreensTest, TheMeterReadsTheMultiplierOffTheArrowsAngle) {
@@ -543,3 +541,5 @@ TEST_F(ScreensTest, TheBonusIsPaidEvenWithoutTheGoldImage) {
   EXPECT_EQ(log.ErrorCount(), 1);
   EXPECT_TRUE(log.Contains("Effects/GoldImage"));
 }
+
+}  // namespace

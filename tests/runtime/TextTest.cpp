@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <cmath>
 
@@ -63,6 +66,35 @@ TEST(TextTest, FloatParse) {
     EXPECT_EQ(Parse::TryFloat(c.text, v), c.ok) << c.text;
     if (c.ok) {
       EXPECT_FLOAT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(TextTest, DecodesUtf8AndReplacesBrokenSequencesByteByByte) {
+  struct Case {
+    std::string text;
+    std::vector<char32_t> want;
+  };
+  const Case cases[] = {
+      {"Ab", {U'A', U'b'}},
+      {"\xC3\x97 5", {0xD7, U' ', U'5'}},                // ×
+      {"\xE2\x80\xA6", {0x2026}},                         // …
+      {"\xF0\x9F\x8E\x89", {0x1F389}},                    // four bytes
+      {"\xC3", {0xFFFD}},                                 // cut short
+      {"\xE2\x80x", {0xFFFD, 0xFFFD, U'x'}},              // cut by a plain byte
+      {"\xC0\xAF", {0xFFFD, 0xFFFD}},                     // overlong
+      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},         // a surrogate
+      {"\xFF" "a", {0xFFFD, U'a'}},
+  };
+  for (const Case& c : cases) {
+    std::vector<char32_t> got;
+    for (size_t i = 0; i < c.text.size();) got.push_back(Text::NextCodepoint(c.text, i));
+    EXPECT_EQ(got, c.want) << c.text;
+    // Whole text is written back byte for byte.
+    std::string back;
+    for (char32_t cp : got) Text::AppendUtf8(back, cp);
+    if (std::find(got.begin(), got.end(), U'\uFFFD') == got.end()) {
+      EXPECT_EQ(back, c.text);
     }
   }
 }

@@ -81,29 +81,6 @@ TEST(GlyphAtlas, WritingMarksOnlyItsRowsForUpload) {
   EXPECT_EQ(atlas.Pixels()[static_cast<size_t>(r.y + 1) * 32 + r.x + 2], 6);
 }
 
-TEST(Utf8, DecodesCodePointsAndReplacesBrokenSequences) {
-  struct Case {
-    std::string text;
-    std::vector<char32_t> want;
-  };
-  const Case cases[] = {
-      {"Ab", {U'A', U'b'}},
-      {"\xC3\x97 5", {0xD7, U' ', U'5'}},                // ×
-      {"\xE2\x80\xA6", {0x2026}},                         // …
-      {"\xF0\x9F\x8E\x89", {0x1F389}},                    // four bytes
-      {"\xC3", {0xFFFD}},                                 // cut short
-      {"\xE2\x80x", {0xFFFD, 0xFFFD, U'x'}},              // cut by a plain byte
-      {"\xC0\xAF", {0xFFFD, 0xFFFD}},                     // overlong
-      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},         // a surrogate
-      {"\xFF" "a", {0xFFFD, U'a'}},
-  };
-  for (const Case& c : cases) {
-    std::vector<char32_t> got;
-    for (size_t i = 0; i < c.text.size();) got.push_back(rt::gfx::NextCodepoint(c.text, i));
-    EXPECT_EQ(got, c.want) << c.text;
-  }
-}
-
 class TextLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {

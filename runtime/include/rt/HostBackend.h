@@ -66,6 +66,10 @@ struct HostArgsData {
   bool released = false;  ///< Release has run
 };
 
+/// The parameter descriptors of a JNI method signature such as "(Landroid/content/Context;I)V"
+/// ("Landroid/content/Context;", "I") and its result ("V"); false when it cannot be read.
+bool ReadJniSignature(std::string_view signature, std::vector<std::string>& params, std::string& result);
+
 /// The stand-in's conversion: each object is one reference. Jni::MakeArgs uses it when
 /// there is no host.
 std::shared_ptr<HostArgsData> ConvertSimulatedArgs(const std::vector<HostValue>& values);

@@ -29,6 +29,12 @@ class Text {
   /// A float as log lines show it: at most seven significant digits, trailing zeros and a
   /// trailing point dropped ("3", "0.4285714", "-90").
   static std::string Float7(float v);
+
+  /// The code point at byte `i` of UTF-8 text; `i` moves past it. A broken sequence gives
+  /// U+FFFD and moves one byte.
+  static char32_t NextCodepoint(std::string_view text, size_t& i);
+  /// Appends code point `cp` (at most U+10FFFF) to `out` as UTF-8.
+  static void AppendUtf8(std::string& out, char32_t cp);
 };
 
 class Parse {

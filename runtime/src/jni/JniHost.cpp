@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "rt/HostBackend.h"
+#include "rt/Text.h"
 
 namespace rt {
 
@@ -122,23 +123,6 @@ struct JniContext {
 
 namespace {
 
-// One code point of UTF-8 from `s` at `i` (advanced); U+FFFD for a broken sequence.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b = byte(i++);
-  if (b < 0x80) return b;
-  int extra = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
-  if (extra < 0 || b >= 0xF5) return U'\uFFFD';
-  char32_t cp = b & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (byte(i) & 0xC0) != 0x80) return U'\uFFFD';
-    cp = (cp << 6) | (byte(i++) & 0x3F);
-  }
-  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return U'\uFFFD';
-  return cp;
-}
-
 void PutUnit(std::string& out, char32_t u) {  // one UTF-16 unit (or NUL) as modified UTF-8
   if (u != 0 && u < 0x80) {
     out += static_cast<char>(u);
@@ -158,7 +142,7 @@ std::string ToModifiedUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    char32_t cp = NextCodePoint(s, i);
+    char32_t cp = Text::NextCodepoint(s, i);
     if (cp < 0x10000) {
       PutUnit(out, cp);
     } else {
@@ -184,21 +168,7 @@ std::string FromJava(JNIEnv* env, jstring s) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
     else if (cp >= 0xD800 && cp < 0xE000)
       cp = 0xFFFD;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    Text::AppendUtf8(out, cp);
   }
   return out;
 }
@@ -218,38 +188,6 @@ std::string Descriptor(const std::string& javaName) {
   for (const auto& [name, code] : kPrimitives)
     if (javaName == name) return code;
   return javaName.starts_with('[') ? javaName : "L" + javaName + ";";
-}
-
-// The parameter descriptors of a method signature such as "(Landroid/content/Context;I)V",
-// and its result; false when it cannot be read.
-bool ReadSignature(std::string_view sig, std::vector<std::string>& params, std::string& result) {
-  auto one = [&](size_t& i) -> std::string {
-    size_t start = i;
-    while (i < sig.size() && sig[i] == '[') ++i;
-    if (i >= sig.size()) return {};
-    if (sig[i] == 'L') {
-      size_t end = sig.find(';', i);
-      if (end == std::string_view::npos) return {};
-      i = end + 1;
-    } else if (std::string_view("ZBCSIJFDV").find(sig[i]) != std::string_view::npos) {
-      ++i;
-    } else {
-      return {};
-    }
-    return std::string(sig.substr(start, i - start));
-  };
-  if (sig.empty() || sig[0] != '(') return false;
-  size_t i = 1;
-  params.clear();
-  while (i < sig.size() && sig[i] != ')') {
-    std::string p = one(i);
-    if (p.empty() || p == "V") return false;
-    params.push_back(std::move(p));
-  }
-  if (i >= sig.size()) return false;
-  ++i;
-  result = one(i);
-  return !result.empty() && i == sig.size();
 }
 
 bool IsReference(const std::string& descriptor) { return descriptor[0] == 'L' || descriptor[0] == '['; }
@@ -416,7 +354,7 @@ JniMethodId JniClass::GetMethodId(std::string_view method, std::string_view sign
   auto m = std::make_shared<JniMethod>();
   m->ctx = ctx;
   std::string result;
-  if (!ReadSignature(signature, m->params, result)) return {};
+  if (!ReadJniSignature(signature, m->params, result)) return {};
   JNIEnv* env = ctx->Env();
   m->id = env->GetMethodID(ref, ToModifiedUtf8(method).c_str(), std::string(signature).c_str());
   if (ctx->TakeIf(env, ctx->noSuchMethodError)) return {};

@@ -3,47 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rt/Text.h"
+
 namespace rt::gfx {
 
 TextAlign ParseTextAlign(std::string_view alignment) {
   if (alignment == "left") return TextAlign::Left;
   if (alignment == "right") return TextAlign::Right;
   return TextAlign::Center;
-}
-
-char32_t NextCodepoint(std::string_view text, size_t& i) {
-  constexpr char32_t kBad = 0xFFFD;
-  const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(i);
-  int extra;
-  char32_t cp;
-  char32_t least;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, least = 0x10000;
-  } else {
-    ++i;
-    return kBad;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    if (i + k >= text.size() || (byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return kBad;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kBad;
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return cp;
 }
 
 namespace {
@@ -82,7 +49,7 @@ bool TextLayout::Run(GlyphCache& glyphs, std::string_view text, int px, TextAlig
     float pen = 0;
     char32_t prev = 0;
     for (size_t i = 0; i < part.size();) {
-      char32_t cp = NextCodepoint(part, i);
+      char32_t cp = Text::NextCodepoint(part, i);
       if (Skipped(cp)) continue;
       cp = Shown(cp);
       const GlyphInfo* g = glyphs.Glyph(px, cp);

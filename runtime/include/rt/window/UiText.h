@@ -16,10 +16,6 @@ enum class TextAlign { Left, Center, Right };
 /// "left", "center" or "right"; anything else centres.
 TextAlign ParseTextAlign(std::string_view alignment);
 
-/// The code point at byte `i` of UTF-8 text; `i` moves past it. A broken sequence gives
-/// U+FFFD and moves one byte.
-char32_t NextCodepoint(std::string_view text, size_t& i);
-
 /// One glyph image placed in the box: pixels from the box's top left, y down.
 struct TextQuad {
   float x = 0, y = 0, w = 0, h = 0;
