@@ -55,6 +55,18 @@ struct RewardLoad : rt::RewardLoadListener {
   std::shared_ptr<rt::RewardVideoAd> ad;
 };
 
+// A rewarded load that shows its video at once, the showing reported to `play`.
+template <class Play>
+struct ShowOnLoad : RewardLoad {
+  using RewardLoad::RewardLoad;
+  void OnRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd> a) override {
+    RewardLoad::OnRewardVideoAdLoad(a);
+    a->SetInteractionListener(play);
+    a->Show();
+  }
+  std::shared_ptr<Play> play;
+};
+
 struct FullScreenLoad : rt::FullScreenLoadListener {
   explicit FullScreenLoad(Journal& j) : journal(j) {}
   void OnFullScreenVideoAdLoad(std::shared_ptr<rt::FullScreenVideoAd> a) override {
@@ -716,17 +728,8 @@ TEST(AdsOnGameTime, ReportsLandAtTheFrameTheirTimeComes) {
     rt::Runtime& runtime;
     std::function<void(const std::string&)> note;
   };
-  struct Load : RewardLoad {
-    using RewardLoad::RewardLoad;
-    void OnRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd> a) override {
-      RewardLoad::OnRewardVideoAdLoad(a);
-      a->SetInteractionListener(play);
-      a->Show();
-    }
-    std::shared_ptr<Play> play;
-  };
   Journal journal;
-  auto load = std::make_shared<Load>(journal);
+  auto load = std::make_shared<ShowOnLoad<Play>>(journal);
   load->play = std::make_shared<Play>(runtime, note);
   rt::AdSdk::Init({}, [&](bool, std::string) {
     runtime.Post([&] {
@@ -890,21 +893,12 @@ TEST_F(AdsTest, ModesOverTheFilePlayAsNamed) {
     EXPECT_EQ(s.video.rewardName, file.video.rewardName);
     ads.SetSettings(s);
 
-    struct ShowOnLoad : RewardLoad {
-      using RewardLoad::RewardLoad;
-      void OnRewardVideoAdLoad(std::shared_ptr<rt::RewardVideoAd> a) override {
-        RewardLoad::OnRewardVideoAdLoad(a);
-        a->SetInteractionListener(play);
-        a->Show();
-      }
-      std::shared_ptr<RewardPlay> play;
-    };
     struct SplashNote : SplashLoad {
       using SplashLoad::SplashLoad;
       void OnSplashAdLoad(std::shared_ptr<rt::SplashAd>) override { journal.Note("splash load"); }
       void OnTimeout() override { journal.Note("splash timeout"); }
     };
-    auto load = std::make_shared<ShowOnLoad>(journal);
+    auto load = std::make_shared<ShowOnLoad<RewardPlay>>(journal);
     load->play = std::make_shared<RewardPlay>(journal, "");
     auto loader = rt::AdSdk::CreateLoader();
     loader->LoadRewardVideoAd({}, load);
