@@ -21,6 +21,9 @@ constexpr const char* kDamagedKey = "ShopSave.damaged";
 constexpr const char* kModelPrefix = "Cars/";
 // The layer that only the preview camera draws.
 constexpr const char* kPreviewLayer = "UI";
+// Where the scene keeps the preview's holder, for a panel whose canvas cannot name it.
+constexpr const char* kPreviewStage = "ShopStage";
+constexpr const char* kPreviewHolder = "charactor";
 
 std::string TabKey(int tab) { return "tab_" + std::to_string(tab); }
 std::string SkinKey(const char* prefix, int tab, int idx) {
@@ -239,6 +242,13 @@ int MyShopPanel::EquippedOf(int tab) const {
 void MyShopPanel::Start() {
   // Without a catalogue (already logged at creation) there is nothing to sell.
   if (!m_shopData.IsObject() || !m_saveData.IsObject()) return;
+  // The canvas is a template of its own and cannot refer to the scene's preview stage.
+  if (!charactor)
+    if (auto stage = rt::GameObject::Find(kPreviewStage))
+      if (rt::Transform* holder = stage->GetTransform().Find(kPreviewHolder)) charactor = rt::RefOf(*holder);
+  if (!charactor)
+    rt::Log::Error(std::string("MyShopPanel: no preview holder (charactor, or the scene's \"") + kPreviewStage + "/" +
+                   kPreviewHolder + "\"); skins are not previewed");
   InitToggles();
   InitShopItems();
 }

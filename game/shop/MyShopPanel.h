@@ -37,7 +37,8 @@ class MyShopPanel : public SingletonComponent<MyShopPanel> {
   /// At creation: registers the singleton, loads the catalogue and the cell template, then
   /// the record, so the record is in memory before any start step reads it.
   void Awake() override;
-  /// Before the first frame: the tabs, then every cell of every tab.
+  /// Before the first frame: the preview's holder when unset, the tabs, then every cell of
+  /// every tab.
   void Start() override;
 
   /// Writes the record under "ShopSave" and saves the store. Throws (and writes nothing)
@@ -103,6 +104,8 @@ class MyShopPanel : public SingletonComponent<MyShopPanel> {
   /// Where the cells are made.
   rt::Ref<rt::GameObject> shopItemList;
   /// Holder of the preview model, its first child; the holder turns it in the preview.
+  /// Left unset (the canvas is a template and cannot name scene objects), the start step
+  /// takes the scene's "ShopStage/charactor".
   rt::Ref<rt::Transform> charactor;
 
  private:
