@@ -52,6 +52,9 @@ class GlContext {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+    // One extra load keeps the GL library in after SDL_Quit, so that the leak checker of a
+    // sanitizer build can still name what the driver keeps for the process.
+    SDL_GL_LoadLibrary(nullptr);
     for (rt::gfx::GlApi api : {rt::gfx::GlApi::Core33, rt::gfx::GlApi::Es30}) {
       const bool es = api == rt::gfx::GlApi::Es30;
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
