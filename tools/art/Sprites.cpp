@@ -308,36 +308,36 @@ Image Resized(const Image& src, int w, int h) {
 
 }  // namespace
 
-const std::vector<SpriteSpec>& ShopSprites() {
-  static const std::vector<SpriteSpec> kSprites = {
+const std::vector<ShopSprite>& ShopSprites() {
+  static const std::vector<ShopSprite> kSprites = {
       {"UI/Shop_Gold", 96, 96},      {"UI/Movie_ICON", 96, 96},     {"UI/Font/Use", 240, 80},
       {"UI/Font/Unlock", 240, 80},   {"UI/Show_choice", 240, 300},  {"UI/Show_Nochoice", 240, 300},
   };
   return kSprites;
 }
 
-Image DrawSprite(const SpriteSpec& spec, const std::filesystem::path& fontFile) {
-  const std::string path = spec.path;
-  if (path == "UI/Shop_Gold") return Coin(spec.width, spec.height);
-  if (path == "UI/Movie_ICON") return VideoMark(spec.width, spec.height);
+Image DrawSprite(const ShopSprite& sprite, const std::filesystem::path& fontFile) {
+  const std::string path = sprite.path;
+  if (path == "UI/Shop_Gold") return Coin(sprite.width, sprite.height);
+  if (path == "UI/Movie_ICON") return VideoMark(sprite.width, sprite.height);
   if (path == "UI/Font/Use")
-    return Badge(spec.width, spec.height, {"IN USE", "#8BEA5C", "#2FB344", "#1E8A34", "#17642A"}, fontFile);
+    return Badge(sprite.width, sprite.height, {"IN USE", "#8BEA5C", "#2FB344", "#1E8A34", "#17642A"}, fontFile);
   if (path == "UI/Font/Unlock")
-    return Badge(spec.width, spec.height, {"OWNED", "#6FD3FF", "#1E88E5", "#1565C0", "#0D3C8C"}, fontFile);
+    return Badge(sprite.width, sprite.height, {"OWNED", "#6FD3FF", "#1E88E5", "#1565C0", "#0D3C8C"}, fontFile);
   if (path == "UI/Show_choice")
-    return Card(spec.width, spec.height, {"#FFF6C2", "#FFC53D", "#E08A00", "#FFFFFF", "#FFD23F", "#FFFFFF"});
+    return Card(sprite.width, sprite.height, {"#FFF6C2", "#FFC53D", "#E08A00", "#FFFFFF", "#FFD23F", "#FFFFFF"});
   if (path == "UI/Show_Nochoice")
-    return Card(spec.width, spec.height, {"#FFFFFF", "#DCE6F4", "#A9BCD6", "#C5D3E6", nullptr, nullptr});
+    return Card(sprite.width, sprite.height, {"#FFFFFF", "#DCE6F4", "#A9BCD6", "#C5D3E6", nullptr, nullptr});
   throw std::runtime_error("no drawing for " + path);
 }
 
 int WriteSprites(const std::filesystem::path& assets, const std::filesystem::path& fontFile) {
   if (TTF_WasInit() == 0 && TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
   int failed = 0;
-  for (const SpriteSpec& spec : ShopSprites()) {
-    const std::filesystem::path file = assets / (std::string(spec.path) + ".png");
+  for (const ShopSprite& sprite : ShopSprites()) {
+    const std::filesystem::path file = assets / (std::string(sprite.path) + ".png");
     std::filesystem::create_directories(file.parent_path());
-    if (DrawSprite(spec, fontFile).SavePng(file.string())) {
+    if (DrawSprite(sprite, fontFile).SavePng(file.string())) {
       std::printf("wrote %s\n", file.string().c_str());
     } else {
       ++failed;
@@ -374,8 +374,8 @@ bool WriteContactSheet(const std::filesystem::path& assets, const std::vector<st
     }
   }
   int x = kGap;
-  for (const SpriteSpec& spec : ShopSprites()) {
-    const Image s = load(spec.path);
+  for (const ShopSprite& sprite : ShopSprites()) {
+    const Image s = load(sprite.path);
     if (s.Width() == 0) continue;
     const float k = std::min(1.0f, 110.0f / s.Height());
     const Image r = Resized(s, static_cast<int>(s.Width() * k), static_cast<int>(s.Height() * k));

@@ -11,17 +11,17 @@
 namespace art {
 
 /// One sprite: its resource path and size.
-struct SpriteSpec {
+struct ShopSprite {
   const char* path;
   int width;
   int height;
 };
 
 /// Every sprite this tool draws, with the size it is drawn at.
-const std::vector<SpriteSpec>& ShopSprites();
+const std::vector<ShopSprite>& ShopSprites();
 
 /// Draws one sprite of ShopSprites(); throws std::runtime_error when its font is missing.
-Image DrawSprite(const SpriteSpec& spec, const std::filesystem::path& fontFile);
+Image DrawSprite(const ShopSprite& sprite, const std::filesystem::path& fontFile);
 
 /// Draws every sprite into <assets>/<path>.png; returns the number that failed.
 int WriteSprites(const std::filesystem::path& assets, const std::filesystem::path& fontFile);
