@@ -93,7 +93,8 @@ struct Template::Impl {
     Quaternion rotation{1, 0, 0, 0};
     Vector3 scale{1, 1, 1};
     int parent = -1;  // index in nodes, or -1 for a root
-    bool layerSet = false;  // "layer" written on this node in this file (an instance's own layer wins below it)
+    bool layerSet = false;     // "layer" written on this node in this file
+    bool layerCovers = false;  // ... on an instance, so its whole tree keeps it
     std::vector<ComponentEntry> components;
     int childCount = 0;  // direct children, so building reserves each list once
   };
@@ -265,7 +266,7 @@ class Parser {
       m_impl->nodes.push_back(n);
       Impl::Node& copy = m_impl->nodes.back();
       copy.parent = n.parent < 0 ? parent : n.parent + base;
-      copy.layerSet = false;  // the template's own layers give way to this instance's
+      copy.layerSet = copy.layerCovers = false;  // the template's own layers give way to this instance's
       for (auto& c : copy.components)
         for (auto& f : c.fields) Shift(f.value, base);
     }
@@ -292,19 +293,19 @@ class Parser {
     return base;
   }
 
-  // The instance's layer on its root and everything below it, except below an object of
-  // this file that names a layer of its own (an added child, an inner instance).
+  // The instance's layer on its root and everything below it, except an object of this
+  // file that names a layer of its own, and the tree of an inner instance that does.
   void ApplyLayer(int root, int layer) {
     auto& nodes = m_impl->nodes;
-    std::vector<bool> own(nodes.size() - static_cast<size_t>(root), false);
-    for (size_t n = static_cast<size_t>(root); n < nodes.size(); ++n) {
-      // Pre-order: the subtree is the run of nodes after the root, parents before children.
+    std::vector<bool> covered(nodes.size() - static_cast<size_t>(root), false);
+    // Pre-order: the subtree is the run of nodes after the root, parents before children.
+    for (size_t n = static_cast<size_t>(root) + 1; n < nodes.size(); ++n) {
       const int p = nodes[n].parent;
-      const bool keeps = static_cast<int>(n) != root && (nodes[n].layerSet || (p > root && own[static_cast<size_t>(p - root)]));
-      own[n - static_cast<size_t>(root)] = keeps;
-      if (!keeps) nodes[n].layer = layer;
+      covered[n - static_cast<size_t>(root)] = nodes[n].layerCovers || (p > root && covered[static_cast<size_t>(p - root)]);
+      if (!covered[n - static_cast<size_t>(root)] && !nodes[n].layerSet) nodes[n].layer = layer;
     }
-    nodes[static_cast<size_t>(root)].layerSet = true;
+    nodes[static_cast<size_t>(root)].layer = layer;
+    nodes[static_cast<size_t>(root)].layerSet = nodes[static_cast<size_t>(root)].layerCovers = true;
   }
 
   static void Shift(Impl::Value& v, int base) {
