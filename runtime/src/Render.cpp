@@ -9,7 +9,8 @@ void Camera::Describe(TypeBuilder<Camera>& b) {
       .Field("cullingMask", &Camera::cullingMask)
       .Field("depth", &Camera::depth)
       .Field("viewport", &Camera::viewport)
-      .Field("clearColor", &Camera::clearColor);
+      .Field("clearColor", &Camera::clearColor)
+      .Field("targetTexture", &Camera::targetTexture);
 }
 
 void RegisterRenderTypes(TypeRegistry& types) {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <variant>
 
@@ -92,6 +93,8 @@ struct Template::Impl {
     Quaternion rotation{1, 0, 0, 0};
     Vector3 scale{1, 1, 1};
     int parent = -1;  // index in nodes, or -1 for a root
+    bool layerSet = false;     // "layer" written on this node in this file
+    bool layerCovers = false;  // ... on an instance, so its whole tree keeps it
     std::vector<ComponentEntry> components;
     int childCount = 0;  // direct children, so building reserves each list once
   };
@@ -199,6 +202,7 @@ class Parser {
         m_impl->nodes[index].tag = it->get<std::string>();
       } else if (key == "layer") {
         m_impl->nodes[index].layer = ParseLayer(*it, here);
+        m_impl->nodes[index].layerSet = true;
       } else if (key == "components") {
         Expect(it->is_array(), here, "expected an array of components");
         components = &*it;
@@ -242,7 +246,7 @@ class Parser {
     return true;
   }
 
-  // {"template": "Path", name/active/position/rotation/scale overrides, "children": [...]}
+  // {"template": "Path", name/active/position/rotation/scale/layer overrides, "children": [...]}
   int ParseNested(const json& j, const std::string& at, int parent, int refRoot) {
     std::string here = Child(at, "template");
     const json& pathValue = j["template"];
@@ -262,25 +266,46 @@ class Parser {
       m_impl->nodes.push_back(n);
       Impl::Node& copy = m_impl->nodes.back();
       copy.parent = n.parent < 0 ? parent : n.parent + base;
+      copy.layerSet = copy.layerCovers = false;  // the template's own layers give way to this instance's
       for (auto& c : copy.components)
         for (auto& f : c.fields) Shift(f.value, base);
     }
     if (refRoot == 0 && parent == -1) refRoot = base;
+    std::optional<int> layer;
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& key = it.key();
       std::string member = Child(at, key);
       if (key == "template" || ParsePoseMember(key, *it, member, base)) continue;
-      if (key == "children") {
+      if (key == "layer") {
+        layer = ParseLayer(*it, member);
+      } else if (key == "children") {
         Expect(it->is_array(), member, "expected an array of objects");
         for (size_t i = 0; i < it->size(); ++i) {
           Expect((*it)[i].is_object(), Child(member, i), "expected an object");
           ParseNode((*it)[i], Child(member, i), base, refRoot < 0 ? -1 : refRoot);
         }
       } else {
-        Fail(member, "unknown member of a template instance (allowed: name, active, position, rotation, scale, children)");
+        Fail(member,
+             "unknown member of a template instance (allowed: name, active, position, rotation, scale, layer, children)");
       }
     }
+    if (layer) ApplyLayer(base, *layer);
     return base;
+  }
+
+  // The instance's layer on its root and everything below it, except an object of this
+  // file that names a layer of its own, and the tree of an inner instance that does.
+  void ApplyLayer(int root, int layer) {
+    auto& nodes = m_impl->nodes;
+    std::vector<bool> covered(nodes.size() - static_cast<size_t>(root), false);
+    // Pre-order: the subtree is the run of nodes after the root, parents before children.
+    for (size_t n = static_cast<size_t>(root) + 1; n < nodes.size(); ++n) {
+      const int p = nodes[n].parent;
+      covered[n - static_cast<size_t>(root)] = nodes[n].layerCovers || (p > root && covered[static_cast<size_t>(p - root)]);
+      if (!covered[n - static_cast<size_t>(root)] && !nodes[n].layerSet) nodes[n].layer = layer;
+    }
+    nodes[static_cast<size_t>(root)].layer = layer;
+    nodes[static_cast<size_t>(root)].layerSet = nodes[static_cast<size_t>(root)].layerCovers = true;
   }
 
   static void Shift(Impl::Value& v, int base) {
@@ -464,25 +489,30 @@ class Parser {
   }
 
   // Paths: in a template, "." is its root and "a/b" walks down from it; in a scene the
-  // first name is a root object's. A name that several siblings share means the first.
+  // first name is a root object's. A name that several siblings share means the first;
+  // "name[k]" means the k-th of them, from 0.
   int FindPath(int fromRoot, const std::string& path) const {
     if (path.empty()) return -1;
-    std::vector<std::string> parts;
+    std::vector<std::string_view> parts;
+    const std::string_view all(path);
     size_t start = 0;
-    while (start <= path.size()) {
-      size_t slash = path.find('/', start);
-      if (slash == std::string::npos) slash = path.size();
-      parts.push_back(path.substr(start, slash - start));
+    while (start <= all.size()) {
+      size_t slash = all.find('/', start);
+      if (slash == std::string_view::npos) slash = all.size();
+      parts.push_back(all.substr(start, slash - start));
       start = slash + 1;
     }
     int current = -1;
     size_t i = 0;
+    PathStep step;
     if (fromRoot >= 0) {
       current = fromRoot;
       if (parts[0] == ".") i = 1;
     } else {
+      if (!ParsePathStep(parts[0], step)) return -1;
+      int seen = 0;
       for (int r : m_impl->roots)
-        if (m_impl->nodes[r].name == parts[0]) {
+        if (m_impl->nodes[r].name == step.name && seen++ == step.index) {
           current = r;
           break;
         }
@@ -490,9 +520,11 @@ class Parser {
       i = 1;
     }
     for (; i < parts.size(); ++i) {
+      if (!ParsePathStep(parts[i], step)) return -1;
       int next = -1;
+      int seen = 0;
       for (size_t n = static_cast<size_t>(current) + 1; n < m_impl->nodes.size(); ++n)
-        if (m_impl->nodes[n].parent == current && m_impl->nodes[n].name == parts[i]) {
+        if (m_impl->nodes[n].parent == current && m_impl->nodes[n].name == step.name && seen++ == step.index) {
           next = static_cast<int>(n);
           break;
         }

@@ -162,14 +162,32 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose) {
   }
 }
 
+bool ParsePathStep(std::string_view step, PathStep& out) {
+  out = {step, 0};
+  if (step.empty() || step.back() != ']') return !step.empty() && step.find('[') == std::string_view::npos;
+  const size_t open = step.rfind('[');
+  if (open == std::string_view::npos || open == 0) return false;
+  std::string_view digits = step.substr(open + 1, step.size() - open - 2);
+  if (digits.empty() || digits.size() > 9) return false;
+  int index = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    index = index * 10 + (c - '0');
+  }
+  out = {step.substr(0, open), index};
+  return out.name.find('[') == std::string_view::npos;
+}
+
 Transform* Transform::Find(std::string_view path) const {
   const Transform* at = this;
   while (!path.empty()) {
     size_t slash = path.find('/');
-    std::string_view name = path.substr(0, slash);
+    PathStep step;
+    if (!ParsePathStep(path.substr(0, slash), step)) return nullptr;
     const Transform* next = nullptr;
+    int seen = 0;
     for (Transform* c : at->m_children)
-      if (c->m_object->Name() == name) {
+      if (c->m_object->Name() == step.name && seen++ == step.index) {
         next = c;
         break;
       }

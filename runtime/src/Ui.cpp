@@ -84,6 +84,16 @@ bool DrawnAfter(const Transform& a, const Transform& b, const Scene& scene) {
 
 Vector2 XY(const Vector3& v) { return {v.x, v.y}; }
 
+bool WellFormedPath(std::string_view path) {
+  PathStep step;
+  for (size_t start = 0;;) {
+    size_t slash = path.find('/', start);
+    if (!ParsePathStep(path.substr(start, slash == std::string_view::npos ? slash : slash - start), step)) return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
 UiRect RectFrom(Vector2 pivotPoint, Vector2 pivot, Vector2 size) {
   Vector2 a = pivotPoint - pivot * size;
   Vector2 b = a + size;
@@ -121,7 +131,19 @@ void UiTransform::Describe(TypeBuilder<UiTransform>& b) {
 }
 
 void UiTransform::Awake() { Layout(); }
-void UiTransform::OnEnable() { Layout(); }
+
+void UiTransform::OnEnable() {
+  Layout();
+  TellParentGrid();
+}
+
+void UiTransform::OnDisable() { TellParentGrid(); }
+
+void UiTransform::TellParentGrid() {
+  // A cell that comes or goes changes where the grid's other cells belong.
+  if (const Transform* parent = GetTransform().Parent())
+    if (Ref<GridLayout> grid = parent->GetGameObject().GetComponent<GridLayout>()) grid->SetDirty();
+}
 
 void UiTransform::SetAnchors(Vector2 min, Vector2 max) {
   m_anchorMin = min;
@@ -173,11 +195,78 @@ void UiTransform::Layout() {
 void UiTransform::LayoutTree() {
   // The children's anchors refer to this rect, so they follow a change of its size.
   Layout();
+  if (Ref<GridLayout> grid = GetComponent<GridLayout>(); grid && grid->ActiveAndEnabled()) {
+    grid->Layout();  // the number of columns may follow the width
+    return;
+  }
   Transform& t = GetTransform();
   for (int i = 0; i < t.ChildCount(); ++i) {
     GameObject& child = t.GetChild(i).GetGameObject();
     if (!child.ActiveInHierarchy()) continue;  // laid out when it is enabled again
     if (Ref<UiTransform> ui = child.GetComponent<UiTransform>()) ui->LayoutTree();
+  }
+}
+
+// GridLayout
+
+void GridLayout::Describe(TypeBuilder<GridLayout>& b) {
+  b.Field("cellSize", &GridLayout::m_cellSize)
+      .Field("spacing", &GridLayout::m_spacing)
+      .Field("columns", &GridLayout::m_columns)
+      .Field("padding", &GridLayout::m_padding);
+}
+
+void GridLayout::OnEnable() { Layout(); }
+
+void GridLayout::OnDisable() {
+  if (!m_pending) return;
+  m_pending = false;
+  auto& list = GetGameObject().GetScene().GetRuntime().GetUi().m_pendingGrids;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void GridLayout::SetDirty() {
+  if (m_pending || !ActiveAndEnabled()) return;  // enabling lays out anyway
+  m_pending = true;
+  GetGameObject().GetScene().GetRuntime().GetUi().m_pendingGrids.push_back(this);
+}
+
+void GridLayout::Layout() {
+  Transform& t = GetTransform();
+  auto cell = [&](int i) -> UiTransform* {
+    GameObject& child = t.GetChild(i).GetGameObject();
+    if (!child.ActiveSelf()) return nullptr;  // one marked for destruction keeps its place until it goes
+    return child.GetComponent<UiTransform>().Get();
+  };
+  int count = 0;
+  for (int i = 0; i < t.ChildCount(); ++i) count += cell(i) ? 1 : 0;
+  if (count == 0) return;
+
+  Ref<UiTransform> own = GetComponent<UiTransform>();
+  const Vector2 size = own ? own->RectSize() : Vector2(0, 0);
+  const float left = m_padding.x, right = m_padding.y, top = m_padding.z;
+  const float width = size.x - left - right;
+  const Vector2 step = m_cellSize + m_spacing;
+  int columns = m_columns;
+  if (columns <= 0)
+    columns = step.x > 0 ? std::max(1, static_cast<int>(std::floor((width + m_spacing.x) / step.x + 1e-4f))) : 1;
+
+  // Positions from the rect's centre: the cells' anchors and pivots are there.
+  int k = 0;
+  for (int i = 0; i < t.ChildCount(); ++i) {
+    UiTransform* ui = cell(i);
+    if (!ui) continue;
+    const int row = k / columns, col = k % columns;
+    const int inRow = std::min(columns, count - row * columns);
+    const float rowWidth = static_cast<float>(inRow) * m_cellSize.x + static_cast<float>(inRow - 1) * m_spacing.x;
+    const float x = left + (width - rowWidth) * 0.5f + static_cast<float>(col) * step.x + m_cellSize.x * 0.5f;
+    const float yFromTop = top + static_cast<float>(row) * step.y + m_cellSize.y * 0.5f;
+    ui->m_anchorMin = ui->m_anchorMax = ui->m_pivot = {0.5f, 0.5f};
+    ui->m_size = m_cellSize;
+    ui->m_anchoredPosition = {x - size.x * 0.5f, size.y * 0.5f - yFromTop};
+    if (ui->GetGameObject().ActiveInHierarchy()) ui->LayoutTree();
+    else ui->Layout();
+    ++k;
   }
 }
 
@@ -215,6 +304,14 @@ void Image::Awake() {
   if (!m_spritePath.empty()) m_sprite = Ui().LoadSprite(m_spritePath);
 }
 
+// CameraImage
+
+void CameraImage::Describe(TypeBuilder<CameraImage>& b) {
+  b.Field("texture", &CameraImage::m_texture)
+      .Field("color", &CameraImage::m_color)
+      .Field("raycastTarget", &CameraImage::m_raycastTarget);
+}
+
 // Button
 
 void Button::Describe(TypeBuilder<Button>& b) {
@@ -231,7 +328,19 @@ void Toggle::Describe(TypeBuilder<Toggle>& b) {
   b.Field("isOn", &Toggle::m_isOn)
       .Field("group", &Toggle::m_group)
       .Field("onValueChanged", &Toggle::m_onValueChanged)
-      .Field("interactable", &Toggle::m_interactable);
+      .Field("interactable", &Toggle::m_interactable)
+      .Field("graphic", &Toggle::m_graphic);
+}
+
+void Toggle::Awake() { ShowGraphic(); }
+
+void Toggle::SetGraphic(Ref<GameObject> graphic) {
+  m_graphic = std::move(graphic);
+  ShowGraphic();
+}
+
+void Toggle::ShowGraphic() {
+  if (GameObject* g = m_graphic.Get()) g->SetActive(m_isOn);
 }
 
 void Toggle::OnEnable() {
@@ -275,6 +384,7 @@ void Toggle::SetIsOn(bool on) {
   ToggleGroup* group = m_joined.Get();
   if (!on && group && !group->AllowSwitchOff() && !group->AnyOtherOn(*this)) return;
   m_isOn = on;
+  ShowGraphic();
   if (on && group) group->TurnOthersOff(*this);
   RaiseValueChanged();
 }
@@ -384,7 +494,18 @@ Widget* UiSystem::HandlerAt(Vector2 p) const {
   return nullptr;
 }
 
+void UiSystem::UpdateLayouts() {
+  // By index: a grid laid out may ask for another (a grid inside a cell).
+  for (size_t i = 0; i < m_pendingGrids.size(); ++i) {
+    GridLayout* g = m_pendingGrids[i];
+    g->m_pending = false;
+    g->Layout();
+  }
+  m_pendingGrids.clear();
+}
+
 void UiSystem::Step() {
+  UpdateLayouts();
   const std::vector<PointerEvent>& events = m_runtime.GetInput().Events();
   for (size_t i = 0; i < events.size(); ++i) {
     const PointerEvent e = events[i];
@@ -402,6 +523,7 @@ void UiSystem::Step() {
 }
 
 bool UiSystem::ClickAt(Vector2 p) {
+  UpdateLayouts();
   Widget* h = HandlerAt(p);
   if (!h) return false;
   Scene::Guard("Click", h, [&] { h->Click(); });
@@ -410,10 +532,12 @@ bool UiSystem::ClickAt(Vector2 p) {
 
 GameObject* UiSystem::FindPath(std::string_view path) const {
   size_t slash = path.find('/');
-  std::string_view name = path.substr(0, slash);
   std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  PathStep first;
+  if (!ParsePathStep(path.substr(0, slash), first)) return nullptr;
+  int seen = 0;
   for (GameObject* root : m_runtime.GetScene().Roots()) {
-    if (root->Name() != name) continue;
+    if (root->Name() != first.name || seen++ != first.index) continue;
     Transform* t = rest.empty() ? &root->GetTransform() : root->GetTransform().Find(rest);
     return t ? &t->GetGameObject() : nullptr;  // the first of that name counts, as below it
   }
@@ -437,15 +561,17 @@ std::optional<Vector2> UiSystem::CentreOf(GameObject& obj, std::string_view name
 }
 
 std::optional<Vector2> UiSystem::ClickPoint(std::string_view path) {
+  UpdateLayouts();  // the centre where the cells are now
   GameObject* obj = FindPath(path);
   if (!obj) {
-    Log::Error("click on " + std::string(path) + ": no such object");
+    Log::Error("click on " + std::string(path) + ": " + (WellFormedPath(path) ? "no such object" : "malformed path"));
     return std::nullopt;
   }
   return CentreOf(*obj, path);
 }
 
 bool UiSystem::Click(GameObject& obj) {
+  UpdateLayouts();
   std::optional<Vector2> p = CentreOf(obj, obj.Name());
   return p && ClickAt(*p);
 }
@@ -479,8 +605,10 @@ Sprite UiSystem::LoadSprite(std::string_view path) {
 void RegisterUiTypes(TypeRegistry& types) {
   types.Register<Canvas>();
   types.Register<UiTransform>();
+  types.Register<GridLayout>();
   types.Register<TextLabel>();
   types.Register<Image>();
+  types.Register<CameraImage>();
   types.Register<Button>();
   types.Register<Toggle>();
   types.Register<ToggleGroup>();

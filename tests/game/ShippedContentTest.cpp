@@ -1,6 +1,7 @@
-// The shipped road content against what the game relies on: the templates under
-// assets/Level, the level list and the sounds. Every template is built in a runtime with
-// the game's types and looked at the way the character's probes and volumes meet it.
+// The shipped content against what the game relies on: the templates under assets/Level,
+// the level list, the sounds, the skins of the shop with their icons, and the shop's sprites.
+// Every template is built in a runtime with the game's types and looked at the way the
+// character's probes and volumes meet it.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@
 #include "rt/Render.h"
 #include "rt/Runtime.h"
 #include "rt/Scene.h"
+#include "rt/Sprite.h"
 #include "rt/Template.h"
 #include "rt/Transform.h"
 #include "util/AnimationScript.h"
@@ -628,6 +630,85 @@ TEST_F(ShippedContentTest, TheShopCatalogueHasEveryRequiredMemberOfEverySkin) {
   EXPECT_EQ(shop["tab_0"].At(1)["atype"].ToInt32(), 1);
 }
 
+// What the shop offers: a way into every unlock from the first stage on, and the skins that
+// saved records name by index still at their index.
+TEST_F(ShippedContentTest, TheCatalogueOffersEveryKindOfUnlockAndKeepsTheSavedIndexes) {
+  const nlohmann::json shop = nlohmann::json::parse(*m_runtime.GetAssets().LoadText("config/shop"));
+  ASSERT_EQ(shop.at("tabcount"), 2);
+  const nlohmann::json& body = shop.at("tab_0");
+  const nlohmann::json& more = shop.at("tab_1");
+  EXPECT_EQ(body.size(), 7u);
+  EXPECT_EQ(more.size(), 4u);
+  // Stored records say tab_0 = 1 for Robo and count videos towards Ninja at index 2.
+  const std::pair<const char*, int> kept[] = {{"Sprinter", 1}, {"Robo", 1}, {"Ninja", 2}};
+  for (size_t i = 0; i < std::size(kept); ++i) {
+    EXPECT_EQ(body.at(i).at("name"), kept[i].first) << i;
+    EXPECT_EQ(body.at(i).at("atype"), kept[i].second) << i;
+  }
+  EXPECT_EQ(body.at(0).at("avalue"), 0);  // owned by the default record anyway
+  EXPECT_EQ(more.at(0).at("atype"), 3) << "the first of a tab is every player's: not sold";
+
+  // Per tab: gold prices and video counts of what is sold, past the first entry.
+  struct Offer {
+    std::multiset<int> gold, videos;
+  };
+  const auto offers = [](const nlohmann::json& tab) {
+    Offer o;
+    for (size_t i = 1; i < tab.size(); ++i) {
+      const int atype = tab.at(i).at("atype"), avalue = tab.at(i).at("avalue");
+      if (atype == 1) o.gold.insert(avalue);
+      if (atype == 2) o.videos.insert(avalue);
+    }
+    return o;
+  };
+  const Offer b = offers(body), m = offers(more);
+  // Stage 1 pays 11 gold: one skin is bought after it, the others take longer.
+  ASSERT_FALSE(b.gold.empty());
+  EXPECT_LE(*b.gold.begin(), 11);
+  EXPECT_GT(*b.gold.rbegin(), 11);
+  EXPECT_EQ(b.gold.size(), 4u);
+  EXPECT_EQ(b.gold.count(*b.gold.begin()), 1u) << "one cheapest skin";
+  ASSERT_FALSE(b.videos.empty());
+  EXPECT_EQ(*b.videos.begin(), 1) << "one video unlocks something";
+  EXPECT_TRUE(b.videos.contains(3));  // Ninja's, which saved counts go towards
+  EXPECT_EQ(m.gold.size(), 1u);
+  EXPECT_EQ(m.videos.size(), 1u);
+  EXPECT_TRUE(std::all_of(m.gold.begin(), m.gold.end(), [&](int p) { return p > *b.gold.rbegin(); }))
+      << "the second tab's gold skin is the dearest";
+}
+
+// Every skin's icon, and nothing else, under Icons/; the six sprites of the cells, at the
+// sizes they are drawn for.
+TEST_F(ShippedContentTest, EverySkinHasItsIconAndTheShopsSpritesAreShipped) {
+  const nlohmann::json shop = nlohmann::json::parse(*m_runtime.GetAssets().LoadText("config/shop"));
+  std::set<std::string> icons;
+  for (int t = 0; t < shop.at("tabcount").get<int>(); ++t)
+    for (const nlohmann::json& skin : shop.at("tab_" + std::to_string(t))) icons.insert(skin.at("icon"));
+  std::set<std::string> shipped;
+  for (const auto& e : fs::directory_iterator(fs::path(SPLITSTRIDE_ASSETS) / "Icons"))
+    shipped.insert(e.path().filename().string());
+  std::set<std::string> wanted;
+  for (const std::string& icon : icons) wanted.insert(icon + ".png");
+  EXPECT_EQ(shipped, wanted) << "icons without a skin, or skins without an icon";
+
+  struct Want {
+    std::string path;
+    int width, height;
+  };
+  std::vector<Want> sprites = {{"UI/Shop_Gold", 96, 96},     {"UI/Movie_ICON", 96, 96},
+                               {"UI/Font/Use", 240, 80},     {"UI/Font/Unlock", 240, 80},
+                               {"UI/Show_choice", 240, 300}, {"UI/Show_Nochoice", 240, 300}};
+  for (const std::string& icon : icons) sprites.push_back({"Icons/" + icon, 256, 256});
+  rt::LogCapture log;
+  for (const Want& want : sprites) {
+    const rt::Sprite sprite = rt::Sprites::Load(want.path);
+    ASSERT_TRUE(sprite) << want.path;
+    EXPECT_EQ(sprite.Width(), want.width) << want.path;
+    EXPECT_EQ(sprite.Height(), want.height) << want.path;
+  }
+  EXPECT_EQ(log.ErrorCount(), 0) << testing::PrintToString(log.Lines());
+}
+
 // What the character's controller and its feet and fires find on a model.
 TEST_F(ShippedContentTest, EverySkinOfTheCatalogueIsACompleteModel) {
   const std::vector<std::string> skins = CatalogueSkins();
@@ -649,8 +730,10 @@ TEST_F(ShippedContentTest, EverySkinOfTheCatalogueIsACompleteModel) {
       EXPECT_TRUE(skin.animation->HasClip(clip)) << clip;
 
     ASSERT_EQ(skin.feet.size(), 2u);
-    for (rt::BoxCollider* foot : skin.feet) {
+    for (size_t k = 0; k < 2; ++k) {
+      rt::BoxCollider* foot = skin.feet[k];
       ASSERT_NE(foot, nullptr) << "a foot without its volume";
+      EXPECT_EQ(foot->GetGameObject().Name(), k == 0 ? "FootL" : "FootR");
       EXPECT_TRUE(foot->IsTrigger());
       EXPECT_THAT(foot->Size(), testing::Eq(rt::Vector3(0.3f, 0.3f, 0.3f)));
     }

@@ -230,6 +230,43 @@ TEST_F(TemplateTest, SceneFileBuildsEveryRootInOrder) {
   EXPECT_TRUE(Near(roots[1]->GetTransform().GetChild(0).Position(), {0, 0, 5}));
 }
 
+TEST_F(TemplateTest, AnInstancesLayerCoversItsTreeUnlessAnObjectBelowNamesItsOwn) {
+  std::vector<GameObject*> roots = runtime.LoadScene("Layered");
+  auto layerOf = [&](size_t root, std::string_view path) {
+    Transform* t = path.empty() ? &roots[root]->GetTransform() : roots[root]->GetTransform().Find(path);
+    return t ? t->GetGameObject().Layer() : -1;
+  };
+  const int ui = Layers::NameToIndex("UI");
+  struct Case {
+    size_t root;
+    const char* path;
+    int layer;
+  };
+  const Case cases[] = {
+      {0, "", ui},          {0, "Arm", ui},        {0, "Arm/Hand", ui}, {0, "Hidden", ui},  // the template's own layers give way
+      {0, "Plain", ui},     {0, "Own", 3},         {0, "Own/Deep", ui},                     // an added child keeps its own
+      {0, "Inner", 4},      {0, "Inner/Arm/Hand", 4},                                       // so does an inner instance
+      {1, "", 2},           {1, "Arm", 2},                                                  // a layer by number
+      {2, "", Layers::NameToIndex("RoadRay")}, {2, "Arm", 5},                               // without: as in the file
+  };
+  for (const Case& c : cases) EXPECT_EQ(layerOf(c.root, c.path), c.layer) << roots[c.root]->Name() << "/" << c.path;
+}
+
+TEST_F(TemplateTest, AReferenceCanNameTheKthSiblingOfAName) {
+  std::vector<GameObject*> roots = runtime.LoadScene("Layered");
+  const Probe& picker = *roots[3]->GetComponent<Probe>();
+  Transform& twins = roots[4]->GetTransform();
+  EXPECT_EQ(picker.target.Get(), &twins.GetChild(1).GetGameObject());  // inactive ones count
+  EXPECT_EQ(picker.anchor.Get(), &twins.GetChild(0));                  // no index: the first
+  EXPECT_EQ(picker.peer.Get(), &*twins.GetChild(2).Find("Arm/Hand")->GetGameObject().GetComponent<Probe>());
+  for (const char* bad : {"Twins/Kid[3]", "Twins/Kid[x]", "Twins/Kid[", "Twins[1]/Kid"}) {
+    SCOPED_TRACE(bad);
+    std::string text = std::string(R"({"objects": [{"name": "P", "components": [{"type": "Probe", "target": ")") + bad +
+                       R"("}]}, {"name": "Twins", "children": [{"name": "Kid"}]}]})";
+    EXPECT_THROW(Template::ParseScene(text, "bad.scene.json", runtime.Types()), TemplateError);
+  }
+}
+
 TEST_F(TemplateTest, RefusedSceneBuildsNothing) {
   try {
     runtime.LoadScene("Broken");
@@ -281,6 +318,7 @@ TEST_F(TemplateTest, FaultsAreRefusedWithFileAndPath) {
       {R"({"name": "A", "colour": "red"})", "/colour", "unknown member"},
       {R"({"children": []})", "", "missing \"name\""},
       {R"({"name": "A", "layer": "Sky"})", "/layer", "unknown layer"},
+      {R"({"name": "A", "children": [{"template": "Parts/Widget", "layer": 32}]})", "/children/0/layer", "out of range"},
       {R"({"name": "A", "children": [{"template": "Nowhere"}]})", "/children/0/template", "no template \"Nowhere\""},
       {R"({"name": "A", )", "", "not JSON"},
       {R"({"name": "A", "position": [1e400, 0, 0]})", "", "not JSON"},

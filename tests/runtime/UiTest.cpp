@@ -425,6 +425,165 @@ TEST_F(ToggleGroupTest, ATabEventMayRebuildCellsAndMembersMayGo) {
   EXPECT_TRUE(survivor.IsOn());
 }
 
+// --- Grid layout ----------------------------------------------------------------------
+
+class GridTest : public UiTest {
+ protected:
+  GridTest() : canvas(Canvas()) {}
+  // A grid of 1000 × 800 in the middle of the canvas (40..1040 × 560..1360) with `cells`
+  // cells of a size and place of their own, which the grid replaces.
+  rt::GameObject& MakeGrid(Vector2 cell, Vector2 spacing, int columns, rt::Vector4 padding, int cells) {
+    rt::GameObject& grid = Box("grid", canvas, {1000, 800});
+    for (int i = 0; i < cells; ++i) Box("cell", grid, {10, 10}, {5, 5}, {0, 0}, {0, 0}, {0, 0});
+    auto& g = grid.AddComponent<rt::GridLayout>();  // enabled at once, with the defaults
+    g.SetCellSize(cell);
+    g.SetSpacing(spacing);
+    g.SetColumns(columns);
+    g.SetPadding(padding);
+    g.Layout();
+    return grid;
+  }
+  static rt::GameObject& Cell(rt::GameObject& grid, int i) { return grid.GetTransform().GetChild(i).GetGameObject(); }
+  static Vector2 Centre(rt::GameObject& grid, int i) {
+    return Cell(grid, i).GetComponent<rt::UiTransform>()->Rect().Center();
+  }
+
+  rt::GameObject& canvas;
+};
+
+TEST_F(GridTest, CellsFillRowsFromTheTopEachRowCentred) {
+  struct Case {
+    const char* what;
+    Vector2 cell, spacing;
+    int columns;
+    rt::Vector4 padding;  // left, right, top, bottom
+    std::vector<Vector2> centres;
+  };
+  const Case cases[] = {
+      {"as many as fit, (1000 + 20) / 245 = 4 a row; the last row's cell in the middle", {225, 280}, {20, 20}, 0,
+       {0, 0, 0, 0}, {{172.5f, 1220}, {417.5f, 1220}, {662.5f, 1220}, {907.5f, 1220}, {540, 920}}},
+      {"two columns, centred inside the padding", {225, 280}, {20, 20}, 2, {100, 0, 50, 0},
+       {{467.5f, 1170}, {712.5f, 1170}, {590, 870}}},
+      {"fitting counts the padding: 3 of 300 in 1000 − 2 × 50", {300, 100}, {0, 0}, 0, {50, 50, 0, 0},
+       {{240, 1310}, {540, 1310}, {840, 1310}, {540, 1210}}},
+      {"a cell wider than the rect: one a row", {1200, 100}, {0, 10}, 0, {0, 0, 0, 0}, {{540, 1310}, {540, 1200}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt::GameObject& grid = MakeGrid(c.cell, c.spacing, c.columns, c.padding, static_cast<int>(c.centres.size()));
+    for (size_t i = 0; i < c.centres.size(); ++i) {
+      const Vector2 at = Centre(grid, static_cast<int>(i));
+      EXPECT_NEAR(at.x, c.centres[i].x, 1e-3f) << "cell " << i;
+      EXPECT_NEAR(at.y, c.centres[i].y, 1e-3f) << "cell " << i;
+    }
+    const auto& ui = *Cell(grid, 0).GetComponent<rt::UiTransform>();
+    EXPECT_EQ(ui.RectSize(), c.cell);
+    EXPECT_EQ(ui.Pivot(), Vector2(0.5f, 0.5f));
+    EXPECT_EQ(ui.AnchorMin(), Vector2(0.5f, 0.5f));
+    EXPECT_EQ(ui.AnchorMax(), Vector2(0.5f, 0.5f));
+    grid.SetActive(false);
+  }
+}
+
+TEST_F(GridTest, ShownHiddenAddedAndDestroyedCellsArePackedBeforeTheNextHitTest) {
+  // One row of four 200-wide cells, no spacing: slots at x 140, 340, 540, 740, 940 for five.
+  rt::GameObject& grid = MakeGrid({200, 100}, {0, 0}, 5, {0, 0, 0, 0}, 4);
+  std::vector<int> clicks(6, 0);
+  for (int i = 0; i < 4; ++i) ButtonOn(Cell(grid, i), clicks[static_cast<size_t>(i)]);
+  auto x = [&](int i) { return Centre(grid, i).x; };
+  EXPECT_FLOAT_EQ(x(0), 240);
+  EXPECT_FLOAT_EQ(x(3), 840);
+
+  // Hidden and clicked at once, outside a frame: the click lands on the packed row.
+  Cell(grid, 0).SetActive(false);
+  EXPECT_TRUE(Ui().ClickAt({340, 1310}));
+  EXPECT_EQ(clicks[1], 1) << "cell 1 moved into the middle of three";
+  EXPECT_FLOAT_EQ(x(2), 540);
+
+  // A path click finds the cell where the grid now puts it (inactive siblings counted).
+  Cell(grid, 2).SetActive(false);
+  EXPECT_TRUE(Ui().ClickPath("Canvas/grid/cell[3]"));
+  EXPECT_EQ(clicks[3], 1);
+  EXPECT_FLOAT_EQ(x(3), 640);
+
+  // Shown again: back in child order. A cell added by code and one destroyed are packed
+  // by the next frame's widget step.
+  Cell(grid, 0).SetActive(true);
+  rt::GameObject& added = Box("cell", grid, {10, 10});
+  ButtonOn(added, clicks[4]);
+  rt::Destroy(Cell(grid, 1));
+  Frame();
+  Frame({Down({540, 1310}), Up({540, 1310})});
+  EXPECT_EQ(clicks[3], 2) << "0, 3 and the new cell: 3 in the middle";
+  EXPECT_FLOAT_EQ(x(0), 340);
+  EXPECT_FLOAT_EQ(Centre(grid, grid.GetTransform().ChildCount() - 1).x, 740);
+  EXPECT_EQ(added.GetComponent<rt::UiTransform>()->RectSize(), Vector2(200, 100));
+
+  // The grid's own width decides the columns when they are not fixed: two in 400.
+  rt::GameObject& first = Cell(grid, 0);
+  rt::GameObject& third = Cell(grid, 2);  // cell 3 before the destruction
+  auto centre = [](rt::GameObject& o) { return o.GetComponent<rt::UiTransform>()->Rect().Center(); };
+  grid.GetComponent<rt::GridLayout>()->SetColumns(0);
+  grid.GetComponent<rt::UiTransform>()->SetSize({400, 800});
+  EXPECT_EQ(centre(first), Vector2(440, 1310));
+  EXPECT_EQ(centre(third), Vector2(640, 1310));
+  EXPECT_EQ(centre(added), Vector2(540, 1210));
+}
+
+TEST_F(GridTest, AGridThatIsHiddenOrDisabledKeepsNoPendingLayout) {
+  rt::GameObject& grid = MakeGrid({200, 100}, {0, 0}, 5, {0, 0, 0, 0}, 3);
+  Cell(grid, 0).SetActive(false);  // asks for a layout
+  grid.SetActive(false);           // and the grid goes before it runs
+  rt::Destroy(grid);
+  Frame();
+  Frame();  // nothing left to lay out: the grid is gone and not touched
+  rt::GameObject& other = MakeGrid({200, 100}, {0, 0}, 5, {0, 0, 0, 0}, 2);
+  auto& layout = *other.GetComponent<rt::GridLayout>();
+  layout.SetEnabled(false);
+  Cell(other, 0).SetActive(false);
+  Ui().UpdateLayouts();
+  EXPECT_FLOAT_EQ(Centre(other, 1).x, 640) << "a disabled grid leaves its cells where they were";
+  layout.SetEnabled(true);
+  EXPECT_FLOAT_EQ(Centre(other, 1).x, 540) << "and packs them when enabled again";
+}
+
+// --- Paths ------------------------------------------------------------------------------
+
+TEST_F(UiTest, APathStepCanNameTheKthSiblingOfAName) {
+  rt::GameObject& canvas = Canvas();
+  rt::GameObject& second = Canvas();
+  rt::GameObject& list = Box("list", canvas, {10, 10});
+  std::vector<rt::GameObject*> items;
+  for (int i = 0; i < 3; ++i) items.push_back(&Box("item", list, {10, 10}));
+  Box("other", list, {10, 10});
+  items[1]->SetActive(false);
+  rt::GameObject& deep = Box("leaf", *items[2], {10, 10});
+  struct Case {
+    const char* path;
+    rt::GameObject* found;
+  };
+  const Case cases[] = {
+      {"Canvas/list/item", items[0]},        {"Canvas/list/item[0]", items[0]},
+      {"Canvas/list/item[1]", items[1]},     {"Canvas/list/item[2]/leaf", &deep},
+      {"Canvas[1]", &second},                {"Canvas[0]/list", &list},
+      {"Canvas/list/item[3]", nullptr},      {"Canvas[2]", nullptr},
+      {"Canvas/list/item[", nullptr},        {"Canvas/list/item[]", nullptr},
+      {"Canvas/list/item[x]", nullptr},      {"Canvas/list/item[-1]", nullptr},
+      {"Canvas/list/item[1]x", nullptr},     {"Canvas/list/item]", nullptr},
+      {"Canvas/list/[1]", nullptr},          {"Canvas//list", nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ui().FindPath(c.path), c.found) << c.path;
+  EXPECT_EQ(list.GetTransform().Find("item[2]/leaf"), &deep.GetTransform());
+
+  rt::LogCapture log;
+  EXPECT_FALSE(Ui().ClickPath("Canvas/list/item[7]"));
+  EXPECT_FALSE(Ui().ClickPath("Canvas/list/item[x]"));
+  EXPECT_FALSE(Ui().ClickPath("Canvas/list/item[1]"));
+  EXPECT_TRUE(log.Contains("click on Canvas/list/item[7]: no such object"));
+  EXPECT_TRUE(log.Contains("click on Canvas/list/item[x]: malformed path"));
+  EXPECT_TRUE(log.Contains("click on Canvas/list/item[1]: the object is inactive"));
+}
+
 // --- Slider ---------------------------------------------------------------------------
 
 TEST_F(UiTest, SliderClampsAndRaisesOnChange) {
@@ -546,6 +705,33 @@ TEST_F(UiSceneTest, BoundEventsCallTheOperations) {
   Ui().ClickPath("Canvas/Tabs/tab1");
   EXPECT_FALSE(At("Canvas/Tabs/tab0").GetComponent<rt::Toggle>()->IsOn());
   EXPECT_TRUE(At("Canvas/Tabs/tab1").GetComponent<rt::Toggle>()->IsOn());
+}
+
+TEST_F(UiSceneTest, ATabsGraphicShowsWhileItIsOnFromTheStartAndThroughItsGroup) {
+  // Loaded with tab0 on: its graphic shown, tab1's hidden, before any change.
+  rt::Toggle& tab0 = *At("Canvas/Tabs/tab0").GetComponent<rt::Toggle>();
+  rt::Toggle& tab1 = *At("Canvas/Tabs/tab1").GetComponent<rt::Toggle>();
+  rt::GameObject& on0 = At("Canvas/Tabs/tab0/on");
+  rt::GameObject& on1 = At("Canvas/Tabs/tab1/on");
+  ASSERT_EQ(tab0.Graphic().Get(), &on0);
+  EXPECT_TRUE(on0.ActiveSelf());
+  EXPECT_FALSE(on1.ActiveSelf());
+
+  EXPECT_TRUE(Ui().ClickPath("Canvas/Tabs/tab1"));  // the group turns tab0 off
+  EXPECT_FALSE(on0.ActiveSelf());
+  EXPECT_TRUE(on1.ActiveSelf());
+  tab1.SetIsOn(false);  // the last one on stays on, and so does its graphic
+  EXPECT_TRUE(on1.ActiveSelf());
+  tab0.SetIsOn(true);
+  EXPECT_TRUE(on0.ActiveSelf());
+  EXPECT_FALSE(on1.ActiveSelf());
+
+  // A graphic set by code follows the present value at once.
+  tab1.SetGraphic(RefOf(on0));
+  EXPECT_FALSE(on0.ActiveSelf());
+  tab1.SetGraphic({});
+  tab1.SetIsOn(true);
+  EXPECT_FALSE(on0.ActiveSelf()) << "no graphic: nothing is shown";
 }
 
 TEST_F(UiSceneTest, ScriptedInputClicksByPathAtItsFrame) {

@@ -8,6 +8,8 @@
 #include <SDL_image.h>
 
 #include <cstdint>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -217,7 +219,9 @@ TEST_P(SceneDrawerTest, ATrailAndABurstPutPixelsOnScreen) {
 
 TEST_P(SceneDrawerTest, ATextureTintsTheMeshAndAMissingOneIsToldOnceAndDrawnPlain) {
   WINTEST_NEED_GL(m_ctx);
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "scene-textures";
+  // One folder per process: the GL and GLES cases run side by side under ctest -j.
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / ("scene-textures-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "Tex");
   SDL_Surface* blue = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
   ASSERT_NE(blue, nullptr);

@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the character's shared clips and skin templates into <assets>/Cars.
+"""Writes the character's shared clips, one template per skin of tools/skins/skins.py into
+<assets>/Cars, the shop catalogue <assets>/config/shop.json and the icon renderer's list
+(tools/art/icons.json, or the second argument).
+
+    python3 tools/skins/make_skins.py [assets folder] [icon list]
 
 Template frame: the figure faces -Z (it is turned 180 degrees about Y when placed under
 followObj), so its left side is +X. Rotation conventions of the runtime: Euler (x, y, z)
@@ -11,8 +15,12 @@ import math
 import os
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the tree
+from skins import TABS  # noqa: E402
+
 ASSETS = sys.argv[1] if len(sys.argv) > 1 else "assets"
 OUT = os.path.join(ASSETS, "Cars")
+ICON_LIST = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "art", "icons.json")
 
 # Skeleton (shared by every skin).
 HIP_JOINT = (0.12, -0.06, 0.0)   # from Hips, left side (+x); the right one mirrored
@@ -291,7 +299,19 @@ def arm(side, pose, sleeve, color, hand_color):
                           node("Hand" + side, position=(0, -0.43, 0), components=mesh("sphere", [0.12, 0.12, 0.12], hand_color, 12))])
 
 
-def model(name, colors, shapes, head_extra):
+def extra(part):
+    """One decoration node of a skin entry (tools/skins/skins.py)."""
+    _, name, primitive, size, color, position = part[:6]
+    rotation = part[6] if len(part) > 6 else None
+    segments = part[7] if len(part) > 7 else None
+    return node(name, position=position, rotation=rotation, components=mesh(primitive, size, color, segments))
+
+
+def model(skin):
+    name, colors, shapes = skin["name"], skin["colors"], skin["shapes"]
+    extras = {"Head": [], "Torso": [], "Hips": []}
+    for part in skin["extras"]:
+        extras[part[0]].append(extra(part))
     pose = idle_pose(0)
     return node(
         name,
@@ -305,56 +325,16 @@ def model(name, colors, shapes, head_extra):
                      node("Torso", position=TORSO_AT, components=mesh(shapes["torso"], shapes["torso_size"], colors["body"]),
                           children=[
                               node("Head", position=HEAD_AT, components=mesh(shapes["head"], shapes["head_size"], colors["head"]),
-                                   children=head_extra),
+                                   children=extras["Head"]),
                               arm("L", pose, shapes["sleeve"], colors["body"], colors["hands"]),
                               arm("R", pose, shapes["sleeve"], colors["body"], colors["hands"]),
-                          ]),
-                 ]),
+                          ] + extras["Torso"]),
+                 ] + extras["Hips"]),
             leg("L", pose, shapes["leg"], colors["legs"]),
             leg("R", pose, shapes["leg"], colors["legs"]),
             foot("L", pose, shapes["shoe"], colors["shoes"], colors["flame"], colors["core"]),
             foot("R", pose, shapes["shoe"], colors["shoes"], colors["flame"], colors["core"]),
         ])
-
-
-SPRINTER = model(
-    "Sprinter",
-    {"body": "#FF5A36", "head": "#FFD54F", "hands": "#FFD54F", "legs": "#1E88E5", "shoes": "#FFFFFF",
-     "flame": "#FF9800", "core": "#FFF176"},
-    {"hips": "sphere", "torso": "cylinder", "torso_size": [0.4, 0.46, 0.28], "head": "sphere",
-     "head_size": [0.34, 0.34, 0.34], "sleeve": "cylinder", "leg": "cylinder", "shoe": ("box", [0.18, 0.13, 0.32])},
-    [
-        node("EyeL", position=(0.07, 0.03, -0.15), components=mesh("sphere", [0.06, 0.07, 0.04], "#263238", 12)),
-        node("EyeR", position=(-0.07, 0.03, -0.15), components=mesh("sphere", [0.06, 0.07, 0.04], "#263238", 12)),
-        node("Cap", position=(0, 0.13, -0.02), components=mesh("sphere", [0.36, 0.14, 0.38], "#FF5A36", 16)),
-    ],
-)
-
-ROBO = model(
-    "Robo",
-    {"body": "#26C6DA", "head": "#B0BEC5", "hands": "#FFEB3B", "legs": "#546E7A", "shoes": "#AB47BC",
-     "flame": "#40C4FF", "core": "#E1F5FE"},
-    {"hips": "box", "torso": "box", "torso_size": [0.48, 0.5, 0.3], "head": "box",
-     "head_size": [0.36, 0.3, 0.3], "sleeve": "box", "leg": "box", "shoe": ("box", [0.22, 0.12, 0.34])},
-    [
-        node("Visor", position=(0, 0.02, -0.155), components=mesh("box", [0.28, 0.09, 0.02], "#00E5FF")),
-        node("Antenna", position=(0, 0.22, 0), components=mesh("cylinder", [0.03, 0.16, 0.03], "#455A64", 8)),
-        node("Bulb", position=(0, 0.32, 0), components=mesh("sphere", [0.08, 0.08, 0.08], "#FF1744", 12)),
-    ],
-)
-
-NINJA = model(
-    "Ninja",
-    {"body": "#311B92", "head": "#311B92", "hands": "#212121", "legs": "#1A1A2E", "shoes": "#212121",
-     "flame": "#E040FB", "core": "#F8BBD0"},
-    {"hips": "box", "torso": "cylinder", "torso_size": [0.36, 0.5, 0.24], "head": "sphere",
-     "head_size": [0.32, 0.36, 0.32], "sleeve": "cylinder", "leg": "cylinder", "shoe": ("box", [0.16, 0.1, 0.3])},
-    [
-        node("Band", position=(0, 0.06, 0), components=mesh("cylinder", [0.34, 0.06, 0.34], "#E53935", 16)),
-        node("Tail", position=(0.04, 0.06, 0.2), rotation=(30, 20, 0), components=mesh("box", [0.05, 0.04, 0.2], "#E53935")),
-        node("Eyes", position=(0, 0.0, -0.155), components=mesh("box", [0.2, 0.05, 0.02], "#FFF8E1")),
-    ],
-)
 
 
 def write(path, data):
@@ -384,8 +364,43 @@ def dumps(data, indent=0):
     return "[\n" + ",\n".join(items) + "\n" + pad + "]"
 
 
+def catalogue_text():
+    """config/shop: one line a skin, members in the order the shop documents them."""
+    lines = ['{', '  "tabcount": %d,' % len(TABS)]
+    for t, tab in enumerate(TABS):
+        entries = ['    ' + json.dumps({k: skin[k] for k in ("name", "icon", "atype", "avalue")}, separators=(", ", ": "))
+                   for skin in tab]
+        lines.append('  "tab_%d": [' % t)
+        lines.append(",\n".join(entries))
+        lines.append("  ]" + ("," if t + 1 < len(TABS) else ""))
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def check(tabs):
+    names, icons = set(), set()
+    for tab in tabs:
+        for skin in tab:
+            name = skin["name"]
+            if not (name.isascii() and name.isalnum()) or name in names:
+                sys.exit("skins.py: the name %r is not one new ASCII word" % name)
+            if skin["icon"] in icons:
+                sys.exit("skins.py: two skins draw the icon %r" % skin["icon"])
+            if len(skin["extras"]) > 5:
+                sys.exit("skins.py: %s has more than five extras" % name)
+            names.add(name)
+            icons.add(skin["icon"])
+
+
+check(TABS)
 for name, c in CLIPS.items():
     write(os.path.join(OUT, "Clips", name + ".clip.json"), c)
-for m in (SPRINTER, ROBO, NINJA):
-    write(os.path.join(OUT, m["name"] + ".prefab.json"), m)
-print("wrote", len(CLIPS), "clips and 3 models into", OUT)
+models = [skin for tab in TABS for skin in tab]
+for skin in models:
+    write(os.path.join(OUT, skin["name"] + ".prefab.json"), model(skin))
+with open(os.path.join(ASSETS, "config", "shop.json"), "w") as f:
+    f.write(catalogue_text())
+# What the icon renderer (tools/art, shop_art) draws: each model into its icon.
+with open(ICON_LIST, "w") as f:
+    f.write(dumps({"icons": [{"model": "Cars/" + s["name"], "icon": "Icons/" + s["icon"]} for s in models]}) + "\n")
+print("wrote", len(CLIPS), "clips,", len(models), "models, the catalogue and", os.path.normpath(ICON_LIST))

@@ -64,8 +64,12 @@ class Camera : public Component {
   int depth = 0;
   /// Part of the window drawn to: x, y, width, height in 0..1 from the bottom left.
   Vector4 viewport{0, 0, 1, 1};
-  /// Colour the view is cleared to before drawing.
+  /// Colour the view is cleared to before drawing. In the window its alpha is ignored; in a
+  /// target texture it is kept (0: a transparent background).
   Color clearColor{0.19f, 0.3f, 0.47f, 1};
+  /// "" draws into the window. A name draws into the offscreen texture of that name instead,
+  /// and only in frames where a CameraImage showing it is drawn, at that image's size.
+  std::string targetTexture;
 };
 
 /// Adds the renderer and camera types (called from RegisterMeshTypes).

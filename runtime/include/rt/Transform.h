@@ -15,6 +15,17 @@ class Transform;
 
 enum class Space { World, Self };
 
+/// One step of an object path: a name, and which of the siblings of that name it means
+/// (0, the first, unless the step says "name[k]").
+struct PathStep {
+  std::string_view name;
+  int index = 0;
+};
+
+/// Reads one step, "name" or "name[k]" with k a decimal from 0; false for an empty name
+/// or a malformed index ("a[", "a[]", "a[x]", "a[-1]", "a[1]b").
+bool ParsePathStep(std::string_view step, PathStep& out);
+
 /// Hears that a transform's world pose may have changed (see Transform::AddWatcher).
 class TransformWatcher {
  public:
@@ -92,7 +103,8 @@ class Transform {
   int ChildCount() const { return static_cast<int>(m_children.size()); }
   /// Direct child i in order; new children are last.
   Transform& GetChild(int i) const { return *m_children.at(static_cast<size_t>(i)); }
-  /// Direct child of that name, or nullptr; "a/b" walks down.
+  /// Direct child of that name, or nullptr; "a/b" walks down, and "a[2]" is the third
+  /// child named "a" (inactive ones counted). A malformed step finds nothing.
   Transform* Find(std::string_view path) const;
   int SiblingIndex() const;
   /// Room for n children without growing the list (templates know their counts).

@@ -77,8 +77,11 @@ class UiTransform : public Component {
   static void Describe(TypeBuilder<UiTransform>& b);
   /// Lays the object out once it exists (also on inactive objects, for Rect()).
   void Awake() override;
-  /// Lays the object out again.
+  /// Lays the object out again; a grid above it packs its cells again before the next hit
+  /// test or drawing.
   void OnEnable() override;
+  /// A grid above it packs the cells that remain.
+  void OnDisable() override;
 
   /// Corners of the anchor box in the parent's rect, 0..1 of its size.
   Vector2 AnchorMin() const { return m_anchorMin; }
@@ -104,7 +107,9 @@ class UiTransform : public Component {
   void Layout();
 
  private:
+  friend class GridLayout;
   void LayoutTree();
+  void TellParentGrid();
 
   Vector2 m_anchorMin{0.5f, 0.5f};
   Vector2 m_anchorMax{0.5f, 0.5f};
@@ -112,6 +117,50 @@ class UiTransform : public Component {
   Vector2 m_size{100, 100};
   Vector2 m_anchoredPosition{0, 0};
   Vector2 m_rectSize{100, 100};  // of the last layout, so hit tests need not climb the parents
+};
+
+/// Lays out the active children of its object that carry a UiTransform as a grid of equal
+/// cells, in child order, row by row from the top of the rect, each row centred. Inactive
+/// children are skipped, so hiding some cells packs the others. Runs when enabled, on
+/// Layout(), and by itself before the next hit test or drawing once a child came, went,
+/// was activated or deactivated.
+class GridLayout : public Component {
+  RT_COMPONENT(GridLayout)
+
+ public:
+  /// Configured fields: "cellSize", "spacing", "columns", "padding".
+  static void Describe(TypeBuilder<GridLayout>& b);
+  /// Lays the cells out.
+  void OnEnable() override;
+  /// Forgets a pending layout.
+  void OnDisable() override;
+
+  /// Each cell's size, in the rect's units.
+  Vector2 CellSize() const { return m_cellSize; }
+  void SetCellSize(Vector2 size) { m_cellSize = size; }
+  /// Between two cells across (x) and between two rows (y).
+  Vector2 Spacing() const { return m_spacing; }
+  void SetSpacing(Vector2 spacing) { m_spacing = spacing; }
+  /// Cells a row; 0 = as many as fit the rect's width inside the padding (at least one).
+  int Columns() const { return m_columns; }
+  void SetColumns(int columns) { m_columns = columns; }
+  /// Left, right, top, bottom, inside the rect.
+  Vector4 Padding() const { return m_padding; }
+  void SetPadding(Vector4 padding) { m_padding = padding; }
+
+  /// Places the cells now: anchors and pivot at the centre, size cellSize, and the
+  /// anchored position of its place.
+  void Layout();
+  /// Asks for a layout before the next hit test or drawing (UiSystem::UpdateLayouts).
+  void SetDirty();
+
+ private:
+  friend class UiSystem;
+  Vector2 m_cellSize{100, 100};
+  Vector2 m_spacing{0, 0};
+  int m_columns = 0;
+  Vector4 m_padding{0, 0, 0, 0};
+  bool m_pending = false;
 };
 
 /// A text label; shown while enabled on an active object.
@@ -204,6 +253,34 @@ class Image : public Widget {
   bool m_raycastTarget = true;
 };
 
+/// Shows the picture of the cameras whose targetTexture is `texture`, in its rect and in the
+/// UI's drawing order. Such a camera is drawn (by the window) only in frames where an active
+/// camera image of its texture is drawn, at that image's size in pixels.
+class CameraImage : public Widget {
+  RT_COMPONENT(CameraImage)
+
+ public:
+  /// Configured fields: "texture", "color", "raycastTarget".
+  static void Describe(TypeBuilder<CameraImage>& b);
+
+  bool TakesPointer() const override { return m_raycastTarget; }
+
+  /// The target texture's name (Camera::targetTexture).
+  const std::string& Texture() const { return m_texture; }
+  void SetTexture(std::string name) { m_texture = std::move(name); }
+  /// Tint, RGBA 0..1; white by default.
+  const Color& GetColor() const { return m_color; }
+  void SetColor(const Color& color) { m_color = color; }
+  /// Takes the pointer (default false: a preview lets presses through to its panel).
+  bool RaycastTarget() const { return m_raycastTarget; }
+  void SetRaycastTarget(bool on) { m_raycastTarget = on; }
+
+ private:
+  std::string m_texture;
+  Color m_color;
+  bool m_raycastTarget = false;
+};
+
 /// A button: a click raises its onClick event (bound operations, then listeners).
 class Button : public Widget {
   RT_COMPONENT(Button)
@@ -236,8 +313,10 @@ class Toggle : public Widget {
   RT_COMPONENT(Toggle)
 
  public:
-  /// Configured fields: "isOn", "group", "onValueChanged", "interactable".
+  /// Configured fields: "isOn", "group", "onValueChanged", "interactable", "graphic".
   static void Describe(TypeBuilder<Toggle>& b);
+  /// Shows or hides the graphic for the starting value.
+  void Awake() override;
   /// Joins its group.
   void OnEnable() override;
   /// Leaves its group.
@@ -266,14 +345,21 @@ class Toggle : public Widget {
   /// A toggle that is not interactable takes the press but does not flip.
   bool Interactable() const { return m_interactable; }
   void SetInteractable(bool on) { m_interactable = on; }
+  /// Shown while the toggle is on and hidden while it is off (a tab's selected look); none
+  /// by default. With one the window draws no round mark for the toggle.
+  Ref<GameObject> Graphic() const { return m_graphic; }
+  /// Sets the graphic and shows or hides it for the present value.
+  void SetGraphic(Ref<GameObject> graphic);
 
  private:
   void RaiseValueChanged();
+  void ShowGraphic();
   void Join();
   void Leave();
 
   bool m_isOn = false;
   bool m_interactable = true;
+  Ref<GameObject> m_graphic;
   Ref<ToggleGroup> m_group;
   Ref<ToggleGroup> m_joined;  // the group whose member list holds this toggle
   Event m_onValueChanged;
@@ -342,22 +428,30 @@ class UiSystem : public FrameSystem {
   explicit UiSystem(Runtime& runtime);
   ~UiSystem() override;
   /// Dispatches this frame's pointer events in order: a Down presses the topmost widget
-  /// under it, an Up over the same widget clicks it.
+  /// under it, an Up over the same widget clicks it. Pending grid layouts run first.
   void Step() override;
 
-  /// The topmost widget that takes the pointer at p (canvas units), or nullptr.
+  /// Runs the grid layouts asked for since the last call (cells came, went, were shown or
+  /// hidden); nothing when none is pending. The widget step, the clicks below and the
+  /// window's drawing call it.
+  void UpdateLayouts();
+
+  /// The topmost widget that takes the pointer at p (canvas units), or nullptr. Uses the
+  /// layout as it is: ClickAt and the widget step bring pending grids up to date first.
   Widget* Raycast(Vector2 p) const;
   /// Presses and releases at p now, as a Down and an Up would; true when a widget's click ran.
   bool ClickAt(Vector2 p);
   /// Clicks at the centre of the object's widget now (what lies on top there takes it);
   /// an object without an active widget with an area is logged and clicks nothing.
   bool Click(GameObject& obj);
-  /// Click on the object at a path: root name, then child names, "/"-separated.
+  /// Click on the object at a path: root name, then child names, "/"-separated; a step
+  /// "name[k]" is the k-th (from 0) of the siblings of that name, inactive ones counted.
   bool ClickPath(std::string_view path);
   /// The centre of the widget at the path, or nullopt (logged) when the path reaches no
   /// active widget with an area. Used by ScriptedInput::Click.
   std::optional<Vector2> ClickPoint(std::string_view path);
-  /// The object at a path (root name, then child names), active or not; nullptr if none.
+  /// The object at a path (root name, then child names, each "name" or "name[k]"),
+  /// active or not; nullptr if none or when a step is malformed.
   GameObject* FindPath(std::string_view path) const;
 
   /// The sprite at <path>.png, cached; none when missing or not a PNG (logged once a path).
@@ -377,6 +471,7 @@ class UiSystem : public FrameSystem {
  private:
   friend class Widget;
   friend class Canvas;
+  friend class GridLayout;
   void Register(Widget& w);
   void Unregister(Widget& w);
   Widget* HandlerAt(Vector2 p) const;
@@ -387,6 +482,7 @@ class UiSystem : public FrameSystem {
   std::vector<Canvas*> m_canvases;
   Ref<Widget> m_pressed;  // what the last Down will click on release; none after a shield
   bool m_pressing = false;
+  std::vector<GridLayout*> m_pendingGrids;
   std::map<std::string, Sprite, std::less<>> m_sprites;
   std::set<std::string, std::less<>> m_reportedSprites;
 };

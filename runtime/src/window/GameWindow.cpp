@@ -240,6 +240,7 @@ bool GameWindow::Create(std::string& why) {
   try {
     m_impl->scene = std::make_unique<SceneDrawer>(m_runtime);
     m_impl->ui = std::make_unique<UiDrawer>(m_runtime, m_options.fontFile);
+    m_impl->ui->SetSceneDrawer(m_impl->scene.get());
   } catch (const std::exception& e) {
     why = std::string("cannot draw: ") + e.what();
     return false;

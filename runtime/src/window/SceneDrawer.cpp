@@ -1,6 +1,8 @@
 #include "rt/window/SceneDrawer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -64,7 +66,7 @@ uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
-uniform vec3 uFogColor;
+uniform vec4 uFogColor;
 uniform vec2 uFog;
 uniform float uOpaque;
 layout(location = 0) out vec4 fragColor;
@@ -80,7 +82,13 @@ void main() {
   float rim = 1.0 - max(dot(n, v), 0.0);
   lit += vec3(0.12) * rim * rim * rim;
   float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-  fragColor = vec4(mix(lit, uFogColor, fog * fog * (3.0 - 2.0 * fog)), max(base.a, uOpaque));
+  fog = fog * fog * (3.0 - 2.0 * fog);
+  // Towards the clear colour, its alpha included (1 in the window, maybe 0 in a target
+  // texture). Opaque pieces are written premultiplied; blended ones go through a blend
+  // that premultiplies them.
+  float alpha = mix(1.0, uFogColor.a, fog);
+  if (uOpaque > 0.5) fragColor = vec4(mix(lit, uFogColor.rgb * uFogColor.a, fog), alpha);
+  else fragColor = vec4(mix(lit, uFogColor.rgb, fog), base.a * alpha);
 }
 )";
 
@@ -135,6 +143,9 @@ constexpr float kGroundAmbient[3] = {0.50f, 0.48f, 0.46f};
 
 // GPU meshes not drawn for this many frames (or whose mesh is gone) are freed.
 constexpr uint64_t kFreeAfterFrames = 300;
+// Target textures not asked for in this many frames are freed: a shop closed for a few
+// seconds gives its preview's memory back.
+constexpr uint64_t kFreeTargetsAfterFrames = 180;
 
 struct MeshVertex {
   float position[3];
@@ -156,6 +167,18 @@ struct GpuMesh {
 struct TextureSlot {
   Texture texture;
   bool tried = false;
+};
+
+// An offscreen picture: colour texture (RGBA8, premultiplied) and depth, sized on demand.
+struct Target {
+  Texture colour;
+  Renderbuffer depth;
+  Framebuffer fbo;
+  int width = 0, height = 0;  // of the storage
+  int wantW = 0, wantH = 0;   // asked for this frame
+  bool wanted = false;
+  bool broken = false;  // the driver refused the framebuffer: logged once, drawn as nothing
+  uint64_t lastUsed = 0;
 };
 
 void* Offset(size_t bytes) { return reinterpret_cast<void*>(bytes); }
@@ -181,6 +204,9 @@ struct SceneDrawer::Impl {
   Texture white;
   std::vector<TextureSlot> textures;
   SceneCollector collector;
+  std::map<std::string, Target, std::less<>> targets;
+  std::vector<std::pair<const std::string*, Target*>> wanted;  // this frame's, in the order asked
+  GLint maxTargetSide = 0;
   std::vector<MeshVertex> scratchVertices;
   std::vector<uint32_t> scratchIndices32;
   std::vector<uint16_t> scratchIndices16;
@@ -190,7 +216,9 @@ struct SceneDrawer::Impl {
   GpuMesh& Upload(const std::shared_ptr<const Mesh>& mesh);
   GLuint TextureFor(uint32_t index);
   void FreeUnused();
-  void DrawCamera(const Camera& camera, const PixelRect& rect, FrameStats& stats);
+  bool Resize(Target& t, const std::string& name);
+  // Into a target texture the clear keeps its alpha and colours are premultiplied.
+  void DrawCamera(const Camera& camera, const PixelRect& rect, bool target, FrameStats& stats);
   // Both fade into the camera's clear colour.
   void DrawMeshes(const CameraView& view, const Color& fog, FrameStats& stats);
   void DrawEffects(const CameraView& view, const Color& fog, FrameStats& stats);
@@ -309,6 +337,35 @@ void SceneDrawer::Impl::FreeUnused() {
                                                                                         : std::next(it);
 }
 
+bool SceneDrawer::Impl::Resize(Target& t, const std::string& name) {
+  if (t.width == t.wantW && t.height == t.wantH) return !t.broken;
+  t.width = t.wantW;
+  t.height = t.wantH;
+  glBindTexture(GL_TEXTURE_2D, t.colour.Get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (!t.depth) {
+    GLuint id = 0;
+    glGenRenderbuffers(1, &id);
+    t.depth = Renderbuffer(id);
+    glGenFramebuffers(1, &id);
+    t.fbo = Framebuffer(id);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, t.depth.Get());
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, t.width, t.height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.Get());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour.Get(), 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth.Get());
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  const bool ok = status == GL_FRAMEBUFFER_COMPLETE;
+  if (!ok && !t.broken)
+    Log::Error("scene drawer: target texture " + name + " cannot be drawn into (framebuffer status " +
+               std::to_string(status) + ")");
+  t.broken = !ok;
+  return ok;
+}
+
 void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, FrameStats& stats) {
   collector.PrepareMeshes(view, stats);
   const auto& batches = collector.Batches();
@@ -321,7 +378,7 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, Fra
   glUseProgram(meshProgram.Id());
   glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &view.viewProjection[0][0]);
   glUniform3f(mu.cameraPos, view.position.x, view.position.y, view.position.z);
-  glUniform3f(mu.fogColor, fog.r, fog.g, fog.b);
+  glUniform4f(mu.fogColor, fog.r, fog.g, fog.b, fog.a);
   glUniform2f(mu.fog, view.fog.start, view.fog.end);
   // Opaque pieces write alpha 1 whatever their texture says, so a screenshot has no holes.
   glUniform1f(mu.opaque, 1.0f);
@@ -403,13 +460,16 @@ void SceneDrawer::Impl::DrawEffects(const CameraView& view, const Color& fog, Fr
   glDisable(GL_BLEND);
 }
 
-void SceneDrawer::Impl::DrawCamera(const Camera& camera, const PixelRect& rect, FrameStats& stats) {
+void SceneDrawer::Impl::DrawCamera(const Camera& camera, const PixelRect& rect, bool target, FrameStats& stats) {
   glViewport(rect.x, rect.y, rect.width, rect.height);
   glScissor(rect.x, rect.y, rect.width, rect.height);
   glEnable(GL_SCISSOR_TEST);
-  const Color& clear = camera.clearColor;
-  // The window is opaque: alpha 1, so that a screenshot shows what the player sees.
-  glClearColor(clear.r, clear.g, clear.b, 1.0f);
+  // The window is opaque: alpha 1, so that a screenshot shows what the player sees. A
+  // target texture keeps the alpha (premultiplied), so a transparent clear shows the panel
+  // under the picture.
+  Color clear = camera.clearColor;
+  clear.a = target ? std::clamp(clear.a, 0.0f, 1.0f) : 1.0f;
+  glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -460,11 +520,91 @@ void SceneDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   ++d.frame;
   d.collector.Collect(d.runtime.GetScene());
   for (const Camera* camera : d.collector.Cameras()) {
+    if (!camera->targetTexture.empty()) continue;  // drawn when a camera image asks for it
     const PixelRect rect = ViewportPixels(camera->viewport, widthPx, heightPx);
-    if (!rect.Empty()) d.DrawCamera(*camera, rect, stats);
+    if (!rect.Empty()) d.DrawCamera(*camera, rect, false, stats);
   }
   if (d.frame % 60 == 0) d.FreeUnused();
+  RestoreState(widthPx, heightPx);
+}
 
+uint32_t SceneDrawer::TargetTexture(std::string_view name, int widthPx, int heightPx) {
+  Impl& d = *m_impl;
+  if (name.empty()) return 0;
+  const auto& cameras = d.collector.Cameras();
+  if (std::none_of(cameras.begin(), cameras.end(), [&](const Camera* c) { return c->targetTexture == name; })) return 0;
+  if (d.maxTargetSide == 0) {
+    GLint tex = 0, rb = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &tex);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &rb);
+    d.maxTargetSide = std::max(1, std::min(tex, rb));
+  }
+  widthPx = std::clamp(widthPx, 1, static_cast<int>(d.maxTargetSide));
+  heightPx = std::clamp(heightPx, 1, static_cast<int>(d.maxTargetSide));
+  auto it = d.targets.find(name);
+  if (it == d.targets.end()) {
+    it = d.targets.emplace(std::string(name), Target{}).first;
+    Target& t = it->second;
+    t.colour = MakeTexture();
+    glBindTexture(GL_TEXTURE_2D, t.colour.Get());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
+  Target& t = it->second;
+  if (t.broken && t.width == widthPx && t.height == heightPx) return 0;
+  if (!t.wanted) {
+    t.wanted = true;
+    t.wantW = widthPx;
+    t.wantH = heightPx;
+    d.wanted.emplace_back(&it->first, &t);
+  } else {
+    t.wantW = std::max(t.wantW, widthPx);
+    t.wantH = std::max(t.wantH, heightPx);
+  }
+  t.lastUsed = d.frame;
+  return t.colour.Get();
+}
+
+void SceneDrawer::DrawTargets(FrameStats& stats) {
+  Impl& d = *m_impl;
+  if (!d.wanted.empty()) {
+    GLint framebuffer = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (auto [name, target] : d.wanted) {
+      Target& t = *target;
+      t.wanted = false;
+      if (!d.Resize(t, *name)) continue;
+      glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.Get());
+      // What no camera's viewport covers stays transparent.
+      glViewport(0, 0, t.width, t.height);
+      glDisable(GL_SCISSOR_TEST);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      for (const Camera* camera : d.collector.Cameras()) {
+        if (camera->targetTexture != *name) continue;
+        const PixelRect rect = ViewportPixels(camera->viewport, t.width, t.height);
+        if (!rect.Empty()) d.DrawCamera(*camera, rect, true, stats);
+      }
+      ++stats.targetTextures;
+    }
+    d.wanted.clear();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    RestoreState(viewport[2], viewport[3]);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
+  if (d.frame % 60 == 0)
+    std::erase_if(d.targets, [&](const auto& entry) { return entry.second.lastUsed + kFreeTargetsAfterFrames < d.frame; });
+}
+
+size_t SceneDrawer::TargetCount() const { return m_impl->targets.size(); }
+
+void SceneDrawer::RestoreState(int widthPx, int heightPx) {
   // Leave the state as the next drawer expects it.
   glUseProgram(0);
   glBindVertexArray(0);

@@ -71,6 +71,7 @@ void UiBuilder::Build(Runtime& runtime, int widthPx, int heightPx, UiBatch& out)
 }
 
 void UiBuilder::BuildOnce(Runtime& runtime, UiBatch& out) {
+  runtime.GetUi().UpdateLayouts();  // cells shown or hidden since the widget step
   runtime.GetUi().CanvasesInDrawOrder(m_canvases);
   for (Canvas* canvas : m_canvases) Visit(canvas->GetGameObject(), *canvas, Look{}, runtime, out);
   if (SimulatedAds* ads = SimulatedAds::Current()) {
@@ -90,6 +91,7 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
   if (!obj.ActiveSelf()) return;
   const bool isRoot = &obj == &root.GetGameObject();
   Image* image = nullptr;
+  CameraImage* picture = nullptr;
   TextLabel* label = nullptr;
   Button* button = nullptr;
   Toggle* toggle = nullptr;
@@ -101,6 +103,7 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
     if (!layout) layout = dynamic_cast<UiTransform*>(comp);  // the rect, as the pointer sees it
     if (!comp->ActiveAndEnabled()) continue;
     if (!image) image = dynamic_cast<Image*>(comp);
+    if (!picture) picture = dynamic_cast<CameraImage*>(comp);
     if (!label) label = dynamic_cast<TextLabel*>(comp);
     if (!button) button = dynamic_cast<Button*>(comp);
     if (!toggle) toggle = dynamic_cast<Toggle*>(comp);
@@ -166,6 +169,16 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
       if (texture != 0) out.Image(texture, f, {0, 0}, {1, 1}, ToRgba8(c));
       else Panel(imageFrame, slider ? shortPx * 0.5f : radius, c, out);
     }
+    if (picture && m_sprites && !picture->Texture().empty()) {
+      // The camera's picture at the rect's size in pixels; its rows go bottom up.
+      const Rgba8 c = ToRgba8(mine.Apply(picture->GetColor()));
+      if (c.a > 0 && f.hw > 0 && f.hh > 0) {
+        const int w = static_cast<int>(std::ceil(2 * f.hw - 1e-3f));
+        const int h = static_cast<int>(std::ceil(2 * f.hh - 1e-3f));
+        if (uint32_t texture = m_sprites->CameraTextureOf(picture->Texture(), w, h))
+          out.Image(texture, f, {0, 1}, {1, 0}, c);
+      }
+    }
     if (slider) {
       // The fill grows from the left inside the track, as a pill of its own.
       const float inset = image ? std::max(1.0f, 0.2f * 2 * f.hh) : 0;
@@ -180,9 +193,9 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
         Panel(fill, inner.hh, mine.Apply(UiStyle::kAccent), out);
       }
     }
-    if (toggle) {
+    if (toggle && !toggle->Graphic()) {
       // A round check at the right end, clear of a centred label: green with a tick when
-      // on, a grey ring when off.
+      // on, a grey ring when off. A toggle with a graphic of its own (a tab) shows that.
       const float h = 2 * f.hh;
       const float d = std::min(0.38f * h, 2 * f.hw);
       const float margin = std::min(0.13f * h, std::max(0.0f, f.hw - d * 0.5f));

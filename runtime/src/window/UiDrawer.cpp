@@ -16,6 +16,7 @@
 #include "rt/Sprite.h"
 #include "rt/window/Gl.h"
 #include "rt/window/GlyphCache.h"
+#include "rt/window/SceneDrawer.h"
 #include "rt/window/UiBatch.h"
 #include "rt/window/UiBuilder.h"
 
@@ -81,6 +82,10 @@ struct UiDrawer::Impl final : UiSpriteTextures {
     return sprites.emplace(key, std::move(t)).first->second.Get();
   }
 
+  uint32_t CameraTextureOf(std::string_view name, int widthPx, int heightPx) override {
+    return scene ? scene->TargetTexture(name, widthPx, heightPx) : 0;
+  }
+
   Texture Decode(const Sprite& sprite) {
     // The loader found the file below the assets folder already.
     std::ifstream in(sprite.File(), std::ios::binary);
@@ -126,6 +131,7 @@ struct UiDrawer::Impl final : UiSpriteTextures {
   }
 
   Runtime& runtime;
+  SceneDrawer* scene = nullptr;
   GlyphCache glyphs;
   UiBuilder builder;
   UiBatch batch;
@@ -192,9 +198,13 @@ UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
 
 UiDrawer::~UiDrawer() = default;
 
+void UiDrawer::SetSceneDrawer(SceneDrawer* scene) { m_impl->scene = scene; }
+
 void UiDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   Impl& m = *m_impl;
   m.builder.Build(m.runtime, widthPx, heightPx, m.batch);
+  // The pictures the camera images asked for while the UI was laid out, before they show.
+  if (m.scene) m.scene->DrawTargets(stats);
   const uint32_t quads = m.batch.Quads();
   if (quads == 0) return;
 

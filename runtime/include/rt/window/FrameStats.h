@@ -8,7 +8,8 @@ struct FrameStats {
   int instances = 0;       ///< mesh instances drawn
   int culled = 0;          ///< mesh instances left out by the view test
   int triangles = 0;       ///< triangles submitted
-  int cameras = 0;         ///< cameras drawn
+  int cameras = 0;         ///< cameras drawn (into the window or a target texture)
+  int targetTextures = 0;  ///< target textures drawn for camera images
   int particles = 0;       ///< particle points drawn
   int uiQuads = 0;         ///< UI quads (images, glyphs, widget parts) drawn
 

@@ -4,11 +4,14 @@
 // the trails as ribbons and the particle bursts. Meshes are uploaded once per mesh (again
 // when Mesh::Version changes) and drawn instanced, one call per geometry, texture and blend
 // mode (primitives of one kind share their geometry whatever their size); instances behind
-// the camera, outside its view or lost in its fog are culled. docs/scene-drawing.md has the
-// look and the figures. Needs the window's context current.
+// the camera, outside its view or lost in its fog are culled. A camera with a target
+// texture draws into an offscreen texture instead, only when the UI asks for its picture.
+// docs/scene-drawing.md has the look and the figures. Needs the window's context current.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "rt/window/FrameStats.h"
 
@@ -27,13 +30,27 @@ class SceneDrawer {
   SceneDrawer(const SceneDrawer&) = delete;
   SceneDrawer& operator=(const SceneDrawer&) = delete;
 
-  /// Draws every camera into the bound framebuffer of w × h pixels; adds to `stats`.
+  /// Draws every camera without a target texture into the bound framebuffer of w × h
+  /// pixels; adds to `stats`. Finds the frame's cameras for the calls below.
   void Draw(int widthPx, int heightPx, FrameStats& stats);
+
+  /// The texture that this frame's DrawTargets fills with the picture of the cameras whose
+  /// target texture is `name`, at least w × h pixels (the largest asked for this frame, up
+  /// to the GPU's limit); its colours are premultiplied by alpha, its rows bottom up. 0 when
+  /// no camera of this frame's Draw draws into that name. Call after Draw.
+  uint32_t TargetTexture(std::string_view name, int widthPx, int heightPx);
+  /// Draws the target textures asked for since the last call (their cameras in increasing
+  /// depth, each into its viewport of the texture), then gives the framebuffer and the
+  /// viewport back as they were. Textures not asked for a while are freed.
+  void DrawTargets(FrameStats& stats);
+  /// Target textures held on the GPU now.
+  size_t TargetCount() const;
 
   /// Meshes held on the GPU now; one no longer drawn is freed within a few seconds.
   size_t GpuMeshCount() const;
 
  private:
+  static void RestoreState(int widthPx, int heightPx);
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

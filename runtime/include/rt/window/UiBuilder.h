@@ -1,7 +1,8 @@
 #pragma once
 // Turns the UI of a frame into quads: every canvas enabled on an active object, lowest sort
 // order first, each tree depth first in child order, then the ad network's overlay. Images
-// (sprites, or rounded colour panels), sliders with their fill, toggles with a switch,
+// (sprites, or rounded colour panels), camera images with their camera's picture, sliders
+// with their fill, toggles with a switch (unless they show a graphic of their own),
 // buttons darker and smaller while pressed and grey when not interactable, text labels with
 // a soft shadow under light text. Positions go from canvas units to window pixels through
 // CanvasFit. No GL here: textures are names the caller hands in.
@@ -25,12 +26,22 @@ class Runtime;
 
 namespace rt::gfx {
 
-/// The textures of sprites, made by whoever owns GL (the drawer).
+/// The textures the UI shows, made by whoever owns GL (the drawer): sprites and the
+/// pictures of cameras that draw into target textures.
 class UiSpriteTextures {
  public:
   virtual ~UiSpriteTextures() = default;
   /// The texture showing the sprite, or 0 when it cannot be shown (drawn as a plain panel).
   virtual uint32_t TextureOf(const Sprite& sprite) = 0;
+  /// The texture that will hold the picture of the cameras drawing into target texture
+  /// `name` this frame, w × h pixels at least (premultiplied, rows bottom up), or 0 when
+  /// none does (the camera image then draws nothing).
+  virtual uint32_t CameraTextureOf(std::string_view name, int widthPx, int heightPx) {
+    (void)name;
+    (void)widthPx;
+    (void)heightPx;
+    return 0;
+  }
 };
 
 /// The look's fixed parts, in one place.

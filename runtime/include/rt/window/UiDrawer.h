@@ -2,8 +2,9 @@
 // Draws the canvases over the 3D view, lowest sort order first, each tree in child order
 // (a later sibling over an earlier one): images with their sprites and colours, text
 // labels through SDL2_ttf with glyphs cached in an atlas (never rendered per frame),
-// sliders with their fill, toggles with their state, buttons darker while pressed; then
-// the ad network's overlay when it shows something. Needs the window's context current.
+// sliders with their fill, toggles with their state, buttons darker while pressed, camera
+// images with the pictures the scene drawer makes for them; then the ad network's overlay
+// when it shows something. Needs the window's context current.
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,8 @@ class Runtime;
 }
 
 namespace rt::gfx {
+
+class SceneDrawer;
 
 class UiDrawer {
  public:
@@ -28,8 +31,13 @@ class UiDrawer {
   UiDrawer& operator=(const UiDrawer&) = delete;
 
   /// Draws the UI into the bound framebuffer of w × h pixels (canvas fitted by CanvasFit);
-  /// adds to `stats`.
+  /// adds to `stats`. The target textures that its camera images show are drawn first, by
+  /// the scene drawer, after that drawer's Draw of the same frame.
   void Draw(int widthPx, int heightPx, FrameStats& stats);
+
+  /// The drawer whose cameras make the camera images' pictures; none (the default): camera
+  /// images draw nothing.
+  void SetSceneDrawer(SceneDrawer* scene);
 
  private:
   struct Impl;
