@@ -109,14 +109,7 @@ class ShopScreenTest : public ::testing::Test {
     game::RegisterGameTypes(m_runtime->Types());
     m_runtime->LoadScene("scenes/shop");
     m_runtime->Step(kFrame);
-    Spread();
     m_runtime->Step(kFrame);
-  }
-
-  // The cells side by side, each in a place of its own, so a tap at one's middle is its.
-  void Spread() {
-    for (int k = 0; k < List().ChildCount(); ++k)
-      List().GetChild(k).GetGameObject().GetComponent<rt::UiTransform>()->SetAnchoredPosition({-480.0f + 120.0f * k, 0});
   }
 
   rt::Transform& List() { return Ui().FindPath("Canvas/Shop/shopPanel/shopItemList")->GetTransform(); }
@@ -131,10 +124,8 @@ class ShopScreenTest : public ::testing::Test {
     EXPECT_TRUE(Ui().ClickPath("Canvas/" + path)) << path;
     m_runtime->Step(kFrame);
   }
-  void Tap(Cell c) {
-    EXPECT_TRUE(Ui().Click(At(c).GetGameObject())) << kNames[c];
-    m_runtime->Step(kFrame);
-  }
+  // A cell by its path, as the runner taps it: the c-th "ShopItem" of the list.
+  void Tap(Cell c) { Tap("Shop/shopPanel/shopItemList/ShopItem[" + std::to_string(c) + "]"); }
   void Open(int gold) {
     game::GameData::Instance()->SetGold(gold);
     Tap("StartUI/btnShop");
