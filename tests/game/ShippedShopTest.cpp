@@ -163,14 +163,16 @@ TEST_F(ShippedShopTest, ACellTappedByItsPathBuysAndPreviewsItsSkinOnTheShopStage
   EXPECT_EQ(model.Layer(), ui);
   EXPECT_EQ(stage.GetTransform().Find("charactor")->ChildCount(), 1);
 
-  // The second tap equips it: the character wears it, and the preview's copy left the
-  // character's fire slots alone.
+  // The second tap equips it (and shows it afresh in the preview): the character wears
+  // it, and the preview's copies left the character's fire slots alone.
+  const std::string skin = model.Name();
   Tap(Cell(pick));
   EXPECT_EQ(cell.stateImage->ShownSprite(), rt::Sprites::Load("UI/Font/Use"));
   m_runtime.Step(kFrame);
   rt::GameObject& worn = rt::GameObject::Find("followObj")->GetTransform().GetChild(0).GetGameObject();
-  EXPECT_EQ(worn.Name(), model.Name());
-  EXPECT_NE(&worn, &model);
+  EXPECT_EQ(worn.Name(), skin);
+  EXPECT_EQ(Previewed().Name(), skin);
+  EXPECT_NE(&worn, &Previewed());
   rt::Transform& player = rt::GameObject::Find("Player")->GetTransform();
   for (const auto& fire : game::PlayerControl::Instance()->speedFire)
     EXPECT_TRUE(fire && fire->GetTransform().IsChildOf(player));
