@@ -18,6 +18,7 @@
 #include "screens/RetryUI.h"
 #include "screens/SetupUI.h"
 #include "screens/StartUI.h"
+#include "shop/MyShopItem.h"
 #include "shop/MyShopPanel.h"
 #include "util/AnimationScript.h"
 #include "rt/ComponentType.h"
@@ -42,6 +43,7 @@ void RegisterGameTypes(rt::TypeRegistry& types) {
   types.Register<NextUI>();
   types.Register<RetryUI>();
   types.Register<MyShopPanel>();
+  types.Register<MyShopItem>();
   types.Register<SoundMusicPlayer>();
   types.Register<VibrationController>();
   types.Register<CSJSDKManager>();

@@ -27,6 +27,12 @@ void FireControl::Start() {
     rt::Log::Error("FireControl on " + name + ": no PlayerControl to take a speed-up fire slot in");
     return;
   }
+  // A copy of a model elsewhere (the shop's preview) has no speed-up to show: it stays out
+  // of the character's slots and starts off, like a fire with nothing to take over.
+  if (!self.GetTransform().IsChildOf(player->GetTransform())) {
+    self.SetActive(false);
+    return;
+  }
   std::vector<rt::Ref<rt::GameObject>>& fires = player->speedFire;
   if (fires.size() <= slot) {
     rt::Log::Error("FireControl on " + name + ": PlayerControl.speedFire has no slot " + std::to_string(slot));

@@ -3,10 +3,14 @@
 #include <optional>
 #include <vector>
 
+#include "core/GameData.h"
+#include "player/PlayerControl.h"
 #include "rt/Assets.h"
 #include "rt/GameObject.h"
 #include "rt/Log.h"
 #include "rt/Prefs.h"
+#include "rt/Transform.h"
+#include "shop/MyShopItem.h"
 
 namespace game {
 namespace {
@@ -14,12 +18,29 @@ constexpr const char* kCatalogue = "config/shop";
 constexpr const char* kItemTemplate = "UIPrefabs/ShopItem";
 constexpr const char* kSaveKey = "ShopSave";
 constexpr const char* kDamagedKey = "ShopSave.damaged";
+constexpr const char* kModelPrefix = "Cars/";
+// The layer that only the preview camera draws.
+constexpr const char* kPreviewLayer = "UI";
+// Where the scene keeps the preview's holder, for a panel whose canvas cannot name it.
+constexpr const char* kPreviewStage = "ShopStage";
+constexpr const char* kPreviewHolder = "charactor";
 
 std::string TabKey(int tab) { return "tab_" + std::to_string(tab); }
 std::string SkinKey(const char* prefix, int tab, int idx) {
   return prefix + std::to_string(tab) + "-" + std::to_string(idx);
 }
 std::string AmountKey(int tab, int idx) { return SkinKey("am_", tab, idx); }
+std::string AdKey(int tab, int idx) { return SkinKey("ad_", tab, idx); }
+
+// The object and every active object below it go on `layer`.
+void SetLayerOfActive(rt::GameObject& obj, int layer) {
+  obj.SetLayer(layer);
+  rt::Transform& t = obj.GetTransform();
+  for (int i = 0; i < t.ChildCount(); ++i) {
+    rt::GameObject& child = t.GetChild(i).GetGameObject();
+    if (child.ActiveSelf()) SetLayerOfActive(child, layer);
+  }
+}
 
 int MemberOr0(const rt::JsonDoc& record, const std::string& key) {
   return record.Has(key) ? record[key].ToInt32() : 0;
@@ -63,9 +84,13 @@ void KeepDamaged(const std::string& text, const std::string& reason) {
 }  // namespace
 
 void MyShopPanel::Describe(rt::TypeBuilder<MyShopPanel>& b) {
-  b.Field("shopPanel", &MyShopPanel::shopPanel);
+  b.Field("shopPanel", &MyShopPanel::shopPanel)
+      .Field("shopToggleGroup", &MyShopPanel::shopToggleGroup)
+      .Field("shopItemList", &MyShopPanel::shopItemList)
+      .Field("charactor", &MyShopPanel::charactor);
   b.Operation("OnClickShowShop", &MyShopPanel::OnClickShowShop)
-      .Operation("OnClickCloseShop", &MyShopPanel::OnClickCloseShop);
+      .Operation("OnClickCloseShop", &MyShopPanel::OnClickCloseShop)
+      .Operation("UpdateSkins", &MyShopPanel::UpdateSkins);
 }
 
 void MyShopPanel::Awake() {
@@ -140,7 +165,7 @@ void MyShopPanel::SaveData() {
 
 int MyShopPanel::GetSkinAmount(int tab, int idx) const { return MemberOr0(m_saveData, AmountKey(tab, idx)); }
 
-int MyShopPanel::GetAdValue(int tab, int idx) const { return MemberOr0(m_saveData, SkinKey("ad_", tab, idx)); }
+int MyShopPanel::GetAdValue(int tab, int idx) const { return MemberOr0(m_saveData, AdKey(tab, idx)); }
 
 std::string MyShopPanel::GetSkinName(int tab, int idx) const { return CatalogueString(tab, idx, "name"); }
 
@@ -192,7 +217,181 @@ std::string MyShopPanel::CatalogueString(int tab, int idx, const char* name) con
   }
 }
 
-void MyShopPanel::OnClickShowShop() { shopPanel->SetActive(true); }
+int MyShopPanel::GetSkinType(int tab, int idx) const { return CatalogueInt(tab, idx, "atype"); }
+
+int MyShopPanel::GetSkinValue(int tab, int idx) const { return CatalogueInt(tab, idx, "avalue"); }
+
+int MyShopPanel::CatalogueInt(int tab, int idx, const char* name) const {
+  rt::JsonDoc entry = CatalogueEntry(tab, idx);
+  const std::string where = "skin " + std::to_string(idx) + " of \"" + TabKey(tab) + "\" in the shop catalogue";
+  if (!entry.Has(name)) throw ConfigError(where + " has no \"" + name + "\"");
+  try {
+    return entry[name].ToInt32();
+  } catch (const rt::JsonError&) {
+    throw ConfigError("\"" + std::string(name) + "\" of " + where + " is not a 32-bit integer");
+  }
+}
+
+int MyShopPanel::EquippedOf(int tab) const {
+  // Present for every tab of the catalogue once the record is loaded.
+  return MemberOr0(m_saveData, TabKey(tab));
+}
+
+// ---- The screen ------------------------------------------------------------------------
+
+void MyShopPanel::Start() {
+  // Without a catalogue (already logged at creation) there is nothing to sell.
+  if (!m_shopData.IsObject() || !m_saveData.IsObject()) return;
+  // The canvas is a template of its own and cannot refer to the scene's preview stage.
+  if (!charactor)
+    if (auto stage = rt::GameObject::Find(kPreviewStage))
+      if (rt::Transform* holder = stage->GetTransform().Find(kPreviewHolder)) charactor = rt::RefOf(*holder);
+  if (!charactor)
+    rt::Log::Error(std::string("MyShopPanel: no preview holder (charactor, or the scene's \"") + kPreviewStage + "/" +
+                   kPreviewHolder + "\"); skins are not previewed");
+  InitToggles();
+  InitShopItems();
+}
+
+void MyShopPanel::InitToggles() {
+  m_toggles.clear();
+  if (!shopToggleGroup) return;
+  // The screen switcher may have closed the panel already: "active" is judged below the
+  // group, so a closed shop still finds the tabs it shows when open.
+  rt::Transform& group = shopToggleGroup->GetTransform();
+  for (const rt::Ref<rt::Toggle>& toggle : shopToggleGroup->GetGameObject().GetComponentsInChildren<rt::Toggle>(true)) {
+    bool shown = true;
+    for (rt::Transform* t = &toggle->GetTransform(); shown && t && t != &group; t = t->Parent())
+      shown = t->GetGameObject().ActiveSelf();
+    if (shown) m_toggles.push_back(toggle);
+  }
+  for (const rt::Ref<rt::Toggle>& toggle : m_toggles)
+    toggle->AddValueChangedListener([panel = rt::RefOf(*this)](bool isOn) {
+      if (panel) panel->OnTabChange(isOn);
+    });
+}
+
+void MyShopPanel::InitShopItems() {
+  const int tabCount = CatalogueTabCount();
+  for (int t = 0; t < tabCount; ++t) {
+    const int count = static_cast<int>(CatalogueTab(t).Count());
+    for (int i = 0; i < count; ++i) {
+      rt::Ref<MyShopItem> cell = AddShopItem();
+      if (!cell) return;
+      cell->InitItem(CatalogueString(t, i, "icon"), i, t);
+      m_shopItemList.push_back(cell);
+    }
+  }
+  SwtichItems();
+}
+
+rt::Ref<MyShopItem> MyShopPanel::AddShopItem() {
+  if (!m_itemTemplate) {
+    rt::Log::Error(std::string("shop cell template ") + kItemTemplate + " is missing; the shop shows no skins");
+    return {};
+  }
+  if (!shopItemList) {
+    rt::Log::Error("MyShopPanel has no shopItemList to put its cells in; the shop shows no skins");
+    return {};
+  }
+  rt::GameObject& obj = rt::Instantiate(*m_itemTemplate, &shopItemList->GetTransform());
+  rt::Ref<MyShopItem> cell = obj.GetComponent<MyShopItem>();
+  if (!cell) {
+    rt::Destroy(obj);
+    rt::Log::Error(std::string("shop cell template ") + kItemTemplate + " has no MyShopItem on its root; the shop shows no skins");
+  }
+  return cell;
+}
+
+void MyShopPanel::OnTabChange(bool isOn) {
+  (void)isOn;
+  for (size_t i = 0; i < m_toggles.size(); ++i) {
+    if (!m_toggles[i] || !m_toggles[i]->IsOn()) continue;
+    const int tab = static_cast<int>(i);
+    if (tab == m_curTab) return;
+    m_curTab = tab;
+    SwtichItems();
+    return;
+  }
+}
+
+void MyShopPanel::SwtichItems() {
+  for (const rt::Ref<MyShopItem>& cell : m_shopItemList)
+    if (cell) cell->GetGameObject().SetActive(cell->Tab() == m_curTab);
+}
+
+void MyShopPanel::UpdateSkinItems() {
+  for (const rt::Ref<MyShopItem>& cell : m_shopItemList) {
+    if (!cell) continue;
+    const int tab = cell->Tab();
+    const int idx = cell->Idx();
+    const int type = GetSkinType(tab, idx);
+    int progress = 0;
+    if (type == 2)
+      progress = GetAdValue(tab, idx);
+    else if (type == 1)
+      progress = GameData::Instance()->Gold();
+    cell->UpdateItemInfo(EquippedOf(tab) == idx, type, GetSkinValue(tab, idx), progress);
+  }
+}
+
+void MyShopPanel::UpdateSkin(int tab, int idx) {
+  const std::string name = GetSkinName(tab, idx);
+  if (tab != 0) return;
+  const std::string path = kModelPrefix + name;
+  rt::TemplatePtr model = rt::Assets::Current().LoadTemplate(path);
+  if (!model) {
+    rt::Log::Error("skin model " + path + " is missing; the preview keeps its model");
+    return;
+  }
+  if (!charactor) return;
+  rt::Transform& holder = *charactor;
+  // The model shown is the first child not already on its way out (two taps in a frame).
+  for (int i = 0; i < holder.ChildCount(); ++i) {
+    rt::GameObject& child = holder.GetChild(i).GetGameObject();
+    if (child.IsMarkedForDestroy()) continue;
+    rt::Destroy(child);
+    break;
+  }
+  rt::GameObject& shown = rt::Instantiate(*model, &holder);
+  SetLayerOfActive(shown, rt::Layers::NameToIndex(kPreviewLayer));
+  shown.GetTransform().SetLocalPosition({0, 0, 0});
+  shown.GetTransform().SetLocalEulerAngles({0, 180, 0});
+}
+
+void MyShopPanel::UpdateSkins() {
+  const int tabCount = CatalogueTabCount();
+  for (int t = 0; t < tabCount; ++t) UpdateSkin(t, EquippedOf(t));
+}
+
+void MyShopPanel::AddSkinAmount(int tab, int idx) {
+  m_saveData.Set(AmountKey(tab, idx), rt::JsonDoc(GetSkinAmount(tab, idx) + 1));
+  SaveData();
+  UpdateSkinItems();
+}
+
+void MyShopPanel::AddAdValue(int tab, int idx) {
+  const int n = GetAdValue(tab, idx) + 1;
+  m_saveData.Set(AdKey(tab, idx), rt::JsonDoc(n));
+  SaveData();
+  if (n < GetSkinValue(tab, idx))
+    UpdateSkinItems();
+  else
+    AddSkinAmount(tab, idx);
+}
+
+void MyShopPanel::UseSkin(int tab, int idx) {
+  if (EquippedOf(tab) == idx) return;
+  m_saveData.Set(TabKey(tab), rt::JsonDoc(idx));
+  SaveData();
+  UpdateSkinItems();
+  PlayerControl::Instance()->ChangeSkin(tab, idx);
+}
+
+void MyShopPanel::OnClickShowShop() {
+  shopPanel->SetActive(true);
+  UpdateSkinItems();
+}
 
 void MyShopPanel::OnClickCloseShop() { shopPanel->SetActive(false); }
 

@@ -167,6 +167,20 @@ TEST_F(FootFireTest, AFireWithAnyOtherNameIsNotEnteredAndKeepsItsState) {
   }
 }
 
+// A copy of a model outside the character (the shop's preview) must not steal the slots:
+// the character's speed-up would then light the copy's fires instead of its own.
+TEST_F(FootFireTest, AFireOutsideTheCharacterTakesNoSlotAndStartsOff) {
+  const std::vector<rt::Ref<rt::GameObject>> before = Player().speedFire;
+  rt::GameObject& copy = m_runtime.GetScene().CreateObject("PreviewModel");
+  for (const char* name : {"fire_L", "fire_R"}) {
+    rt::GameObject& fire = m_runtime.GetScene().CreateObject(name, &copy.GetTransform());
+    fire.AddComponent<FireControl>();
+    m_runtime.Step(kDt);
+    EXPECT_EQ(Player().speedFire, before) << name;
+    EXPECT_FALSE(fire.ActiveSelf()) << name;
+  }
+}
+
 TEST_F(FootFireTest, AMissingSlotOrCharacterIsAnErrorAndLeavesTheFireAlone) {
   rt::LogCapture log;
   Player().speedFire.resize(1);
