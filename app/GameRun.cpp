@@ -37,6 +37,7 @@
 #include "screens/NextUI.h"
 #include "screens/RetryUI.h"
 #include "screens/StartUI.h"
+#include "shop/MyShopPanel.h"
 
 namespace app {
 namespace {
@@ -138,6 +139,21 @@ class StageRun {
       if (!retry->btnReborn) return "the retry screen has no revive button";
       m_reborn = ButtonOf(retry->btnReborn, "the revive button");
     }
+    if (m_options.shopGiven) {
+      rt::Ref<game::MyShopPanel> shop = game::MyShopPanel::Instance();
+      if (!shop || !shop->shopPanel || !shop->shopItemList || !shop->shopToggleGroup)
+        return "the scene has no shop panel with its tabs and cells";
+      if (!ui->waitAdPanel) return "the scene has no waiting panel";
+      rt::Transform* open = ui->startUI->GetTransform().Find("btnShop");
+      rt::Transform* close = shop->shopPanel->GetTransform().Find("btnClose");
+      if (!open || !close) return "the shop has no open button on the start screen or no close button";
+      m_shopOpen = ButtonOf(rt::RefOf(open->GetGameObject()), "the shop button");
+      m_shopClose = ButtonOf(rt::RefOf(close->GetGameObject()), "the shop's close button");
+      m_shopPanel = shop->shopPanel;
+      m_cells = shop->shopItemList;
+      m_tabs = rt::RefOf(shop->shopToggleGroup->GetGameObject());
+      m_waitPanel = ui->waitAdPanel;
+    }
     return {};
   }
 
@@ -148,6 +164,9 @@ class StageRun {
     m_stopped = true;
     return false;
   }
+
+  /// What --shop did, once the shop has been visited.
+  const std::optional<ShopVisit>& Shop() const { return m_shop; }
 
   bool BoundsLeft() const {
     // Once the window has closed no later stage is started (nor reported).
@@ -234,8 +253,19 @@ class StageRun {
     if (ready == Wait::TimedOut) r.error = "the stage was not ready to start after " + SecondsText(kReadySeconds);
     if (ready != Wait::Done) return;
 
+    // The shop, once, before the first START of the run.
+    if (m_options.shopGiven && !m_shopVisited) {
+      m_shopVisited = true;
+      if (!VisitShop(r)) return;
+      if (Ready() == false && WaitFor(kReadySeconds, [&] { return Ready(); }) != Wait::Done) {
+        if (r.error.empty()) r.error = "the start screen did not come back after the shop";
+        return;
+      }
+    }
+
     // The stage the game is on: the next or retry button has set it.
     r.stage = game::GameData::Instance()->CurStage();
+    r.skin = SkinName();
     m_clickFrame = m_runtime.FrameCount() + 1;
     if (m_script) m_script->Schedule(m_input.scripted, m_clickFrame, r.stage);
     if (m_player) m_player->ScanRoad();
@@ -308,6 +338,98 @@ class StageRun {
 
   float ArrowZ() const { return m_arrow->GetTransform().LocalEulerAngles().z; }
 
+  // The model the character wears: the first child of its holder still in the scene.
+  static std::string SkinName() {
+    const game::PlayerControl& pc = *game::PlayerControl::Instance();
+    if (!pc.followObj) return {};
+    const rt::Transform& holder = pc.followObj->GetTransform();
+    for (int i = 0; i < holder.ChildCount(); ++i) {
+      const rt::GameObject& child = holder.GetChild(i).GetGameObject();
+      if (!child.IsMarkedForDestroy()) return child.Name();
+    }
+    return {};
+  }
+
+  // The cells of the tab on show, in grid order, as the paths a click resolves: clones share
+  // their template's name, so each is named by its place among its namesakes.
+  std::vector<std::string> ShownCells() const {
+    std::vector<std::string> paths;
+    const rt::Transform& list = m_cells->GetTransform();
+    const std::string base = PathOf(*m_cells) + "/";
+    for (int i = 0; i < list.ChildCount(); ++i) {
+      const rt::GameObject& cell = list.GetChild(i).GetGameObject();
+      if (!cell.ActiveSelf() || cell.IsMarkedForDestroy()) continue;
+      int same = 0;
+      for (int j = 0; j < i; ++j)
+        if (list.GetChild(j).GetGameObject().Name() == cell.Name()) ++same;
+      paths.push_back(base + cell.Name() + "[" + std::to_string(same) + "]");
+    }
+    return paths;
+  }
+
+  // The tab toggles in child order.
+  std::vector<rt::Ref<rt::Toggle>> Tabs() const {
+    std::vector<rt::Ref<rt::Toggle>> tabs;
+    const rt::Transform& group = m_tabs->GetTransform();
+    for (int i = 0; i < group.ChildCount(); ++i)
+      if (rt::Ref<rt::Toggle> t = group.GetChild(i).GetGameObject().GetComponent<rt::Toggle>()) tabs.push_back(t);
+    return tabs;
+  }
+
+  // --shop: SKINS on the start screen, the script's taps, each video a cell asks for waited
+  // out, then CLOSE. False when the run stops there or a tap did not do its part.
+  bool VisitShop(StageResult& r) {
+    ShopVisit& visit = m_shop.emplace();
+    game::GameData& data = *game::GameData::Instance();
+    visit.goldBefore = data.Gold();
+    if (!Tap(m_shopOpen)) return false;
+    if (!m_shopPanel->ActiveInHierarchy()) {
+      r.error = m_shopOpen.name + " " + m_shopOpen.path + " took no click";
+      return false;
+    }
+    for (const Options::ShopTap& tap : m_options.shop) {
+      if (tap.kind == Options::ShopTap::Kind::Tab) {
+        std::vector<rt::Ref<rt::Toggle>> tabs = Tabs();
+        if (tap.n >= static_cast<int>(tabs.size())) {
+          r.error = "the shop has " + std::to_string(tabs.size()) + " tabs, no tab " + std::to_string(tap.n);
+          return false;
+        }
+        const Button tab = ButtonOf(rt::RefOf(tabs[static_cast<size_t>(tap.n)]->GetGameObject()), "tab " + std::to_string(tap.n));
+        if (!Tap(tab)) return false;
+        if (!tabs[static_cast<size_t>(tap.n)]->IsOn()) {
+          r.error = tab.name + " " + tab.path + " took no click";
+          return false;
+        }
+      } else {
+        std::vector<std::string> cells = ShownCells();
+        if (tap.n >= static_cast<int>(cells.size())) {
+          r.error = "the shop shows " + std::to_string(cells.size()) + " cells, no cell " + std::to_string(tap.n);
+          return false;
+        }
+        m_input.scripted.Click(m_runtime.FrameCount() + 1, cells[static_cast<size_t>(tap.n)]);
+        if (!Frame()) return false;
+        // A video unlock puts the waiting panel up until the video's outcome.
+        if (m_waitPanel->ActiveInHierarchy()) {
+          ++visit.videos;
+          Wait answered = WaitFor(kVideoSeconds, [&] { return !m_waitPanel->ActiveInHierarchy(); });
+          if (answered == Wait::TimedOut)
+            r.error = "the waiting panel was still up " + SecondsText(kVideoSeconds) + " after a tap on a shop cell";
+          if (answered != Wait::Done) return false;
+        }
+      }
+      ++visit.taps;
+    }
+    if (!Tap(m_shopClose)) return false;
+    if (m_shopPanel->ActiveInHierarchy()) {
+      r.error = m_shopClose.name + " " + m_shopClose.path + " took no click";
+      return false;
+    }
+    visit.goldAfter = data.Gold();
+    visit.skin = SkinName();
+    rt::Log::Write(ShopLine(visit));
+    return true;
+  }
+
   // Built, readied, and the start screen waiting for its tap.
   // An ad on screen (a later launch's splash) covers the buttons: a player waits for it.
   static bool AdOnScreen() {
@@ -349,7 +471,10 @@ class StageRun {
   AutoPlayer* m_player;
   const InputScript* m_script;
   std::function<bool()> m_step;
-  Button m_start, m_next, m_retry, m_double, m_reborn;
+  Button m_start, m_next, m_retry, m_double, m_reborn, m_shopOpen, m_shopClose;
+  rt::Ref<rt::GameObject> m_shopPanel, m_cells, m_tabs;
+  bool m_shopVisited = false;
+  std::optional<ShopVisit> m_shop;
   rt::Ref<rt::GameObject> m_arrow;
   rt::Ref<rt::GameObject> m_waitPanel;
   uint64_t m_clickFrame = 0;
@@ -618,6 +743,7 @@ int RunGame(const Options& options, const char* argv0) {
                    rt::Text::Float7(static_cast<float>(runtime.Now())) + " s of game time");
   bool saved = runtime.Prefs().Save();  // the store has logged why not
 
+  report.shop = run.Shop();
   if (!options.reportFile.empty()) {
     report.frames = runtime.FrameCount();
     report.gameSeconds = runtime.Now();

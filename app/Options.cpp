@@ -75,6 +75,34 @@ std::string AdModeList() {
 
 }  // namespace
 
+std::string ParseShopScript(std::string_view text, std::vector<Options::ShopTap>& out) {
+  std::vector<std::string_view> words;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == ' ' || text[i] == ',' || text[i] == '\t') {
+      ++i;
+      continue;
+    }
+    size_t end = text.find_first_of(" ,\t", i);
+    if (end == std::string_view::npos) end = text.size();
+    words.push_back(text.substr(i, end - i));
+    i = end;
+  }
+  std::vector<Options::ShopTap> taps;
+  for (size_t i = 0; i < words.size(); i += 2) {
+    Options::ShopTap tap;
+    if (words[i] == "tab") tap.kind = Options::ShopTap::Kind::Tab;
+    else if (words[i] == "cell") tap.kind = Options::ShopTap::Kind::Cell;
+    else return "\"" + std::string(words[i]) + "\" is not tab or cell";
+    uint64_t n = 0;
+    if (i + 1 >= words.size() || !ParseCount(words[i + 1], n) || n > 1000)
+      return std::string(words[i]) + " needs a number from 0, not \"" + (i + 1 < words.size() ? std::string(words[i + 1]) : "") + "\"";
+    tap.n = static_cast<int>(n);
+    taps.push_back(tap);
+  }
+  out = std::move(taps);
+  return {};
+}
+
 ParseResult ParseOptions(const std::vector<std::string_view>& args) {
   Options o;
   auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
@@ -160,6 +188,10 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
       if (!value(v) || std::find(modes.begin(), modes.end(), v) == modes.end())
         return fail("--ads needs one of " + AdModeList() + ", not \"" + std::string(v) + "\"");
       o.adMode = std::string(v);
+    } else if (name == "--shop") {
+      if (!value(v)) return fail("--shop needs a script of taps, e.g. \"cell 1, cell 1\"");
+      if (std::string why = ParseShopScript(v, o.shop); !why.empty()) return fail("--shop: " + why);
+      o.shopGiven = true;
     } else if (name == "--size") {
       if (!value(v) || !ParseSize(v, o.width, o.height)) return fail("--size needs WxH, each side 64 to 8192");
     } else if (name == "--fps") {
@@ -198,6 +230,7 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
   // Only a run that goes from screen to screen has outcome screens to act on.
   if ((o.bonus || o.revive) && !o.stages && !o.autoplay)
     return fail("--bonus and --revive need --stages A-B or --autoplay");
+  if (o.shopGiven && !o.stages && !o.autoplay) return fail("--shop needs --stages A-B or --autoplay");
   // Without a range every death is retried already.
   if (o.retries > 0 && !o.stages) return fail("--retries needs --stages A-B");
   if (o.headless) {
@@ -259,6 +292,9 @@ std::string Usage(std::string_view program) {
          "  --bonus           on the victory screen, tap BONUS VIDEO with the arrow on x5, wait\n"
          "                    for the video and its gold, then go on\n"
          "  --revive          on the retry screen, tap REVIVE when it is offered\n"
+         "  --shop SCRIPT     before the first START, open the shop, tap its tabs and cells in\n"
+         "                    order (\"cell 1, cell 1, tab 1, cell 2\": a cell is the n-th one shown,\n"
+         "                    from 0), waiting out each video a cell asks for, then close it\n"
          "  --ads MODE        how the desktop ad network answers, over assets/settings/ads.json:\n"
          "                    " + AdModeList() + "\n"
          "  --input FILE      replay the presses and clicks of a script (docs/headless.md)\n"

@@ -59,6 +59,18 @@ struct Options {
   /// --ads MODE: how the desktop ad network behaves, over assets/settings/ads.json (one of
   /// rt::AdNetworkSettings::Modes()). Empty: as the file says.
   std::string adMode;
+  /// --shop SCRIPT: before the first START, open the shop from the start screen, tap its
+  /// tabs and cells in this order (waiting out each video a cell asks for), then close it.
+  struct ShopTap {
+    /// Tab: the tab toggle of that number. Cell: the n-th cell shown on the tab, in grid order.
+    enum class Kind { Tab, Cell };
+    Kind kind = Kind::Cell;
+    int n = 0;
+    bool operator==(const ShopTap&) const = default;
+  };
+  std::vector<ShopTap> shop;
+  /// True when --shop was given (an empty script opens and closes the shop).
+  bool shopGiven = false;
 
   // The window (docs/window.md).
   /// --fullscreen: start fullscreen (F11 toggles).
@@ -93,6 +105,10 @@ struct ParseResult {
   std::optional<Options> options;
   std::string error;
 };
+
+/// "tab 1, cell 2, cell 2": words and whole numbers, commas or spaces between them; a
+/// message naming the first bad word, or empty.
+std::string ParseShopScript(std::string_view text, std::vector<Options::ShopTap>& out);
 
 /// Parses argv[1..argc). Accepts "--name value" and "--name=value".
 ParseResult ParseOptions(const std::vector<std::string_view>& args);

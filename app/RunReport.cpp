@@ -32,6 +32,14 @@ std::string StageLine(const StageResult& r) {
   return line;
 }
 
+std::string ShopLine(const ShopVisit& visit) {
+  std::string line = "shop: " + std::to_string(visit.taps) + (visit.taps == 1 ? " tap" : " taps");
+  if (visit.videos > 0) line += ", " + std::to_string(visit.videos) + (visit.videos == 1 ? " video" : " videos");
+  line += ", gold " + std::to_string(visit.goldBefore) + " -> " + std::to_string(visit.goldAfter) + ", wearing " +
+          (visit.skin.empty() ? std::string("nothing") : visit.skin);
+  return line;
+}
+
 std::string ReportJson(const RunReport& report) {
   nlohmann::ordered_json stages = nlohmann::ordered_json::array();
   for (const StageResult& r : report.stages) {
@@ -46,6 +54,7 @@ std::string ReportJson(const RunReport& report) {
     s["gold_total"] = r.goldTotal;
     if (r.presses >= 0) s["presses"] = r.presses;
     s["revives"] = r.revives;
+    if (!r.skin.empty()) s["skin"] = r.skin;
     if (r.bonusTapped) {
       s["multiplier"] = r.multiplier;
       s["bonus_gold"] = r.bonusGold;
@@ -63,6 +72,15 @@ std::string ReportJson(const RunReport& report) {
   j["peak_rss_kb"] = report.peakRssKb;
   j["gold_total"] = report.goldTotal;
   j["revives"] = report.revives;
+  if (report.shop) {
+    nlohmann::ordered_json shop;
+    shop["taps"] = report.shop->taps;
+    shop["videos"] = report.shop->videos;
+    shop["gold_before"] = report.shop->goldBefore;
+    shop["gold_after"] = report.shop->goldAfter;
+    shop["skin"] = report.shop->skin;
+    j["shop"] = std::move(shop);
+  }
   return j.dump(2) + "\n";
 }
 

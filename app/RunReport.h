@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,23 @@ struct StageResult {
   double bonusWaitSeconds = 0;
   /// BONUS VIDEO still shown once the video was over (nothing granted).
   bool bonusButtonShown = false;
+  /// The character's model when START was tapped; empty when it was not.
+  std::string skin;
   /// Why the stage could not be played; empty when it was.
   std::string error;
+};
+
+/// The shop visit of --shop.
+struct ShopVisit {
+  /// Tabs and cells tapped, of the script.
+  int taps = 0;
+  /// Taps that brought up the waiting panel for a video.
+  int videos = 0;
+  /// The saved gold when the shop opened and when it closed.
+  int goldBefore = 0;
+  int goldAfter = 0;
+  /// The character's model when the shop closed.
+  std::string skin;
 };
 
 struct RunReport {
@@ -51,11 +67,15 @@ struct RunReport {
   int goldTotal = 0;
   /// Revives of all stages.
   int revives = 0;
+  /// Set when --shop visited the shop.
+  std::optional<ShopVisit> shop;
 };
 
 /// "stage 2: victory, 11 gold, 104/104 blocks, 61.2 s", then ", 1 revive" and
 /// ", bonus x5 +44 gold" when there were any.
 std::string StageLine(const StageResult& r);
+/// "shop: 3 taps, 1 video, gold 11 -> 1, wearing Robo".
+std::string ShopLine(const ShopVisit& visit);
 /// The report as JSON text, members in a fixed order.
 std::string ReportJson(const RunReport& report);
 /// Writes the JSON to the file; false with `error` set when it cannot.

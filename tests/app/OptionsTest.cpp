@@ -103,6 +103,11 @@ TEST(OptionsTest, WhatARunNeeds) {
       {{"--headless", "--stages", "1", "--retries", "-1"}, "--retries needs a number of retries, 0 to 1000"},
       {{"--headless", "--stages", "1", "--retries", "1001"}, "--retries needs a number of retries, 0 to 1000"},
       {{"--headless", "--stages", "1", "--bonus=yes"}, "unknown option --bonus=yes"},
+      {{"--headless", "--frames", "10", "--shop", "cell 1"}, "--shop needs --stages A-B or --autoplay"},
+      {{"--headless", "--stages", "1", "--shop", "cell 1, buy 2"}, "--shop: \"buy\" is not tab or cell"},
+      {{"--headless", "--stages", "1", "--shop", "cell"}, "--shop: cell needs a number from 0, not \"\""},
+      {{"--headless", "--stages", "1", "--shop", "tab -1"}, "--shop: tab needs a number from 0, not \"-1\""},
+      {{"--headless", "--stages", "1", "--shop"}, "--shop needs a script of taps, e.g. \"cell 1, cell 1\""},
       // The window plays until it is closed; its options are refused headless.
       {{}, ""},
       {{"--fullscreen", "--fps", "30", "--size", "1080x1920", "--no-vsync", "--gles"}, ""},
@@ -132,6 +137,20 @@ TEST(OptionsTest, WhatARunNeeds) {
   }
 }
 
+TEST(OptionsTest, ShopScriptsAreTapsInOrder) {
+  using Tap = Options::ShopTap;
+  auto r = ParseOptions(Args({"--headless", "--stages", "2", "--shop=cell 1, cell 1,tab 1  cell 12"}));
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_TRUE(r.options->shopGiven);
+  EXPECT_EQ(r.options->shop, (std::vector<Tap>{{Tap::Kind::Cell, 1}, {Tap::Kind::Cell, 1}, {Tap::Kind::Tab, 1},
+                                               {Tap::Kind::Cell, 12}}));
+  // An empty script still opens and closes the shop.
+  r = ParseOptions(Args({"--autoplay", "--shop", ""}));
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_TRUE(r.options->shopGiven);
+  EXPECT_TRUE(r.options->shop.empty());
+}
+
 TEST(OptionsTest, WindowValuesAndScreenshotsInFrameOrder) {
   auto r = ParseOptions(Args({"--size=720x1280", "--fps", "0", "--screenshot", "90:late.png", "--screenshot=3:early.png"}));
   ASSERT_TRUE(r.options) << r.error;
@@ -147,7 +166,7 @@ TEST(OptionsTest, WindowValuesAndScreenshotsInFrameOrder) {
 TEST(OptionsTest, UsageNamesTheRunnerFlags) {
   std::string usage = app::Usage("splitstride");
   for (const char* flag : {"--stages A-B", "--autoplay", "--input FILE", "--report FILE", "--retries N", "--bonus",
-                           "--revive", "--ads MODE"})
+                           "--revive", "--ads MODE", "--shop SCRIPT"})
     EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }
 

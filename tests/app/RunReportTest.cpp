@@ -82,4 +82,21 @@ TEST(RunReportTest, JsonKeepsTheFixedMemberNames) {
   EXPECT_EQ(j["stages"][0]["bonus_button_shown"], false);
 }
 
+TEST(RunReportTest, ShopVisitAndSkin) {
+  RunReport report;
+  report.stages = {Stage2()};
+  auto j = nlohmann::ordered_json::parse(app::ReportJson(report));
+  EXPECT_FALSE(j.contains("shop"));  // only with --shop
+  EXPECT_FALSE(j["stages"][0].contains("skin"));  // only once START was tapped
+
+  report.stages[0].skin = "Robo";
+  report.shop = app::ShopVisit{3, 1, 11, 1, "Robo"};
+  j = nlohmann::ordered_json::parse(app::ReportJson(report));
+  EXPECT_EQ(j["stages"][0]["skin"], "Robo");
+  EXPECT_EQ(j["shop"], nlohmann::ordered_json::parse(
+                           R"({"taps": 3, "videos": 1, "gold_before": 11, "gold_after": 1, "skin": "Robo"})"));
+  EXPECT_EQ(app::ShopLine(*report.shop), "shop: 3 taps, 1 video, gold 11 -> 1, wearing Robo");
+  EXPECT_EQ(app::ShopLine(app::ShopVisit{1, 0, 5, 5, ""}), "shop: 1 tap, gold 5 -> 5, wearing nothing");
+}
+
 }  // namespace

@@ -177,6 +177,54 @@ PY
 grep -qx 'rewardVideoAd skip' "$work/skip.log" || fail "no skip line in the log"
 if grep -q '^rewardVideoAd complete' "$work/skip.log"; then fail "a skipped video completed"; fi
 
+# The shop, by taps from the start screen. A new player earns 11 gold in stage 1; at the next
+# launch SKINS, the 10-gold skin (cell 1) bought and worn by a second tap, then stage 2 in it;
+# at the launch after, the character starts in it again. The record keeps its member order:
+# the purchase adds its amount last, the equip changes tab_0 in place.
+expect_rc 0 "shop: earn" -- "$bin" --headless --autoplay --stages 1 --assets "$assets" --data-dir "$work/shop"
+expect_rc 0 "shop: buy and wear" -- "$bin" --headless --autoplay --stages 2 --shop "cell 1, cell 1" \
+  --report "$work/shop2.json" --assets "$assets" --data-dir "$work/shop" --log "$work/shop2.log"
+expect_rc 0 "shop: wear it again" -- "$bin" --headless --autoplay --stages 3 --report "$work/shop3.json" \
+  --assets "$assets" --data-dir "$work/shop"
+python3 - "$work/shop2.json" "$work/shop3.json" "$work/shop/prefs.json" <<'PY' || { fail "shop purchase"; cat "$work/shop2.json" "$work/shop/prefs.json"; }
+import json, sys
+second, third, prefs = (json.load(open(f)) for f in sys.argv[1:4])
+problems = []
+if second["shop"] != {"taps": 2, "videos": 0, "gold_before": 11, "gold_after": 1, "skin": "Robo"}:
+    problems.append("shop visit %s" % second["shop"])
+if [s.get("skin") for s in second["stages"] + third["stages"]] != ["Robo", "Robo"]:
+    problems.append("skins %s" % [s.get("skin") for s in second["stages"] + third["stages"]])
+if prefs["string"].get("ShopSave") != '{"tab_0":1,"am_0-0":1,"tab_1":0,"am_1-0":1,"am_0-1":1}':
+    problems.append("record %r" % prefs["string"].get("ShopSave"))
+for p in problems: print("  " + p)
+sys.exit(1 if problems else 0)
+PY
+grep -qx 'shop: 2 taps, gold 11 -> 1, wearing Robo' "$work/shop2.log" || fail "no shop line in the log"
+if grep -q '^error: ' "$work/shop2.log"; then fail "errors in the shop log"; grep '^error: ' "$work/shop2.log"; fi
+
+# A skin of three videos (cell 2): three taps, three videos, then owned, and a fourth tap
+# wears it; the count stays 3. A skipped video counts nothing and saves nothing, and so does
+# a tap on a skin the gold does not reach (cell 3, 40 gold) or on the one already worn.
+expect_rc 0 "shop: video skin" -- "$bin" --headless --autoplay --stages 1 --ads fill \
+  --shop "cell 2, cell 2, cell 2, cell 2" --report "$work/video.json" --assets "$assets" --data-dir "$work/video"
+expect_rc 0 "shop: skipped video" -- "$bin" --headless --autoplay --stages 1 --ads skip \
+  --shop "cell 2, cell 3, cell 0, tab 1, cell 0" --report "$work/noshop.json" --assets "$assets" --data-dir "$work/noshop"
+python3 - "$work/video.json" "$work/video/prefs.json" "$work/noshop.json" "$work/noshop/prefs.json" <<'PY' || { fail "shop videos"; cat "$work/video.json" "$work/noshop.json"; }
+import json, sys
+video, vprefs, skipped, sprefs = (json.load(open(f)) for f in sys.argv[1:5])
+problems = []
+if (video["shop"]["videos"], video["shop"]["skin"], video["stages"][0].get("skin")) != (3, "Ninja", "Ninja"):
+    problems.append("video visit %s, stage %s" % (video["shop"], video["stages"][0]))
+if vprefs["string"].get("ShopSave") != '{"tab_0":2,"am_0-0":1,"tab_1":0,"am_1-0":1,"ad_0-2":3,"am_0-2":1}':
+    problems.append("video record %r" % vprefs["string"].get("ShopSave"))
+if (skipped["shop"]["taps"], skipped["shop"]["videos"], skipped["shop"]["skin"]) != (5, 1, "Sprinter"):
+    problems.append("skipped visit %s" % skipped["shop"])
+if "ShopSave" in sprefs.get("string", {}):
+    problems.append("a record was saved: %r" % sprefs["string"]["ShopSave"])
+for p in problems: print("  " + p)
+sys.exit(1 if problems else 0)
+PY
+
 # A button that takes no click stops the range with a stage error: here NEXT, unbound.
 cp -rs "$assets" "$work/unbound"
 rm "$work/unbound/UI/Canvas.prefab.json"
