@@ -176,6 +176,21 @@ TEST_F(ShippedShopTest, ACellTappedByItsPathBuysAndPreviewsItsSkinOnTheShopStage
   rt::Transform& player = rt::GameObject::Find("Player")->GetTransform();
   for (const auto& fire : game::PlayerControl::Instance()->speedFire)
     EXPECT_TRUE(fire && fire->GetTransform().IsChildOf(player));
+
+  // SKINS opens the shop on the worn body skin, whatever was previewed last: here a gold
+  // skin out of reach (the gold is spent), which a tap only previews.
+  size_t dear = SIZE_MAX;
+  for (size_t k : CellsOf(0))
+    if (shop.GetSkinType(0, shop.ShopItems()[k]->Idx()) == 1 && shop.GetSkinAmount(0, shop.ShopItems()[k]->Idx()) == 0)
+      dear = k;
+  ASSERT_NE(dear, SIZE_MAX);
+  Tap(Cell(dear));
+  m_runtime.Step(kFrame);
+  EXPECT_NE(Previewed().Name(), skin);
+  Tap(std::string(kPanel) + "/btnClose");
+  Tap("Canvas/StartUI/btnShop");
+  m_runtime.Step(kFrame);
+  EXPECT_EQ(Previewed().Name(), skin);
 }
 
 }  // namespace
