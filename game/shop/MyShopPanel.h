@@ -117,12 +117,9 @@ class MyShopPanel : public SingletonComponent<MyShopPanel> {
   int CatalogueTabCount() const;
   /// The list "tab_<tab>" of the catalogue.
   rt::JsonDoc CatalogueTab(int tab) const;
-  /// Entry idx of tab `tab`, an object.
+  /// Entry idx of tab `tab`, an object; a caller that needs several of its members reads
+  /// it once.
   rt::JsonDoc CatalogueEntry(int tab, int idx) const;
-  /// A required string member of entry (tab, idx).
-  std::string CatalogueString(int tab, int idx, const char* name) const;
-  /// A required 32-bit integer member of entry (tab, idx).
-  int CatalogueInt(int tab, int idx, const char* name) const;
   /// The equipped index of a tab, "tab_<tab>" of the record.
   int EquippedOf(int tab) const;
 
