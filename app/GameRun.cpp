@@ -348,16 +348,11 @@ class StageRun {
 
   float ArrowZ() const { return m_arrow->GetTransform().LocalEulerAngles().z; }
 
-  // The model the character wears: the first child of its holder still in the scene.
+  // The model the character wears.
   static std::string SkinName() {
     const game::PlayerControl& pc = *game::PlayerControl::Instance();
-    if (!pc.followObj) return {};
-    const rt::Transform& holder = pc.followObj->GetTransform();
-    for (int i = 0; i < holder.ChildCount(); ++i) {
-      const rt::GameObject& child = holder.GetChild(i).GetGameObject();
-      if (!child.IsMarkedForDestroy()) return child.Name();
-    }
-    return {};
+    const rt::GameObject* model = pc.followObj ? game::PlayerControl::ShownModel(pc.followObj->GetTransform()) : nullptr;
+    return model ? model->Name() : std::string();
   }
 
   // The cells of the tab on show, in grid order, as the paths a click resolves: clones share

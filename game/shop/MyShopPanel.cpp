@@ -347,13 +347,7 @@ void MyShopPanel::UpdateSkin(int tab, int idx) {
   }
   if (!charactor) return;
   rt::Transform& holder = *charactor;
-  // The model shown is the first child not already on its way out (two taps in a frame).
-  for (int i = 0; i < holder.ChildCount(); ++i) {
-    rt::GameObject& child = holder.GetChild(i).GetGameObject();
-    if (child.IsMarkedForDestroy()) continue;
-    rt::Destroy(child);
-    break;
-  }
+  if (rt::GameObject* shown = PlayerControl::ShownModel(holder)) rt::Destroy(*shown);
   rt::GameObject& shown = rt::Instantiate(*model, &holder);
   SetLayerOfActive(shown, rt::Layers::NameToIndex(kPreviewLayer));
   shown.GetTransform().SetLocalPosition({0, 0, 0});
