@@ -549,6 +549,8 @@ uint32_t SceneDrawer::TargetTexture(std::string_view name, int widthPx, int heig
     glBindTexture(GL_TEXTURE_2D, 0);
   }
   Target& t = it->second;
+  // Held while asked for, a refused one too: freed and made again it would be logged again.
+  t.lastUsed = d.frame;
   if (t.broken && t.width == widthPx && t.height == heightPx) return 0;
   if (!t.wanted) {
     t.wanted = true;
@@ -559,7 +561,6 @@ uint32_t SceneDrawer::TargetTexture(std::string_view name, int widthPx, int heig
     t.wantW = std::max(t.wantW, widthPx);
     t.wantH = std::max(t.wantH, heightPx);
   }
-  t.lastUsed = d.frame;
   return t.colour.Get();
 }
 
