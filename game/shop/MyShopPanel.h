@@ -3,11 +3,12 @@
 // and the player's record of owned, equipped and video-counted skins, kept as JSON text
 // under "ShopSave" in the preferences store. The screen side builds one cell (MyShopItem)
 // per catalogue entry, shows the cells of the selected tab, refreshes them from the record
-// on opening and after every change, and keeps a 3D preview of the body skins (tab 0). The record is an object of integers whose
-// member order matters: its first member is always "tab_0", which the character reads by
-// position. The catalogue is trusted content: a fault in it ends the operation that meets
-// it with a ConfigError (logged by the caller's error boundary). The formats and the
-// handling of a damaged record are in docs/saved-data.md.
+// on opening and after every change, and keeps a 3D preview of the body skins (tab 0).
+// The record is an object of integers whose member order matters: its first member is
+// always "tab_0", which the character reads by position. The catalogue is trusted content:
+// a fault in it ends the operation that meets it with a ConfigError (logged by the caller's
+// error boundary). The formats and the handling of a damaged record are in
+// docs/saved-data.md; the screen is in docs/ui.md.
 
 #include <string>
 #include <vector>
