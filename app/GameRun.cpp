@@ -218,15 +218,28 @@ class StageRun {
     return Frame();
   }
 
-  // Taps the button, which must take `screen` away within the frame; false when the run
+  // Taps the button, after which `took` must hold within the frame; false when the run
   // stops there or the tap did nothing (then r.error says so).
-  bool TapAway(StageResult& r, const Button& button, const rt::Ref<rt::GameObject>& screen) {
+  template <typename Took>
+  bool TapFor(StageResult& r, const Button& button, Took took) {
     if (!Tap(button)) return false;
-    if (screen->ActiveInHierarchy()) {
-      r.error = button.name + " " + button.path + " took no click";
-      return false;
-    }
-    return true;
+    if (took()) return true;
+    r.error = button.name + " " + button.path + " took no click";
+    return false;
+  }
+
+  // Taps the button, which must take `screen` away within the frame.
+  bool TapAway(StageResult& r, const Button& button, const rt::Ref<rt::GameObject>& screen) {
+    return TapFor(r, button, [&] { return !screen->ActiveInHierarchy(); });
+  }
+
+  // Frames until the waiting panel goes, whatever the video's outcome; a panel still up
+  // after kVideoSeconds is r.error, "after <what>".
+  Wait WaitOutVideo(StageResult& r, const std::string& what) {
+    Wait answered = WaitFor(kVideoSeconds, [&] { return !m_waitPanel->ActiveInHierarchy(); });
+    if (answered == Wait::TimedOut)
+      r.error = "the waiting panel was still up " + SecondsText(kVideoSeconds) + " after " + what;
+    return answered;
   }
 
   static std::string SecondsText(double s) { return rt::Text::Float7(static_cast<float>(s)) + " s"; }
@@ -254,10 +267,9 @@ class StageRun {
     if (ready != Wait::Done) return;
 
     // The shop, once, before the first START of the run.
-    if (m_options.shopGiven && !m_shopVisited) {
-      m_shopVisited = true;
+    if (m_options.shopGiven && !m_shop) {
       if (!VisitShop(r)) return;
-      if (Ready() == false && WaitFor(kReadySeconds, [&] { return Ready(); }) != Wait::Done) {
+      if (!Ready() && WaitFor(kReadySeconds, [&] { return Ready(); }) != Wait::Done) {
         if (r.error.empty()) r.error = "the start screen did not come back after the shop";
         return;
       }
@@ -323,10 +335,8 @@ class StageRun {
       return;
     }
 
-    Wait answered = WaitFor(kVideoSeconds, [&] { return !m_waitPanel->ActiveInHierarchy(); });
+    Wait answered = WaitOutVideo(r, "the bonus tap");
     r.bonusWaitSeconds = m_runtime.Now() - tapTime;
-    if (answered == Wait::TimedOut)
-      r.error = "the waiting panel was still up " + SecondsText(kVideoSeconds) + " after the bonus tap";
     if (answered != Wait::Done) return;
 
     // A granted video takes the button away; its gold lands once the flying coins are out.
@@ -338,16 +348,11 @@ class StageRun {
 
   float ArrowZ() const { return m_arrow->GetTransform().LocalEulerAngles().z; }
 
-  // The model the character wears: the first child of its holder still in the scene.
+  // The model the character wears.
   static std::string SkinName() {
     const game::PlayerControl& pc = *game::PlayerControl::Instance();
-    if (!pc.followObj) return {};
-    const rt::Transform& holder = pc.followObj->GetTransform();
-    for (int i = 0; i < holder.ChildCount(); ++i) {
-      const rt::GameObject& child = holder.GetChild(i).GetGameObject();
-      if (!child.IsMarkedForDestroy()) return child.Name();
-    }
-    return {};
+    const rt::GameObject* model = pc.followObj ? game::PlayerControl::ShownModel(pc.followObj->GetTransform()) : nullptr;
+    return model ? model->Name() : std::string();
   }
 
   // The cells of the tab on show, in grid order, as the paths a click resolves: clones share
@@ -382,11 +387,7 @@ class StageRun {
     ShopVisit& visit = m_shop.emplace();
     game::GameData& data = *game::GameData::Instance();
     visit.goldBefore = data.Gold();
-    if (!Tap(m_shopOpen)) return false;
-    if (!m_shopPanel->ActiveInHierarchy()) {
-      r.error = m_shopOpen.name + " " + m_shopOpen.path + " took no click";
-      return false;
-    }
+    if (!TapFor(r, m_shopOpen, [&] { return m_shopPanel->ActiveInHierarchy(); })) return false;
     for (const Options::ShopTap& tap : m_options.shop) {
       if (tap.kind == Options::ShopTap::Kind::Tab) {
         std::vector<rt::Ref<rt::Toggle>> tabs = Tabs();
@@ -394,12 +395,9 @@ class StageRun {
           r.error = "the shop has " + std::to_string(tabs.size()) + " tabs, no tab " + std::to_string(tap.n);
           return false;
         }
-        const Button tab = ButtonOf(rt::RefOf(tabs[static_cast<size_t>(tap.n)]->GetGameObject()), "tab " + std::to_string(tap.n));
-        if (!Tap(tab)) return false;
-        if (!tabs[static_cast<size_t>(tap.n)]->IsOn()) {
-          r.error = tab.name + " " + tab.path + " took no click";
-          return false;
-        }
+        const rt::Ref<rt::Toggle>& toggle = tabs[static_cast<size_t>(tap.n)];
+        const Button tab = ButtonOf(rt::RefOf(toggle->GetGameObject()), "tab " + std::to_string(tap.n));
+        if (!TapFor(r, tab, [&] { return toggle->IsOn(); })) return false;
       } else {
         std::vector<std::string> cells = ShownCells();
         if (tap.n >= static_cast<int>(cells.size())) {
@@ -411,19 +409,12 @@ class StageRun {
         // A video unlock puts the waiting panel up until the video's outcome.
         if (m_waitPanel->ActiveInHierarchy()) {
           ++visit.videos;
-          Wait answered = WaitFor(kVideoSeconds, [&] { return !m_waitPanel->ActiveInHierarchy(); });
-          if (answered == Wait::TimedOut)
-            r.error = "the waiting panel was still up " + SecondsText(kVideoSeconds) + " after a tap on a shop cell";
-          if (answered != Wait::Done) return false;
+          if (WaitOutVideo(r, "a tap on a shop cell") != Wait::Done) return false;
         }
       }
       ++visit.taps;
     }
-    if (!Tap(m_shopClose)) return false;
-    if (m_shopPanel->ActiveInHierarchy()) {
-      r.error = m_shopClose.name + " " + m_shopClose.path + " took no click";
-      return false;
-    }
+    if (!TapAway(r, m_shopClose, m_shopPanel)) return false;
     visit.goldAfter = data.Gold();
     visit.skin = SkinName();
     rt::Log::Write(ShopLine(visit));
@@ -473,7 +464,7 @@ class StageRun {
   std::function<bool()> m_step;
   Button m_start, m_next, m_retry, m_double, m_reborn, m_shopOpen, m_shopClose;
   rt::Ref<rt::GameObject> m_shopPanel, m_cells, m_tabs;
-  bool m_shopVisited = false;
+  // Set once the shop has been visited (it is, once, before the run's first START).
   std::optional<ShopVisit> m_shop;
   rt::Ref<rt::GameObject> m_arrow;
   rt::Ref<rt::GameObject> m_waitPanel;

@@ -1,6 +1,7 @@
 // The widget step on a screen of 20 panels × 10 buttons (each with an icon image):
-// an idle frame must cost next to nothing and allocate nothing; a frame with a tap pays
-// for one hit test over every widget and one click.
+// an idle frame must cost next to nothing and allocate nothing, also when every panel lays
+// its buttons out as a grid (as the shop does its cells); a frame with a tap pays for one
+// hit test over every widget and one click.
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-void BuildScreen(rt::Runtime& runtime, int panels, int buttonsPerPanel, int& clicks) {
+void BuildScreen(rt::Runtime& runtime, int panels, int buttonsPerPanel, bool grids, int& clicks) {
   rt::Scene& scene = runtime.GetScene();
   rt::GameObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<rt::Canvas>();
@@ -36,14 +37,20 @@ void BuildScreen(rt::Runtime& runtime, int panels, int buttonsPerPanel, int& cli
       icon.AddComponent<rt::UiTransform>().SetSize({60, 60});
       icon.AddComponent<rt::Image>();
     }
+    if (grids) {
+      auto& grid = panel.AddComponent<rt::GridLayout>();
+      grid.SetCellSize({100, 100});
+      grid.SetColumns(buttonsPerPanel);
+      grid.Layout();
+    }
   }
 }
 
 void WidgetStep(benchmark::State& state) {
-  const bool tap = state.range(0) != 0;
+  const bool tap = state.range(0) == 1;
   rt::Runtime runtime;
   int clicks = 0;
-  BuildScreen(runtime, 20, 10, clicks);
+  BuildScreen(runtime, 20, 10, state.range(0) == 2, clicks);
   for (int i = 0; i < 3; ++i) runtime.Step(kDt);
 
   const bench::FrameCost cost = bench::MeasureFrames(state, [&] {
@@ -59,6 +66,7 @@ void WidgetStep(benchmark::State& state) {
 
 BENCHMARK(WidgetStep)->Name("Ui/IdleFrame")->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(WidgetStep)->Name("Ui/TapFrame")->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(WidgetStep)->Name("Ui/IdleGridFrame")->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -99,18 +99,20 @@ void PlayerControl::ChangeSkin(int tab, int idx) {
   }
   if (!followObj) return;
   rt::Transform& holder = followObj->GetTransform();
-  // The present model is the first child not already on its way out (two changes in a frame).
-  for (int i = 0; i < holder.ChildCount(); ++i) {
-    rt::GameObject& child = holder.GetChild(i).GetGameObject();
-    if (child.IsMarkedForDestroy()) continue;
-    rt::Destroy(child);
-    break;
-  }
+  if (rt::GameObject* shown = ShownModel(holder)) rt::Destroy(*shown);
   // Turned to face the run, in the holder's place (the same pose wherever the character is).
   rt::GameObject& model = tpl->Instantiate(GetGameObject().GetScene(), holder.Position(),
                                            holder.Rotation() * rt::Math::Euler(0, 180, 0), &holder);
   m_animation = model.GetComponent<rt::Animation>();
   m_meshRenderer = model.GetComponent<rt::SkinnedMeshRenderer>();
+}
+
+rt::GameObject* PlayerControl::ShownModel(const rt::Transform& holder) {
+  for (int i = 0; i < holder.ChildCount(); ++i) {
+    rt::GameObject& child = holder.GetChild(i).GetGameObject();
+    if (!child.IsMarkedForDestroy()) return &child;
+  }
+  return nullptr;
 }
 
 void PlayerControl::Update() {

@@ -46,6 +46,9 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   int GetEatGold() const { return m_nEatGold; }
   /// Replaces the model under followObj by the skin's template.
   void ChangeSkin(int tab, int idx);
+  /// The model a holder shows (followObj, the shop's preview): its first child not already
+  /// on its way out, so two changes in a frame replace the newer one; none when it has none.
+  static rt::GameObject* ShownModel(const rt::Transform& holder);
   /// Back at the start position and heading, idle, camera on it, trails cleared; the run
   /// before it ends here, with its pending outcome screen or countdown.
   void ResetPosition();

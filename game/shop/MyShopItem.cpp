@@ -70,6 +70,7 @@ void MyShopItem::UpdateItem() {
     stateImage->GetGameObject().SetActive(true);
     stateImage->SetOverrideSprite(rt::Sprites::Load(m_used ? "UI/Font/Use" : "UI/Font/Unlock"));
     if (m_atype == kCountedType) {
+      // In steps: GCC 12 warns (-Wrestrict, wrongly) on "x" + a temporary string here.
       std::string text = "x";
       text += rt::Text::Of(amount);
       amountText->SetText(std::move(text));

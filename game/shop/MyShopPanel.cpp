@@ -42,6 +42,29 @@ void SetLayerOfActive(rt::GameObject& obj, int layer) {
   }
 }
 
+// Skin (tab, idx) as the faults of its catalogue entry name it.
+std::string EntryWhere(int tab, int idx) {
+  return "skin " + std::to_string(idx) + " of \"" + TabKey(tab) + "\" in the shop catalogue";
+}
+
+// A required member of skin (tab, idx)'s entry, read by `read`; one that is missing, or
+// that `read` refuses, is a ConfigError saying it is not `kind`.
+template <typename Read>
+auto EntryMember(const rt::JsonDoc& entry, int tab, int idx, const char* name, const char* kind, Read read) {
+  if (!entry.Has(name)) throw ConfigError(EntryWhere(tab, idx) + " has no \"" + name + "\"");
+  try {
+    return read(entry[name]);
+  } catch (const rt::JsonError&) {
+    throw ConfigError("\"" + std::string(name) + "\" of " + EntryWhere(tab, idx) + " is not " + kind);
+  }
+}
+std::string EntryString(const rt::JsonDoc& entry, int tab, int idx, const char* name) {
+  return EntryMember(entry, tab, idx, name, "a string", [](const rt::JsonDoc& v) { return v.ToString(); });
+}
+int EntryInt(const rt::JsonDoc& entry, int tab, int idx, const char* name) {
+  return EntryMember(entry, tab, idx, name, "a 32-bit integer", [](const rt::JsonDoc& v) { return v.ToInt32(); });
+}
+
 int MemberOr0(const rt::JsonDoc& record, const std::string& key) {
   return record.Has(key) ? record[key].ToInt32() : 0;
 }
@@ -167,7 +190,7 @@ int MyShopPanel::GetSkinAmount(int tab, int idx) const { return MemberOr0(m_save
 
 int MyShopPanel::GetAdValue(int tab, int idx) const { return MemberOr0(m_saveData, AdKey(tab, idx)); }
 
-std::string MyShopPanel::GetSkinName(int tab, int idx) const { return CatalogueString(tab, idx, "name"); }
+std::string MyShopPanel::GetSkinName(int tab, int idx) const { return EntryString(CatalogueEntry(tab, idx), tab, idx, "name"); }
 
 int MyShopPanel::CatalogueTabCount() const {
   if (!m_shopData.IsObject()) throw ConfigError("the shop catalogue is not loaded");
@@ -201,36 +224,13 @@ rt::JsonDoc MyShopPanel::CatalogueEntry(int tab, int idx) const {
     throw ConfigError("the shop catalogue has no skin " + std::to_string(idx) + " in \"" + key + "\" (it has " +
                       std::to_string(list.Count()) + ")");
   rt::JsonDoc entry = list.At(static_cast<size_t>(idx));
-  if (!entry.IsObject())
-    throw ConfigError("skin " + std::to_string(idx) + " of \"" + key + "\" in the shop catalogue is not an object");
+  if (!entry.IsObject()) throw ConfigError(EntryWhere(tab, idx) + " is not an object");
   return entry;
 }
 
-std::string MyShopPanel::CatalogueString(int tab, int idx, const char* name) const {
-  rt::JsonDoc entry = CatalogueEntry(tab, idx);
-  const std::string where = "skin " + std::to_string(idx) + " of \"" + TabKey(tab) + "\" in the shop catalogue";
-  if (!entry.Has(name)) throw ConfigError(where + " has no \"" + name + "\"");
-  try {
-    return entry[name].ToString();
-  } catch (const rt::JsonError&) {
-    throw ConfigError("\"" + std::string(name) + "\" of " + where + " is not a string");
-  }
-}
+int MyShopPanel::GetSkinType(int tab, int idx) const { return EntryInt(CatalogueEntry(tab, idx), tab, idx, "atype"); }
 
-int MyShopPanel::GetSkinType(int tab, int idx) const { return CatalogueInt(tab, idx, "atype"); }
-
-int MyShopPanel::GetSkinValue(int tab, int idx) const { return CatalogueInt(tab, idx, "avalue"); }
-
-int MyShopPanel::CatalogueInt(int tab, int idx, const char* name) const {
-  rt::JsonDoc entry = CatalogueEntry(tab, idx);
-  const std::string where = "skin " + std::to_string(idx) + " of \"" + TabKey(tab) + "\" in the shop catalogue";
-  if (!entry.Has(name)) throw ConfigError(where + " has no \"" + name + "\"");
-  try {
-    return entry[name].ToInt32();
-  } catch (const rt::JsonError&) {
-    throw ConfigError("\"" + std::string(name) + "\" of " + where + " is not a 32-bit integer");
-  }
-}
+int MyShopPanel::GetSkinValue(int tab, int idx) const { return EntryInt(CatalogueEntry(tab, idx), tab, idx, "avalue"); }
 
 int MyShopPanel::EquippedOf(int tab) const {
   // Present for every tab of the catalogue once the record is loaded.
@@ -278,7 +278,7 @@ void MyShopPanel::InitShopItems() {
     for (int i = 0; i < count; ++i) {
       rt::Ref<MyShopItem> cell = AddShopItem();
       if (!cell) return;
-      cell->InitItem(CatalogueString(t, i, "icon"), i, t);
+      cell->InitItem(EntryString(CatalogueEntry(t, i), t, i, "icon"), i, t);
       m_shopItemList.push_back(cell);
     }
   }
@@ -325,13 +325,14 @@ void MyShopPanel::UpdateSkinItems() {
     if (!cell) continue;
     const int tab = cell->Tab();
     const int idx = cell->Idx();
-    const int type = GetSkinType(tab, idx);
+    const rt::JsonDoc entry = CatalogueEntry(tab, idx);
+    const int type = EntryInt(entry, tab, idx, "atype");
     int progress = 0;
     if (type == 2)
       progress = GetAdValue(tab, idx);
     else if (type == 1)
       progress = GameData::Instance()->Gold();
-    cell->UpdateItemInfo(EquippedOf(tab) == idx, type, GetSkinValue(tab, idx), progress);
+    cell->UpdateItemInfo(EquippedOf(tab) == idx, type, EntryInt(entry, tab, idx, "avalue"), progress);
   }
 }
 
@@ -346,13 +347,7 @@ void MyShopPanel::UpdateSkin(int tab, int idx) {
   }
   if (!charactor) return;
   rt::Transform& holder = *charactor;
-  // The model shown is the first child not already on its way out (two taps in a frame).
-  for (int i = 0; i < holder.ChildCount(); ++i) {
-    rt::GameObject& child = holder.GetChild(i).GetGameObject();
-    if (child.IsMarkedForDestroy()) continue;
-    rt::Destroy(child);
-    break;
-  }
+  if (rt::GameObject* shown = PlayerControl::ShownModel(holder)) rt::Destroy(*shown);
   rt::GameObject& shown = rt::Instantiate(*model, &holder);
   SetLayerOfActive(shown, rt::Layers::NameToIndex(kPreviewLayer));
   shown.GetTransform().SetLocalPosition({0, 0, 0});

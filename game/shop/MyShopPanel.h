@@ -3,11 +3,12 @@
 // and the player's record of owned, equipped and video-counted skins, kept as JSON text
 // under "ShopSave" in the preferences store. The screen side builds one cell (MyShopItem)
 // per catalogue entry, shows the cells of the selected tab, refreshes them from the record
-// on opening and after every change, and keeps a 3D preview of the body skins (tab 0). The record is an object of integers whose
-// member order matters: its first member is always "tab_0", which the character reads by
-// position. The catalogue is trusted content: a fault in it ends the operation that meets
-// it with a ConfigError (logged by the caller's error boundary). The formats and the
-// handling of a damaged record are in docs/saved-data.md.
+// on opening and after every change, and keeps a 3D preview of the body skins (tab 0).
+// The record is an object of integers whose member order matters: its first member is
+// always "tab_0", which the character reads by position. The catalogue is trusted content:
+// a fault in it ends the operation that meets it with a ConfigError (logged by the caller's
+// error boundary). The formats and the handling of a damaged record are in
+// docs/saved-data.md; the screen is in docs/ui.md.
 
 #include <string>
 #include <vector>
@@ -117,12 +118,9 @@ class MyShopPanel : public SingletonComponent<MyShopPanel> {
   int CatalogueTabCount() const;
   /// The list "tab_<tab>" of the catalogue.
   rt::JsonDoc CatalogueTab(int tab) const;
-  /// Entry idx of tab `tab`, an object.
+  /// Entry idx of tab `tab`, an object; a caller that needs several of its members reads
+  /// it once.
   rt::JsonDoc CatalogueEntry(int tab, int idx) const;
-  /// A required string member of entry (tab, idx).
-  std::string CatalogueString(int tab, int idx, const char* name) const;
-  /// A required 32-bit integer member of entry (tab, idx).
-  int CatalogueInt(int tab, int idx, const char* name) const;
   /// The equipped index of a tab, "tab_<tab>" of the record.
   int EquippedOf(int tab) const;
 

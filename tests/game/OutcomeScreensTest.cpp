@@ -78,10 +78,7 @@ class Session {
   }
   ~Session() {
     m_runtime.GetInput().SetSource(nullptr);
-    std::vector<std::string> errors;
-    for (const std::string& line : m_log.Lines())
-      if (line.starts_with("error: ")) errors.push_back(line);
-    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(gametest::ErrorLines(m_log), std::vector<std::string>{});
   }
   static rt::RuntimeOptions Options() {
     rt::RuntimeOptions o;

@@ -92,10 +92,7 @@ class ShopScreenTest : public ::testing::Test {
   void Quit() {
     if (!m_runtime) return;
     m_runtime.reset();
-    std::vector<std::string> errors;
-    for (const std::string& line : m_log->Lines())
-      if (line.starts_with("error: ")) errors.push_back(line);
-    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(gametest::ErrorLines(*m_log), std::vector<std::string>{});
     m_log.reset();
   }
   void Relaunch() {

@@ -1,6 +1,7 @@
 #pragma once
 // What the game's scene-level tests do between frames: make a call where the screens'
-// buttons make theirs, ask what the audio recorder heard, ask whether a screen is up.
+// buttons make theirs, ask what the audio recorder heard, ask whether a screen is up, and
+// at the end which errors a session logged.
 
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "rt/Audio.h"
 #include "rt/GameObject.h"
+#include "rt/Log.h"
 #include "rt/Runtime.h"
 
 namespace gametest {
@@ -37,6 +39,15 @@ inline std::vector<uint64_t> PlayedFrames(rt::Runtime& runtime, const std::strin
 inline bool Shown(const char* name) {
   auto obj = rt::GameObject::Find(name);
   return obj && obj->ActiveInHierarchy();
+}
+
+/// The captured lines that are errors ("error: ..."), in order: a session that is to end
+/// without any expects none.
+inline std::vector<std::string> ErrorLines(const rt::LogCapture& log) {
+  std::vector<std::string> errors;
+  for (const std::string& line : log.Lines())
+    if (line.starts_with("error: ")) errors.push_back(line);
+  return errors;
 }
 
 }  // namespace gametest

@@ -109,11 +109,12 @@ bool Image::SavePng(const std::string& file) const {
   return ok;
 }
 
-Image Image::LoadPng(const std::string& file) {
-  SDL_Surface* raw = IMG_Load(file.c_str());
-  if (raw == nullptr) return {};
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
+Image Image::LoadPng(const std::string& file) { return FromSurface(IMG_Load(file.c_str())); }
+
+Image Image::FromSurface(SDL_Surface* surface) {
+  if (surface == nullptr) return {};
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(surface);
   if (s == nullptr) return {};
   Image img(s->w, s->h);
   for (int y = 0; y < s->h; ++y) {
@@ -138,9 +139,25 @@ float RoundRect(float x, float y, float cx, float cy, float hx, float hy, float 
 
 float Circle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
 
+namespace {
+// Distance to the outline of the polygon of n corners (px, py), signed by a crossing count:
+// negative inside.
+float Polygon(float x, float y, const float* px, const float* py, int n) {
+  float best = 1e9f;
+  bool inside = false;
+  for (int i = 0, j = n - 1; i < n; j = i++) {
+    const float ex = px[i] - px[j], ey = py[i] - py[j];
+    const float wx = x - px[j], wy = y - py[j];
+    const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
+    best = std::min(best, std::hypot(wx - ex * t, wy - ey * t));
+    if ((py[i] > y) != (py[j] > y) && x < px[j] + (y - py[j]) * ex / ey) inside = !inside;
+  }
+  return inside ? -best : best;
+}
+}  // namespace
+
 float Star(float x, float y, float cx, float cy, float r, float ri) {
-  // The star as the union of its ten-sided outline: distance to the polygon, signed by
-  // a crossing count.
+  // The star as its ten-sided outline.
   constexpr int kCorners = 10;
   constexpr float kPi = 3.14159265f;
   float px[kCorners], py[kCorners];
@@ -150,30 +167,12 @@ float Star(float x, float y, float cx, float cy, float r, float ri) {
     px[i] = cx + rad * std::cos(ang);
     py[i] = cy + rad * std::sin(ang);
   }
-  float best = 1e9f;
-  bool inside = false;
-  for (int i = 0, j = kCorners - 1; i < kCorners; j = i++) {
-    const float ex = px[i] - px[j], ey = py[i] - py[j];
-    const float wx = x - px[j], wy = y - py[j];
-    const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
-    best = std::min(best, std::hypot(wx - ex * t, wy - ey * t));
-    if ((py[i] > y) != (py[j] > y) && x < px[j] + (y - py[j]) * ex / ey) inside = !inside;
-  }
-  return inside ? -best : best;
+  return Polygon(x, y, px, py, kCorners);
 }
 
 float Triangle(float x, float y, float ax, float ay, float bx, float by, float cx, float cy) {
   const float vx[3] = {ax, bx, cx}, vy[3] = {ay, by, cy};
-  float best = 1e9f;
-  bool inside = false;
-  for (int i = 0, j = 2; i < 3; j = i++) {
-    const float ex = vx[i] - vx[j], ey = vy[i] - vy[j];
-    const float wx = x - vx[j], wy = y - vy[j];
-    const float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
-    best = std::min(best, std::hypot(wx - ex * t, wy - ey * t));
-    if ((vy[i] > y) != (vy[j] > y) && x < vx[j] + (y - vy[j]) * ex / ey) inside = !inside;
-  }
-  return inside ? -best : best;
+  return Polygon(x, y, vx, vy, 3);
 }
 
 float Fill(float d) { return Clamp01(0.5f - d); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct SDL_Surface;
+
 namespace art {
 
 /// A colour premultiplied by its alpha, channels in 0..1.
@@ -43,6 +45,9 @@ class Image {
   bool SavePng(const std::string& file) const;
   /// Reads a PNG written by anyone; an empty image when it cannot.
   static Image LoadPng(const std::string& file);
+  /// The picture of an SDL surface of any format, which it frees; an empty image when the
+  /// surface is null or cannot be converted.
+  static Image FromSurface(SDL_Surface* surface);
 
  private:
   int m_w = 0, m_h = 0;

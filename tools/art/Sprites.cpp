@@ -189,23 +189,6 @@ struct BadgeLook {
   const char* outline;  // round the letters
 };
 
-// A surface from SDL2_ttf as a picture.
-Image FromSurface(SDL_Surface* raw) {
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(raw);
-  if (s == nullptr) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
-  Image img(s->w, s->h);
-  for (int y = 0; y < s->h; ++y) {
-    const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-    for (int x = 0; x < s->w; ++x) {
-      const uint8_t* p = row + x * 4;
-      img.At(x, y) = Cover({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1}, p[3] / 255.0f);
-    }
-  }
-  SDL_FreeSurface(s);
-  return img;
-}
-
 struct Font {
   TTF_Font* font = nullptr;
   Font(const std::filesystem::path& file, int size) : font(TTF_OpenFont(file.string().c_str(), size)) {
@@ -232,9 +215,10 @@ Image Word(const std::filesystem::path& fontFile, const char* word, int maxWidth
   SDL_Surface* back = TTF_RenderUTF8_Blended(font.font, word, SDL_Color{u8(outlineColour.r), u8(outlineColour.g), u8(outlineColour.b), 255});
   TTF_SetFontOutline(font.font, 0);
   SDL_Surface* front = TTF_RenderUTF8_Blended(font.font, word, SDL_Color{255, 255, 255, 255});
-  if (back == nullptr || front == nullptr) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
-  Image out = FromSurface(back);
-  out.Over(FromSurface(front), outline, outline);
+  Image out = Image::FromSurface(back);
+  const Image letters = Image::FromSurface(front);
+  if (out.Width() == 0 || letters.Width() == 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
+  out.Over(letters, outline, outline);
   // Crop to the inked rows: the font's line box carries room for accents and descenders.
   int y0 = out.Height(), y1 = -1;
   for (int y = 0; y < out.Height(); ++y)

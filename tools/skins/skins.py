@@ -7,7 +7,7 @@ An entry:
   atype   1 gold, 2 rewarded videos, 3 (or another number) not sold
   avalue  the price in gold or the number of videos; 0 where unused
   colors  body, head, hands, legs, shoes, flame (the speed-up fire) and core (its centre)
-  shapes  primitives of the body parts; sizes default to the first skin's
+  shapes  primitives and sizes of the body parts: ROUND or BOXY, or shapes(ROUND, ...) with some changed
   extras  decoration: (parent, name, primitive, size, colour, position[, rotation[, segments]])
           with parent one of "Head", "Torso", "Hips". At most five a skin, so that a model
           keeps to 25 objects.

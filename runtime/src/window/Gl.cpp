@@ -102,6 +102,16 @@ Texture MakeTexture() {
   glGenTextures(1, &id);
   return Texture(id);
 }
+Framebuffer MakeFramebuffer() {
+  GLuint id = 0;
+  glGenFramebuffers(1, &id);
+  return Framebuffer(id);
+}
+Renderbuffer MakeRenderbuffer() {
+  GLuint id = 0;
+  glGenRenderbuffers(1, &id);
+  return Renderbuffer(id);
+}
 
 std::string TakeGlErrors() {
   std::string out;

@@ -344,13 +344,6 @@ bool SceneDrawer::Impl::Resize(Target& t, const std::string& name) {
   glBindTexture(GL_TEXTURE_2D, t.colour.Get());
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glBindTexture(GL_TEXTURE_2D, 0);
-  if (!t.depth) {
-    GLuint id = 0;
-    glGenRenderbuffers(1, &id);
-    t.depth = Renderbuffer(id);
-    glGenFramebuffers(1, &id);
-    t.fbo = Framebuffer(id);
-  }
   glBindRenderbuffer(GL_RENDERBUFFER, t.depth.Get());
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, t.width, t.height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -546,6 +539,8 @@ uint32_t SceneDrawer::TargetTexture(std::string_view name, int widthPx, int heig
     it = d.targets.emplace(std::string(name), Target{}).first;
     Target& t = it->second;
     t.colour = MakeTexture();
+    t.depth = MakeRenderbuffer();
+    t.fbo = MakeFramebuffer();
     glBindTexture(GL_TEXTURE_2D, t.colour.Get());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -554,6 +549,8 @@ uint32_t SceneDrawer::TargetTexture(std::string_view name, int widthPx, int heig
     glBindTexture(GL_TEXTURE_2D, 0);
   }
   Target& t = it->second;
+  // Held while asked for, a refused one too: freed and made again it would be logged again.
+  t.lastUsed = d.frame;
   if (t.broken && t.width == widthPx && t.height == heightPx) return 0;
   if (!t.wanted) {
     t.wanted = true;
@@ -564,7 +561,6 @@ uint32_t SceneDrawer::TargetTexture(std::string_view name, int widthPx, int heig
     t.wantW = std::max(t.wantW, widthPx);
     t.wantH = std::max(t.wantH, heightPx);
   }
-  t.lastUsed = d.frame;
   return t.colour.Get();
 }
 

@@ -87,10 +87,12 @@ using Texture = GlName<DeleteTexture>;
 using Framebuffer = GlName<DeleteFramebuffer>;
 using Renderbuffer = GlName<DeleteRenderbuffer>;
 
-/// A fresh buffer / vertex array / texture name.
+/// A fresh buffer / vertex array / texture / framebuffer / renderbuffer name.
 Buffer MakeBuffer();
 VertexArray MakeVertexArray();
 Texture MakeTexture();
+Framebuffer MakeFramebuffer();
+Renderbuffer MakeRenderbuffer();
 
 /// The GL errors raised since the last call, as text ("" when none); clears them.
 std::string TakeGlErrors();
