@@ -102,6 +102,15 @@ Texture MakeTexture() {
   glGenTextures(1, &id);
   return Texture(id);
 }
+Texture MakeLinearTexture() {
+  Texture t = MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, t.Get());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
 Framebuffer MakeFramebuffer() {
   GLuint id = 0;
   glGenFramebuffers(1, &id);

@@ -538,15 +538,10 @@ uint32_t SceneDrawer::TargetTexture(std::string_view name, int widthPx, int heig
   if (it == d.targets.end()) {
     it = d.targets.emplace(std::string(name), Target{}).first;
     Target& t = it->second;
-    t.colour = MakeTexture();
+    t.colour = MakeLinearTexture();
+    glBindTexture(GL_TEXTURE_2D, 0);
     t.depth = MakeRenderbuffer();
     t.fbo = MakeFramebuffer();
-    glBindTexture(GL_TEXTURE_2D, t.colour.Get());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
   }
   Target& t = it->second;
   // Held while asked for, a refused one too: freed and made again it would be logged again.

@@ -160,12 +160,7 @@ UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
   glUseProgram(0);
   IMG_Init(IMG_INIT_PNG);
 
-  m.atlasTexture = MakeTexture();
-  glBindTexture(GL_TEXTURE_2D, m.atlasTexture.Get());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  m.atlasTexture = MakeLinearTexture();
   // Coverage in one channel, read as premultiplied white.
   for (GLenum c : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A})
     glTexParameteri(GL_TEXTURE_2D, c, GL_RED);

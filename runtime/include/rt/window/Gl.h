@@ -93,6 +93,9 @@ VertexArray MakeVertexArray();
 Texture MakeTexture();
 Framebuffer MakeFramebuffer();
 Renderbuffer MakeRenderbuffer();
+/// A 2D texture that samples linearly and clamps at its edges (the glyph atlas, a camera's
+/// picture); left bound to GL_TEXTURE_2D so the caller can go on setting it up.
+Texture MakeLinearTexture();
 
 /// The GL errors raised since the last call, as text ("" when none); clears them.
 std::string TakeGlErrors();
