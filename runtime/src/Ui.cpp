@@ -315,7 +315,21 @@ void CameraImage::Describe(TypeBuilder<CameraImage>& b) {
 // Button
 
 void Button::Describe(TypeBuilder<Button>& b) {
-  b.Field("onClick", &Button::m_onClick).Field("interactable", &Button::m_interactable);
+  b.Field("onClick", &Button::m_onClick).Field("interactable", &Button::m_interactable).Field("submit", &Button::m_submit);
+}
+
+void UiFade::Describe(TypeBuilder<UiFade>& b) {
+  b.Field("fadeIn", &UiFade::fadeIn)
+      .Field("fadeOut", &UiFade::fadeOut)
+      .Field("delay", &UiFade::delay)
+      .Field("slideIn", &UiFade::slideIn);
+}
+
+void UiPulse::Describe(TypeBuilder<UiPulse>& b) {
+  b.Field("scale", &UiPulse::scale)
+      .Field("duration", &UiPulse::duration)
+      .Field("pop", &UiPulse::pop)
+      .Field("popColor", &UiPulse::popColor);
 }
 
 void Button::Click() {
@@ -613,6 +627,8 @@ void RegisterUiTypes(TypeRegistry& types) {
   types.Register<Toggle>();
   types.Register<ToggleGroup>();
   types.Register<Slider>();
+  types.Register<UiFade>();
+  types.Register<UiPulse>();
 }
 
 }  // namespace rt

@@ -286,7 +286,7 @@ class Button : public Widget {
   RT_COMPONENT(Button)
 
  public:
-  /// Configured fields: "onClick", "interactable".
+  /// Configured fields: "onClick", "interactable", "submit".
   static void Describe(TypeBuilder<Button>& b);
 
   bool HandlesClick() const override { return true; }
@@ -300,10 +300,15 @@ class Button : public Widget {
   /// A button that is not interactable takes the press but clicks nothing.
   bool Interactable() const { return m_interactable; }
   void SetInteractable(bool on) { m_interactable = on; }
+  /// The screen's main button: Enter or the space bar presses it while it is shown and
+  /// nothing lies over its centre.
+  bool Submit() const { return m_submit; }
+  void SetSubmit(bool on) { m_submit = on; }
 
  private:
   Event m_onClick;
   bool m_interactable = true;
+  bool m_submit = false;
 };
 
 class ToggleGroup;
@@ -418,6 +423,44 @@ class Slider : public Widget {
   float m_value = 0;
   bool m_interactable = true;
   Event m_onValueChanged;
+};
+
+/// Fades (and slides) its object's subtree in when the object becomes active, and out for a
+/// moment after it is deactivated. Only the drawing changes: the screen is active, and takes
+/// presses, from the frame it is shown.
+class UiFade : public Component {
+  RT_COMPONENT(UiFade)
+
+ public:
+  /// Configured fields: "fadeIn", "fadeOut", "delay", "slideIn".
+  static void Describe(TypeBuilder<UiFade>& b);
+
+  /// Seconds from clear to whole after activation (0: at once).
+  float fadeIn = 0.25f;
+  /// Seconds the last picture takes to fade away after deactivation (0: gone at once).
+  float fadeOut = 0.15f;
+  /// Seconds the subtree stays clear after activation before it starts to fade in.
+  float delay = 0;
+  /// Canvas units the subtree starts away from its place, sliding home as it fades in.
+  Vector2 slideIn{0, 0};
+};
+
+/// Pulses its object when its text label's number changes, and pops the difference
+/// ("+1") above it when the number grows.
+class UiPulse : public Component {
+  RT_COMPONENT(UiPulse)
+
+ public:
+  /// Configured fields: "scale", "duration", "pop", "popColor".
+  static void Describe(TypeBuilder<UiPulse>& b);
+
+  /// Scale at the top of the pulse.
+  float scale = 1.25f;
+  /// Seconds of one pulse.
+  float duration = 0.25f;
+  /// Shows "+N" rising from the label when the number grows.
+  bool pop = true;
+  Color popColor{1, 0.85f, 0.2f, 1};
 };
 
 /// The widget step (step 6, before Update): turns this frame's pointer events into
