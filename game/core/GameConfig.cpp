@@ -93,4 +93,15 @@ const rt::JsonList* GameConfig::GetLevelBlockList(int nLevel) const {
   return blocks.IsList() ? &blocks.AsList() : nullptr;
 }
 
+std::string GameConfig::GetLevelTheme(int nLevel) const {
+  const rt::JsonList& levels = Levels();
+  if (nLevel < 1 || static_cast<size_t>(nLevel) > levels.size()) return {};
+  const rt::JsonValue& level = Level(nLevel - 1);
+  if (!level.Has("theme")) return {};
+  const rt::JsonValue& theme = level.At("theme");
+  if (theme.GetKind() != rt::JsonValue::Kind::String)
+    throw ConfigError("level " + std::to_string(nLevel) + ": \"theme\" is not a name");
+  return theme.ToText();
+}
+
 }  // namespace game

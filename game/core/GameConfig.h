@@ -44,6 +44,9 @@ class GameConfig : public SingletonComponent<GameConfig> {
   /// "blocks" of level nLevel, or none (nullptr) for a level out of range or blocks that
   /// are not a list.
   const rt::JsonList* GetLevelBlockList(int nLevel) const;
+  /// "theme" of level nLevel as text: the look its stage is dressed in; "" when the level
+  /// has none (or is out of range).
+  std::string GetLevelTheme(int nLevel) const;
 
  private:
   const rt::JsonList& Levels() const;

@@ -11,6 +11,7 @@
 #include "core/GameLogic.h"
 #include "rt/Assets.h"
 #include "rt/GameObject.h"
+#include "rt/Log.h"
 #include "rt/Message.h"
 #include "rt/Template.h"
 #include "rt/Text.h"
@@ -67,6 +68,28 @@ struct EntryPlace {
 
 bool Convertible(const rt::JsonValue& value) { return !value.IsList() && !value.IsObject(); }
 
+// Dresses the stage in its level's theme: the template's sky, ground and scenery under the
+// road root at the origin, so the next stage start clears it with the road. The look is
+// never worth a stage: a theme that cannot be had is one error line and the road is built.
+void PlaceTheme(const GameConfig& config, int nLevel, rt::GameObject* root) {
+  std::string name;
+  try {
+    name = config.GetLevelTheme(nLevel);
+  } catch (const ConfigError& e) {
+    rt::Log::Error(e.what());
+    return;
+  }
+  // Without a root the build fails at its first piece with its own line.
+  if (name.empty() || !root) return;
+  const std::string path = "Level/Themes/" + name;
+  rt::TemplatePtr tpl = rt::Assets::Current().LoadTemplate(path);
+  if (!tpl) {
+    rt::Log::Error("level " + std::to_string(nLevel) + ": theme template " + path + " is missing; the stage is built without it");
+    return;
+  }
+  tpl->Instantiate(root->GetScene(), rt::Vector3{0, 0, 0}, rt::Quaternion{1, 0, 0, 0}, &root->GetTransform());
+}
+
 int32_t EntryInt(const rt::JsonValue& value, const EntryPlace& place, const char* key, size_t slot = SIZE_MAX) {
   int32_t out = 0;
   if (Convertible(value) && rt::Parse::TryInt32(value.ToText(), out)) return out;
@@ -105,6 +128,7 @@ void GameLogic::BuildStage(int nLevel) {
 
   const rt::JsonList* blocks = config.GetLevelBlockList(nLevel);
   if (!blocks) throw ConfigError("level " + std::to_string(nLevel) + ": \"blocks\" is not a list");
+  PlaceTheme(config, nLevel, root.Get());
   if (blocks->empty()) return;
 
   float heading = 0;

@@ -371,6 +371,48 @@ TEST_F(StageBuilderTest, LevelsWithoutBlocksPlaceNothing) {
   EXPECT_EQ(Pieces(), 0);
 }
 
+TEST_F(StageBuilderTest, AThemeIsPlacedUnderTheRootBeforeThePiecesAndNeverBent) {
+  m_config->InitFromText(R"({"levels": [{"deadline": -10, "theme": "Dusk", "blocks": [{"type": 5}, {"type": 1}]}]})");
+  rt::LogCapture log;
+  m_logic->BuildStage(1);
+  EXPECT_EQ(log.ErrorCount(), 0);
+  ASSERT_EQ(Pieces(), 3);
+  EXPECT_EQ(Piece(0).GetGameObject().Name(), "ThemeDusk");
+  EXPECT_THAT(Piece(0).Position(), Near3(rt::Vector3(0, 0, 0)));
+  EXPECT_EQ(Piece(1).GetGameObject().Name(), "Road_0");
+  // The theme counts for nothing and hears none of the pieces' bending.
+  EXPECT_EQ(m_logic->GetBlockCount(), 2);
+  EXPECT_EQ(m_report.placed, 2);
+  for (const Bend& b : g_bends) EXPECT_NE(b.piece, "ThemeDusk") << b.message;
+}
+
+TEST_F(StageBuilderTest, AThemeThatCannotBeHadChangesOnlyTheLook) {
+  struct Case {
+    const char* theme;  // the level's "theme" member, or "" for none
+    int errors;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"", 0, ""},
+      {R"("theme": "Nowhere", )", 1, "theme template Level/Themes/Nowhere is missing"},
+      {R"("theme": 7, )", 1, "level 1: \"theme\" is not a name"},
+  };
+  for (const Case& c : cases) {
+    m_stage.Clear();
+    m_config->InitFromText(std::string(R"({"levels": [{"deadline": -10, )") + c.theme +
+                           R"("blocks": [{"type": 1}, {"type": 100}]}]})");
+    rt::LogCapture log;
+    EXPECT_NO_THROW(m_logic->BuildStage(1)) << c.theme;
+    EXPECT_EQ(log.ErrorCount(), c.errors) << c.theme;
+    if (c.errors) {
+      EXPECT_TRUE(log.Contains(c.says)) << c.theme;
+    }
+    EXPECT_EQ(Pieces(), 2) << c.theme;
+    EXPECT_EQ(Piece(0).GetGameObject().Name(), "Road_0") << c.theme;
+    EXPECT_TRUE(m_report.ended) << c.theme;
+  }
+}
+
 // The level list as the loader reads it.
 class GameConfigTest : public ::testing::Test {
  protected:
