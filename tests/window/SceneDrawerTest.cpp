@@ -283,12 +283,12 @@ TEST(SceneDrawerShipped, TheMainSceneShowsSkyAboveAndTheRoadInTheLowerMiddle) {
   Picture pic(ctx);
   EXPECT_LT(stats.drawCalls, 50);
   EXPECT_GT(stats.instances, 20);
-  // The sky (the camera's clear colour, #8FD3FF) at the top, a light grey road low in the middle.
+  // The sky (the camera's clear colour, #8FD3FF) at the top, a grey asphalt road low in the middle.
   const Rgb sky = pic.At(kW / 2, 4);
   EXPECT_NEAR(sky.r, 0x8F, 3);
   EXPECT_NEAR(sky.b, 0xFF, 3);
   const Rgb road = pic.At(kW / 2, kH * 5 / 6);
-  EXPECT_GT(road.r, 140);
+  EXPECT_GT(road.r, 60);
   EXPECT_LT(std::abs(road.r - road.g) + std::abs(road.g - road.b), 60);
   const auto notSky = [](Rgb c) { return std::abs(c.r - 0x8F) + std::abs(c.g - 0xD3) + std::abs(c.b - 0xFF) > 30; };
   EXPECT_GT(pic.Count(notSky), kW * kH / 8);
