@@ -41,8 +41,8 @@ double Share(const Picture& pic, double x0, double y0, double x1, double y1, Tes
   return all > 0 ? static_cast<double>(hit) / static_cast<double>(all) : 0.0;
 }
 
-// Light, nearly grey: the road's top (the sky is a saturated blue, the UI veils dark).
-bool RoadLike(Rgb c) { return c.Min() > 120 && c.Max() - c.Min() < 60; }
+// Nearly grey and not dark: the road's asphalt top (the sky is a saturated blue, the UI veils dark).
+bool RoadLike(Rgb c) { return c.Min() > 60 && c.Max() - c.Min() < 60; }
 // The character's shirt and cap (#FF5A36) and its legs (#1E88E5), shaded. The shirt's
 // colour alone also passes for barriers and spikes (and the head's for gold), so the
 // character counts as drawn only with both, where it stands.
