@@ -21,6 +21,7 @@
 #include "shop/MyShopItem.h"
 #include "shop/MyShopPanel.h"
 #include "util/AnimationScript.h"
+#include "util/ThemeScenery.h"
 #include "rt/ComponentType.h"
 
 namespace game {
@@ -30,6 +31,7 @@ void RegisterGameTypes(rt::TypeRegistry& types) {
   types.Register<GameConfig>();
   types.Register<GameLogic>();
   types.Register<AnimationScript>();
+  types.Register<ThemeScenery>();
   types.Register<PlayerControl>();
   types.Register<MyFollowCamera>();
   types.Register<PitchDeformer>();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "GameSteps.h"
+#include "VectorMatchers.h"
 #include "GameTypes.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
@@ -26,6 +27,7 @@
 #include "player/MyFollowCamera.h"
 #include "player/PitchDeformer.h"
 #include "player/PlayerControl.h"
+#include "util/ThemeScenery.h"
 #include "rt/Animation.h"
 #include "rt/Assets.h"
 #include "rt/AudioClip.h"
@@ -582,6 +584,95 @@ TEST_F(ShippedContentTest, EveryShippedLevelBuildsToItsEndPiece) {
       rt::Destroy(road.GetTransform().GetChild(i).GetGameObject());
     m_runtime.Step(1.0f / 60);
   }
+}
+
+// Each level is dressed in a theme of its own: one sky and ground above the scene's default,
+// and scenery that stays off the road, has nothing to collide with and leaves the game's
+// random source alone.
+TEST_F(ShippedContentTest, EveryShippedLevelIsDressedInAThemeThatOnlyLooks) {
+  rt::GameObject& manager = m_runtime.GetScene().CreateObject("GameManager");
+  auto& config = manager.AddComponent<game::GameConfig>();
+  auto& logic = manager.AddComponent<game::GameLogic>();
+  logic.SetEnabled(false);
+  rt::GameObject& road = m_runtime.GetScene().CreateObject("RoadRoot");
+  road.SetTag("RoadRoot");
+  config.Init();
+  std::set<std::string> themes, grounds;
+  for (int n = 1; n <= config.GetLevelCount(); ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    const std::string name = config.GetLevelTheme(n);
+    ASSERT_FALSE(name.empty());
+    themes.insert(name);
+    rt::LogCapture log;
+    rt::Random::Seed(7);
+    logic.BuildStage(n);
+    m_runtime.Step(1.0f / 60);  // the scenery's start step
+    const float drawn = rt::Random::Range(0.0f, 1.0f);
+    rt::Random::Seed(7);
+    EXPECT_EQ(drawn, rt::Random::Range(0.0f, 1.0f)) << "the scenery drew from the game's random source";
+    EXPECT_EQ(log.ErrorCount(), 0) << testing::PrintToString(log.Lines());
+
+    ASSERT_GT(road.GetTransform().ChildCount(), 0);
+    rt::GameObject& theme = road.GetTransform().GetChild(0).GetGameObject();
+    EXPECT_EQ(theme.Name(), "Theme_" + name);
+    EXPECT_THAT(theme.GetTransform().Position(), Near3(rt::Vector3(0, 0, 0)));
+    const auto environments = theme.GetComponentsInChildren<rt::Environment>(true);
+    ASSERT_EQ(environments.size(), 1u);
+    EXPECT_EQ(environments[0]->priority, 1);
+    EXPECT_LT(environments[0]->groundHeight, logic.GetDeadLine()) << "the ground shows below where a fall ends";
+    grounds.insert(environments[0]->groundStyle);
+    EXPECT_TRUE(theme.GetComponentsInChildren<rt::Collider>(true).empty());
+
+    // The road's centre line: each piece from its start 4 on (the short curves overlap).
+    std::vector<std::pair<rt::Vector3, rt::Vector3>> line;
+    for (int i = 1; i < road.GetTransform().ChildCount(); ++i) {
+      const rt::Transform& piece = road.GetTransform().GetChild(i);
+      line.emplace_back(piece.Position(), piece.Position() + piece.Forward() * 4.0f);
+    }
+    const auto distance = [&](const rt::Vector3& p) {
+      float best = 1e9f;
+      for (const auto& [a, b] : line) {
+        const rt::Vector2 ab(b.x - a.x, b.z - a.z), ap(p.x - a.x, p.z - a.z);
+        const float t = std::clamp(glm::dot(ap, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+        best = std::min(best, glm::length(ap - ab * t));
+      }
+      return best;
+    };
+    int props = 0;
+    for (auto& scenery : theme.GetComponentsInChildren<game::ThemeScenery>(true)) {
+      props += scenery->Placed();
+      EXPECT_LE(scenery->Placed(), scenery->maxCount);
+      const rt::Transform& holder = scenery->GetTransform();
+      for (int c = 0; c < holder.ChildCount(); ++c) {
+        // Every mesh of a prop, by its bounding sphere: clear of the road's full width.
+        for (auto& filter : holder.GetChild(c).GetGameObject().GetComponentsInChildren<rt::MeshFilter>(true)) {
+          const rt::Transform& t = filter->GetTransform();
+          const rt::Vector3 extent = filter->size * t.LossyScale();
+          const float radius = 0.5f * std::max({extent.x, extent.y, extent.z});
+          EXPECT_GT(distance(t.Position()) - radius, kHalfRoad) << filter->GetGameObject().Name();
+        }
+      }
+    }
+    EXPECT_GT(props, 5);
+    EXPECT_LE(props, 60) << "a bounded count, so a frame's cost stays low";
+
+    for (int i = road.GetTransform().ChildCount() - 1; i >= 0; --i)
+      rt::Destroy(road.GetTransform().GetChild(i).GetGameObject());
+    m_runtime.Step(1.0f / 60);
+  }
+  EXPECT_EQ(themes.size(), 3u) << "successive stages look different";
+  EXPECT_EQ(grounds.size(), 3u);
+}
+
+TEST_F(ShippedContentTest, TheSceneHasADefaultEnvironmentUnderTheThemes) {
+  m_runtime.LoadScene("scenes/main");
+  auto env = rt::GameObject::Find("Environment");
+  ASSERT_TRUE(env);
+  EXPECT_EQ(env->GetTransform().Parent(), nullptr);
+  auto component = env->GetComponent<rt::Environment>();
+  ASSERT_TRUE(component);
+  EXPECT_EQ(component->priority, 0);
+  EXPECT_NE(component->groundStyle, "none");
 }
 
 TEST_F(ShippedContentTest, EverySoundTheGamePlaysIsShipped) {

@@ -1,0 +1,111 @@
+#include "util/ThemeScenery.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "rt/Assets.h"
+#include "rt/GameObject.h"
+#include "rt/Log.h"
+#include "rt/Template.h"
+#include "rt/Transform.h"
+
+namespace game {
+namespace {
+
+// A well-mixed 32-bit value of (seed, piece, draw): the same spot every build.
+uint32_t Mix(uint32_t seed, uint32_t piece, uint32_t draw) {
+  uint64_t z = (static_cast<uint64_t>(seed) << 40) ^ (static_cast<uint64_t>(piece) << 8) ^ draw;
+  z += 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<uint32_t>((z ^ (z >> 31)) >> 32);
+}
+
+// 0..1 from one mixed value.
+float Unit(uint32_t seed, uint32_t piece, uint32_t draw) {
+  return static_cast<float>(Mix(seed, piece, draw) >> 8) / static_cast<float>(1u << 24);
+}
+
+float Between(float a, float b, float t) { return a + (b - a) * t; }
+
+}  // namespace
+
+void ThemeScenery::Describe(rt::TypeBuilder<ThemeScenery>& b) {
+  b.Field("props", &ThemeScenery::props)
+      .Field("density", &ThemeScenery::density)
+      .Field("maxCount", &ThemeScenery::maxCount)
+      .Field("minOffset", &ThemeScenery::minOffset)
+      .Field("maxOffset", &ThemeScenery::maxOffset)
+      .Field("minHeight", &ThemeScenery::minHeight)
+      .Field("maxHeight", &ThemeScenery::maxHeight)
+      .Field("minScale", &ThemeScenery::minScale)
+      .Field("maxScale", &ThemeScenery::maxScale)
+      .Field("clearance", &ThemeScenery::clearance)
+      .Field("seed", &ThemeScenery::seed);
+}
+
+void ThemeScenery::Start() {
+  // The road root the theme was placed under (or, outside a stage, the topmost parent).
+  rt::Transform* road = GetTransform().Parent();
+  while (road && road->GetGameObject().Tag() != "RoadRoot" && road->Parent()) road = road->Parent();
+  if (!road || props.empty() || maxCount <= 0) return;
+
+  std::vector<rt::TemplatePtr> templates;
+  for (const std::string& path : props) {
+    rt::TemplatePtr tpl = rt::Assets::Current().LoadTemplate(path);
+    if (tpl)
+      templates.push_back(tpl);
+    else
+      rt::Log::Error("ThemeScenery: prop template " + path + " is missing");
+  }
+  if (templates.empty()) return;
+
+  // The road's centre line in the ground plane: every piece's start and a point 2 units on,
+  // which is no further than 2 from any point of a 4-long piece (the start platform too).
+  struct Piece {
+    rt::Vector3 position, forward, right;
+  };
+  std::vector<Piece> pieces;
+  std::vector<rt::Vector2> line;
+  for (int i = 0; i < road->ChildCount(); ++i) {
+    const rt::Transform& t = road->GetChild(i);
+    const std::string& name = t.GetGameObject().Name();
+    const bool start = name.starts_with("sRoad_0");
+    if (!start && !name.starts_with("Road_")) continue;
+    const rt::Vector3 p = t.Position(), f = t.Forward();
+    if (start) {
+      for (float z = 0; z >= -12; z -= 2) line.push_back({p.x + f.x * z, p.z + f.z * z});
+      continue;
+    }
+    pieces.push_back({p, f, t.Right()});
+    line.push_back({p.x, p.z});
+    line.push_back({p.x + f.x * 2, p.z + f.z * 2});
+  }
+  const float clear2 = clearance * clearance;
+  const auto clearOfRoad = [&](const rt::Vector3& at) {
+    return std::none_of(line.begin(), line.end(), [&](const rt::Vector2& q) {
+      const float dx = at.x - q.x, dz = at.z - q.y;
+      return dx * dx + dz * dz < clear2;
+    });
+  };
+
+  const uint32_t s = static_cast<uint32_t>(seed);
+  for (size_t i = 0; i < pieces.size() && m_placed < maxCount; ++i) {
+    const uint32_t n = static_cast<uint32_t>(i);
+    if (Unit(s, n, 0) >= density) continue;
+    const Piece& piece = pieces[i];
+    const float side = Unit(s, n, 1) < 0.5f ? -1.0f : 1.0f;
+    const float offset = Between(minOffset, maxOffset, Unit(s, n, 2));
+    rt::Vector3 at = piece.position + piece.right * (side * offset) + piece.forward * Between(0, 4, Unit(s, n, 3));
+    at.y = Between(minHeight, maxHeight, Unit(s, n, 4));
+    if (!clearOfRoad(at)) continue;
+    const size_t which = std::min(templates.size() - 1, static_cast<size_t>(Unit(s, n, 5) * static_cast<float>(templates.size())));
+    rt::GameObject& prop = templates[which]->Instantiate(GetGameObject().GetScene(), &GetTransform());
+    rt::Transform& t = prop.GetTransform();
+    t.SetPositionAndRotation(at, rt::Math::Yaw(Between(0, 360, Unit(s, n, 6))));
+    t.SetLocalScale(t.LocalScale() * Between(minScale, maxScale, Unit(s, n, 7)));
+    ++m_placed;
+  }
+}
+
+}  // namespace game
