@@ -70,7 +70,9 @@ TEST_F(GameFlowTest, StartUpShowsTheStartScreenPlaysMusicAndBuildsTheStageNextFr
   const int count = GameLogic::Instance()->GetBlockCount();
   EXPECT_GT(count, 20);
   EXPECT_GT(m_root->GetTransform().ChildCount(), count);
-  EXPECT_EQ(RoadNames()[1], "Road_0");
+  // The level's theme first, then the pieces.
+  EXPECT_EQ(RoadNames()[1], "Theme_Meadow");
+  EXPECT_EQ(RoadNames()[2], "Road_0");
   // The character is readied at the end of that frame, standing.
   EXPECT_EQ(Played("Audios/Sounds/start"), std::vector<uint64_t>{2});
   EXPECT_FALSE(PlayerControl::Instance()->IsRunning());
