@@ -60,32 +60,33 @@ void ThemeScenery::Start() {
   }
   if (templates.empty()) return;
 
-  // The road's centre line in the ground plane: every piece's start and a point 2 units on,
-  // which is no further than 2 from any point of a 4-long piece (the start platform too).
+  // The road's centre line in the ground plane, a segment per piece: 4 on from its start
+  // (longer than the short curves, which only keeps props further off), and the start
+  // platform's 12 behind it.
   struct Piece {
     rt::Vector3 position, forward, right;
   };
+  struct Segment {
+    rt::Vector2 from, to;
+  };
   std::vector<Piece> pieces;
-  std::vector<rt::Vector2> line;
+  std::vector<Segment> line;
   for (int i = 0; i < road->ChildCount(); ++i) {
     const rt::Transform& t = road->GetChild(i);
     const std::string& name = t.GetGameObject().Name();
     const bool start = name.starts_with("sRoad_0");
     if (!start && !name.starts_with("Road_")) continue;
     const rt::Vector3 p = t.Position(), f = t.Forward();
-    if (start) {
-      for (float z = 0; z >= -12; z -= 2) line.push_back({p.x + f.x * z, p.z + f.z * z});
-      continue;
-    }
-    pieces.push_back({p, f, t.Right()});
-    line.push_back({p.x, p.z});
-    line.push_back({p.x + f.x * 2, p.z + f.z * 2});
+    const float from = start ? -12.0f : 0.0f, to = start ? 0.0f : 4.0f;
+    line.push_back({{p.x + f.x * from, p.z + f.z * from}, {p.x + f.x * to, p.z + f.z * to}});
+    if (!start) pieces.push_back({p, f, t.Right()});
   }
-  const float clear2 = clearance * clearance;
   const auto clearOfRoad = [&](const rt::Vector3& at) {
-    return std::none_of(line.begin(), line.end(), [&](const rt::Vector2& q) {
-      const float dx = at.x - q.x, dz = at.z - q.y;
-      return dx * dx + dz * dz < clear2;
+    const rt::Vector2 q(at.x, at.z);
+    return std::none_of(line.begin(), line.end(), [&](const Segment& seg) {
+      const rt::Vector2 ab = seg.to - seg.from, aq = q - seg.from;
+      const float t = std::clamp(glm::dot(aq, ab) / std::max(glm::dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+      return glm::length(aq - ab * t) < clearance;
     });
   };
 

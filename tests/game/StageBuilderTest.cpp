@@ -3,6 +3,7 @@
 
 #include "VectorMatchers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
+#include "util/ThemeScenery.h"
 #include "rt/GameObject.h"
 #include "rt/Json.h"
 #include "rt/Log.h"
@@ -411,6 +413,50 @@ TEST_F(StageBuilderTest, AThemeThatCannotBeHadChangesOnlyTheLook) {
     EXPECT_EQ(Piece(0).GetGameObject().Name(), "Road_0") << c.theme;
     EXPECT_TRUE(m_report.ended) << c.theme;
   }
+}
+
+// Scenery beside a road with a quarter turn: offsets from 0 on, so the clearance has spots
+// to refuse.
+TEST_F(StageBuilderTest, ThemeSceneryStandsClearOfTheRoadAndTheSameEveryBuild) {
+  std::string blocks = "[";
+  for (int i = 0; i < 10; ++i) blocks += R"({"type": 1}, )";
+  for (int i = 0; i < 36; ++i) blocks += R"({"type": 325}, )";
+  for (int i = 0; i < 10; ++i) blocks += R"({"type": 1}, )";
+  blocks += R"({"type": 100}])";
+  const std::string level = R"({"levels": [{"deadline": -10, "theme": "Grove", "blocks": )" + blocks + "}]}";
+  const auto build = [&] {
+    m_stage.Clear();
+    Build(level);
+    m_runtime.Step(1.0f / 60);  // the scenery's start step
+    rt::Transform& theme = Piece(0);
+    EXPECT_EQ(theme.GetGameObject().Name(), "ThemeGrove");
+    auto scenery = theme.GetGameObject().GetComponentInChildren<game::ThemeScenery>();
+    EXPECT_TRUE(scenery);
+    std::vector<rt::Vector3> at;
+    if (!scenery) return at;
+    EXPECT_EQ(scenery->Placed(), scenery->GetTransform().ChildCount());
+    for (int i = 0; i < scenery->GetTransform().ChildCount(); ++i) at.push_back(scenery->GetTransform().GetChild(i).Position());
+    return at;
+  };
+  rt::LogCapture log;
+  const std::vector<rt::Vector3> first = build();
+  EXPECT_EQ(log.ErrorCount(), 1);
+  EXPECT_TRUE(log.Contains("prop template Level/Scenery/Nowhere is missing"));
+  EXPECT_GT(first.size(), 5u);
+  EXPECT_LE(first.size(), 25u);
+  for (const rt::Vector3& p : first) {
+    EXPECT_NEAR(p.y, -5, kEps);
+    for (int i = 1; i < Pieces(); ++i) {
+      // Every piece is at most 4 long.
+      const rt::Vector3 a = Piece(i).Position(), b = a + Piece(i).Forward() * 4.0f;
+      const rt::Vector2 ab(b.x - a.x, b.z - a.z), ap(p.x - a.x, p.z - a.z);
+      const float t = std::clamp(glm::dot(ap, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+      EXPECT_GE(glm::length(ap - ab * t), 4 - kEps) << Piece(i).GetGameObject().Name();
+    }
+  }
+  const std::vector<rt::Vector3> second = build();
+  ASSERT_EQ(second.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) EXPECT_THAT(second[i], Near3(first[i])) << i;
 }
 
 // The level list as the loader reads it.
