@@ -84,7 +84,8 @@ void PlaceTheme(const GameConfig& config, int nLevel, rt::GameObject* root) {
   const std::string path = "Level/Themes/" + name;
   rt::TemplatePtr tpl = rt::Assets::Current().LoadTemplate(path);
   if (!tpl) {
-    rt::Log::Error("level " + std::to_string(nLevel) + ": theme template " + path + " is missing; the stage is built without it");
+    rt::Log::Error("level " + std::to_string(nLevel) + ": theme template " + path +
+                   " is missing; the stage is built without it");
     return;
   }
   tpl->Instantiate(root->GetScene(), rt::Vector3{0, 0, 0}, rt::Quaternion{1, 0, 0, 0}, &root->GetTransform());

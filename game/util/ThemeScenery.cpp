@@ -100,7 +100,8 @@ void ThemeScenery::Start() {
     rt::Vector3 at = piece.position + piece.right * (side * offset) + piece.forward * Between(0, 4, Unit(s, n, 3));
     at.y = Between(minHeight, maxHeight, Unit(s, n, 4));
     if (!clearOfRoad(at)) continue;
-    const size_t which = std::min(templates.size() - 1, static_cast<size_t>(Unit(s, n, 5) * static_cast<float>(templates.size())));
+    const size_t count = templates.size();
+    const size_t which = std::min(count - 1, static_cast<size_t>(Unit(s, n, 5) * static_cast<float>(count)));
     rt::GameObject& prop = templates[which]->Instantiate(GetGameObject().GetScene(), &GetTransform());
     rt::Transform& t = prop.GetTransform();
     t.SetPositionAndRotation(at, rt::Math::Yaw(Between(0, 360, Unit(s, n, 6))));

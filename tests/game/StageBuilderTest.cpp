@@ -435,7 +435,8 @@ TEST_F(StageBuilderTest, ThemeSceneryStandsClearOfTheRoadAndTheSameEveryBuild) {
     std::vector<rt::Vector3> at;
     if (!scenery) return at;
     EXPECT_EQ(scenery->Placed(), scenery->GetTransform().ChildCount());
-    for (int i = 0; i < scenery->GetTransform().ChildCount(); ++i) at.push_back(scenery->GetTransform().GetChild(i).Position());
+    const rt::Transform& holder = scenery->GetTransform();
+    for (int i = 0; i < holder.ChildCount(); ++i) at.push_back(holder.GetChild(i).Position());
     return at;
   };
   rt::LogCapture log;
