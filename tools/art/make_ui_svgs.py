@@ -480,7 +480,7 @@ def pictures():
     yield "progress_start", flag_badge(160, True)
     yield "progress_finish", flag_badge(160, False)
     yield "panel_settings", card(620, 600, header=120)
-    yield "panel_wait", card(820, 480, header=130, head=ORANGE)
+    yield "panel_wait", card(820, 560, header=130, head=ORANGE)
     yield "row_setting", row(540, 120)
     yield "switch_on", switch(300, 140, True)
     yield "switch_off", switch(300, 140, False)
