@@ -105,12 +105,14 @@ def round_button(size, colours, glyph):
 
 
 def glyph(path, size, fill="#FFFFFF", rule="evenodd"):
-    """A white glyph with a drop shadow and a dark edge."""
+    """A white glyph with a drop shadow and a dark edge round its outside only (the fill is
+    laid again over the stroke, so overlapping parts read as one shape)."""
     sw = size * 0.022
     return (f'<path d="{path}" fill="#000" opacity="0.3" transform="translate(0,{size * 0.02:.1f})" '
             f'fill-rule="{rule}" filter="url(#softer)"/>\n'
-            f'<path d="{path}" fill="{fill}" stroke="{OUTLINE}" stroke-width="{sw:.1f}" '
-            f'stroke-linejoin="round" fill-rule="{rule}"/>\n')
+            f'<path d="{path}" fill="{fill}" stroke="{OUTLINE}" stroke-width="{2 * sw:.1f}" '
+            f'stroke-linejoin="round" fill-rule="{rule}"/>\n'
+            f'<path d="{path}" fill="{fill}" fill-rule="{rule}"/>\n')
 
 
 def circle_path(cx, cy, r):
@@ -228,10 +230,13 @@ def switch(w, h, on):
     return svg(w, h, out, defs + vgrad("knob", "#FFFFFF", "#D7DEE6"))
 
 
+def music_heads(s):
+    return circle_path(s * 0.33, s * 0.71, s * 0.12) + " " + circle_path(s * 0.71, s * 0.63, s * 0.12)
+
+
 def music_path(s):
-    # Two beamed quavers in a square of side s.
-    return (circle_path(s * 0.32, s * 0.72, s * 0.13) + " " + circle_path(s * 0.7, s * 0.64, s * 0.13) +
-            f" M{s * 0.36:.1f},{s * 0.72:.1f} L{s * 0.36:.1f},{s * 0.26:.1f} L{s * 0.82:.1f},{s * 0.16:.1f} "
+    # The stems and the beam of two quavers in a square of side s; their heads lie over them.
+    return (f"M{s * 0.36:.1f},{s * 0.72:.1f} L{s * 0.36:.1f},{s * 0.26:.1f} L{s * 0.82:.1f},{s * 0.16:.1f} "
             f"L{s * 0.82:.1f},{s * 0.64:.1f} L{s * 0.74:.1f},{s * 0.64:.1f} L{s * 0.74:.1f},{s * 0.3:.1f} "
             f"L{s * 0.44:.1f},{s * 0.36:.1f} L{s * 0.44:.1f},{s * 0.72:.1f} Z")
 
@@ -484,7 +489,7 @@ def pictures():
     yield "row_setting", row(540, 120)
     yield "switch_on", switch(300, 140, True)
     yield "switch_off", switch(300, 140, False)
-    yield "icon_music", icon_badge(b, BLUE, glyph(music_path(b), b))
+    yield "icon_music", icon_badge(b, BLUE, glyph(music_path(b), b) + glyph(music_heads(b), b))
     yield "icon_sound", icon_badge(b, ORANGE, speaker_inner(b))
     yield "icon_vibrate", icon_badge(b, TEAL, vibrate_inner(b))
     yield "icon_muted", svg(b, b, mute_slash(b))
