@@ -495,6 +495,7 @@ def pictures():
     yield "icon_muted", svg(b, b, mute_slash(b))
     yield "hand", hand(200)
     yield "logo", logo(960, 440)
+    yield "countdown", round_button(360, BLUE, "")
     yield "tab_on", button(430, 100, ORANGE)
     yield "tab_off", button(430, 100, SLATE)
     yield "banner_gold", banner(1000, 220, GOLD)
