@@ -347,6 +347,11 @@ TEST_F(ScreensTest, SettingsTogglesSaveTheirSwitchAndApplyItAtOnce) {
   ASSERT_TRUE(Click("SetupUI/setting/toggleMusic"));
   EXPECT_EQ(data.muteMusic(), 0);
   EXPECT_EQ(player.muteMusic(), 0);
+  // A muted switch shows its muted look; the panel's own face takes a tap and stays open.
+  EXPECT_TRUE(Shown("SetupUI/setting/toggleShake/muted"));
+  EXPECT_FALSE(Shown("SetupUI/setting/toggleMusic/muted"));
+  m_runtime.GetUi().ClickAt(At("SetupUI/setting/card").GetComponent<rt::UiTransform>()->Rect().Center());
+  EXPECT_TRUE(Shown("SetupUI/setting"));
 
   ASSERT_TRUE(Click("SetupUI/btnSetup"));
   EXPECT_FALSE(Shown("SetupUI/setting"));
@@ -425,8 +430,9 @@ TEST_F(ScreensTest, TheVictoryScreenShowsItsBonusButtonAndSwingsTheArrow) {
 }
 
 // The player taps where the start button is drawn: nothing of another screen may take the
-// tap anywhere on it, whether the settings panel is open or not. The shop opens from the
-// start screen and, while open, lies over it.
+// tap anywhere on it. With the settings panel open, a tap anywhere outside the panel (START
+// included) closes the panel and does nothing else. The shop opens from the start screen
+// and, while open, lies over it.
 TEST_F(ScreensTest, TheStartButtonIsTopmostOverItsWholeArea) {
   MainUI::Instance()->ShowStart();
   rt::GameObject& start = At("StartUI/btnStart");
@@ -446,6 +452,10 @@ TEST_F(ScreensTest, TheStartButtonIsTopmostOverItsWholeArea) {
   EXPECT_EQ(coveredAt(), std::vector<std::string>{});
   ASSERT_TRUE(Click("SetupUI/btnSetup"));
   ASSERT_TRUE(Shown("SetupUI/setting"));
+  ASSERT_TRUE(m_runtime.GetUi().ClickAt(rect.Center()));
+  EXPECT_FALSE(Shown("SetupUI/setting")) << "a tap outside the panel closes it";
+  EXPECT_TRUE(Shown("StartUI")) << "and does not start the run";
+  EXPECT_FALSE(Shown("GameUI"));
   EXPECT_EQ(coveredAt(), std::vector<std::string>{});
 
   ASSERT_TRUE(Click("StartUI/btnShop"));

@@ -786,7 +786,7 @@ TEST_F(ShippedContentTest, EverySkinHasItsIconAndTheShopsSpritesAreShipped) {
     std::string path;
     int width, height;
   };
-  std::vector<Want> sprites = {{"UI/Shop_Gold", 96, 96},     {"UI/Movie_ICON", 96, 96},
+  std::vector<Want> sprites = {{"UI/Shop_Gold", 160, 160},   {"UI/Movie_ICON", 96, 96},
                                {"UI/Font/Use", 240, 80},     {"UI/Font/Unlock", 240, 80},
                                {"UI/Show_choice", 240, 300}, {"UI/Show_Nochoice", 240, 300}};
   for (const std::string& icon : icons) sprites.push_back({"Icons/" + icon, 256, 256});

@@ -39,12 +39,28 @@ fi
 # Sound goes to a file: the test hears that the music and the sounds played.
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw"
 common=(--data-dir "$out/data" --no-vsync --fps 0 "${window[@]}")
+# A first launch of its own (no splash advertisement over the screen), for the runs below that
+# look at a screen the player reaches in the first seconds.
+first() { fresh=(--data-dir "$out/data-$1" --no-vsync --fps 0 "${window[@]}"); }
 
 # The start screen, drawn through GLES 3.0: the same shaders in the phone's dialect.
 "$bin" --gles --frames 300 --screenshot "300:$out/start.png" --log "$out/start.log" "${common[@]}" ||
   fail "the start-screen run failed (see $out/start.log)"
 grep -q '^window: OpenGL ES' "$out/start.log" || fail "the GLES run did not get a GLES context"
 "$check" start "$out/start.png"
+
+# The same screen drawn at the canvas's full size, and with the settings panel open.
+printf '150 click Canvas/SetupUI/btnSetup\n' >"$out/settings.txt"
+first 1080
+"$bin" --size 1080x1920 --frames 260 --screenshot "140:$out/start-1080.png" --input "$out/settings.txt" \
+  --screenshot "260:$out/settings-1080.png" --log "$out/settings.log" "${fresh[@]}" ||
+  fail "the settings run failed (see $out/settings.log)"
+"$check" start "$out/start-1080.png"
+"$check" settings "$out/settings-1080.png"
+first 540
+"$bin" --frames 260 --input "$out/settings.txt" --screenshot "260:$out/settings.png" --log "$out/settings-540.log" \
+  "${fresh[@]}" || fail "the settings run failed (see $out/settings-540.log)"
+"$check" settings "$out/settings.png"
 
 # Stage 1 played by the built-in player: mid-run, then the victory screen it stays on.
 "$bin" --autoplay --stages 1 --frames 2100 --screenshot "900:$out/run.png" \
@@ -55,6 +71,12 @@ if grep -q '^error: ' "$out/play.log"; then grep '^error: ' "$out/play.log" >&2;
 "$check" run "$out/run.png"
 "$check" victory "$out/victory.png"
 grep '^window: ' "$out/play.log"
+
+# The bonus video asked for and never answered: the waiting panel stays up over the victory.
+first waiting
+"$bin" --autoplay --bonus --ads never --stages 1 --frames 2100 --screenshot "2100:$out/waiting.png" \
+  --log "$out/waiting.log" "${fresh[@]}" || fail "the waiting run failed (see $out/waiting.log)"
+"$check" waiting "$out/waiting.png"
 
 # Nobody presses: the character runs into the first death volume and the retry screen shows.
 "$bin" --stages 1 --frames 600 --screenshot "600:$out/retry.png" --log "$out/death.log" "${common[@]}" ||

@@ -95,46 +95,7 @@ Image Card(int w, int h, const CardLook& look) {
   return img;
 }
 
-// --- coin and video mark ----------------------------------------------------------------
-
-Image Coin(int w, int h) {
-  Image img(w, h);
-  const float cx = w / 2.0f, cy = h / 2.0f - 1, R = w / 2.0f - 5;
-  const Rgba ink = Hex("#14233F");
-  Paint(img, [&](float x, float y) { return Cover(ink, 0.28f * Soft(sdf::Circle(x, y, cx, cy + 3, R), 3)); });
-  // The rim: deeper gold, lighter to the top, with a dark edge.
-  const Rgba rimTop = Hex("#FFD84D"), rimBottom = Hex("#E08A00"), edge = Hex("#A85F00");
-  Paint(img, [&](float x, float y) {
-    const float d = sdf::Circle(x, y, cx, cy, R);
-    const Rgba c = Mix(Mix(rimTop, rimBottom, (y - (cy - R)) / (2 * R)), edge, InnerRing(d, 2.5f));
-    return Cover(c, Fill(d));
-  });
-  // The face, lit from the top left, with a groove round it.
-  const float F = R * 0.78f;
-  const Rgba faceLight = Hex("#FFEE8A"), faceDark = Hex("#FFB300"), groove = Hex("#C77700");
-  Paint(img, [&](float x, float y) {
-    const float d = sdf::Circle(x, y, cx, cy, F);
-    const float t = ((x - cx) + (y - cy)) / (2 * F) * 0.7f + 0.5f;
-    return Cover(Mix(Mix(faceLight, faceDark, t), groove, InnerRing(d, 2)), Fill(d));
-  });
-  // An embossed star: its shade a little below, the star itself pale.
-  const float sr = F * 0.62f, si = sr * 0.45f;
-  const Rgba shade = Hex("#C77700"), star = Hex("#FFF7CF");
-  Paint(img, [&](float x, float y) { return Cover(shade, Fill(sdf::Star(x, y, cx, cy + 2.5f, sr, si) + 0.5f)); });
-  Paint(img, [&](float x, float y) {
-    const float d = sdf::Star(x, y, cx, cy + 0.5f, sr, si) + 0.5f;
-    return Cover(Mix(star, Hex("#FFE27A"), (y - cy + sr) / (2 * sr)), Fill(d));
-  });
-  // A glint on the rim at the top left.
-  const Rgba white = Hex("#FFFFFF");
-  Paint(img, [&](float x, float y) {
-    const float dx = (x - (cx - R * 0.5f)) / (R * 0.32f), dy = (y - (cy - R * 0.62f)) / (R * 0.14f);
-    const float ang = 0.7f;  // along the rim
-    const float u = dx * std::cos(ang) + dy * std::sin(ang), v = -dx * std::sin(ang) + dy * std::cos(ang);
-    return Cover(white, 0.75f * (1 - Smooth(0.6f, 1.0f, std::sqrt(u * u + v * v))));
-  });
-  return img;
-}
+// --- video mark (the coin is drawn by tools/make_ui_content) ---------------------------
 
 Image VideoMark(int w, int h) {
   Image img(w, h);
@@ -294,7 +255,7 @@ Image Resized(const Image& src, int w, int h) {
 
 const std::vector<ShopSprite>& ShopSprites() {
   static const std::vector<ShopSprite> kSprites = {
-      {"UI/Shop_Gold", 96, 96},      {"UI/Movie_ICON", 96, 96},     {"UI/Font/Use", 240, 80},
+      {"UI/Movie_ICON", 96, 96},     {"UI/Font/Use", 240, 80},
       {"UI/Font/Unlock", 240, 80},   {"UI/Show_choice", 240, 300},  {"UI/Show_Nochoice", 240, 300},
   };
   return kSprites;
@@ -302,7 +263,6 @@ const std::vector<ShopSprite>& ShopSprites() {
 
 Image DrawSprite(const ShopSprite& sprite, const std::filesystem::path& fontFile) {
   const std::string path = sprite.path;
-  if (path == "UI/Shop_Gold") return Coin(sprite.width, sprite.height);
   if (path == "UI/Movie_ICON") return VideoMark(sprite.width, sprite.height);
   if (path == "UI/Font/Use")
     return Badge(sprite.width, sprite.height, {"IN USE", "#8BEA5C", "#2FB344", "#1E8A34", "#17642A"}, fontFile);

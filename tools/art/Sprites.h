@@ -1,6 +1,7 @@
 #pragma once
-// The shop's sprites, computed per pixel from signed distances (cards, coin, video mark)
-// and, for the two word badges, text from SDL2_ttf in DejaVu Sans Bold.
+// The shop's sprites, computed per pixel from signed distances (cards, video mark) and,
+// for the two word badges, text from SDL2_ttf in DejaVu Sans Bold. The coin is drawn by
+// tools/make_ui_content.
 
 #include <filesystem>
 #include <string>
