@@ -337,7 +337,7 @@ TEST(UiDrawer, SpritesAreDrawnTintedAndOneThatDoesNotDecodeIsReportedOnceAndDraw
   a.GetComponent<rt::Image>()->SetColor({1, 1, 1, 0.5f});  // the tint's alpha fades it
   p.Draw();
   EXPECT_TRUE(Is(p.At({400, 1260}), {128, 0, 0}));
-  EXPECT_EQ(p.stats.drawCalls, 2);  // the sprite's texture, then the atlas
+  EXPECT_EQ(p.stats.drawCalls, 1);  // the sprite sits in an atlas page, read in the same call as the panel
   EXPECT_EQ(log.ErrorCount(), 1);
   EXPECT_TRUE(log.Contains("sprite UI/broken"));
   std::filesystem::remove_all(UiPicture::AssetsDir());
