@@ -420,15 +420,9 @@ void UiPulse::TextChanged(std::string_view before, std::string_view after) {
   m_pulsing = true;
   m_pulseAt = now;
   if (!pop || *b < *a) return;
-  // Into a free slot, else over the oldest.
-  Pop* slot = &m_pops[0];
-  for (Pop& p : m_pops) {
-    if (PopProgress(p, now) < 0 || PopProgress(p, now) >= 1) {
-      slot = &p;
-      break;
-    }
-    if (p.start < slot->start) slot = &p;
-  }
+  // Pops all last as long, so the slots are filled in turn: the next one is free or the oldest.
+  Pop* slot = &m_pops[m_nextPop];
+  m_nextPop = (m_nextPop + 1) % kMaxPops;
   // The difference of two 64-bit numbers may not fit; such a pop shows the largest.
   int64_t diff = 0;
   if (__builtin_sub_overflow(*b, *a, &diff)) diff = INT64_MAX;

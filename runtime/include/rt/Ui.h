@@ -542,6 +542,7 @@ class UiPulse : public Component {
   bool m_pulsing = false;
   double m_pulseAt = 0;
   std::array<Pop, kMaxPops> m_pops{};
+  int m_nextPop = 0;
 };
 
 /// The widget step (step 6, before Update): turns this frame's pointer events into
