@@ -181,12 +181,14 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
     const Vector2 d = rect.Center() - pivot;
     const Vector2 centre = pivot + ux * d.x + uy * d.y;
     const Vector3 s = t.LossyScale();
-    // Scaled about its own centre, as seen through what the parents (and a fade) already do.
-    auto scaleAboutCentre = [&](float k) {
-      const Vector2 c = mine.Map(centre);
+    // Scaled about a point of its own (canvas units), as seen through what the parents (and
+    // a fade) already do.
+    auto scaleAbout = [&](Vector2 point, float k) {
+      const Vector2 c = mine.Map(point);
       mine.scale *= k;
       mine.offset = (mine.offset - c) * k + c;
     };
+    auto scaleAboutCentre = [&](float k) { scaleAbout(centre, k); };
     if (button && !button->Interactable()) {
       mine.grey = 1;
       mine.dark *= 0.8f;
@@ -197,9 +199,14 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
       mine.dark *= UiStyle::kPressedDarken;
       mine.textDark *= 0.92f;
     }
+    // Pops start from the label as it stands, not as it swells.
+    const Look unswollen = mine;
     if (pulse) {
+      // About the point the text is aligned to, so a right-aligned number swells leftwards.
       const float k = pulse->ScaleAt(now);
-      if (k != 1) scaleAboutCentre(k);
+      const TextAlign align = label ? ParseTextAlign(label->Alignment()) : TextAlign::Center;
+      const float side = align == TextAlign::Left ? -0.5f : align == TextAlign::Right ? 0.5f : 0.0f;
+      if (k != 1) scaleAbout(pivot + ux * (d.x + side * rect.Size().x) + uy * d.y, k);
     }
     QuadFrame f;
     f.centre = m_fit.ToPixels(mine.Map(centre));
@@ -283,7 +290,17 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
       const bool plain = f.ux == Vector2(1, 0) && f.uy == Vector2(0, 1) && kx == 1 && ky == 1;
       Text(label->Text(), label->FontSize(), mine.Apply(label->GetColor(), true), ParseTextAlign(label->Alignment()), f, kx,
            ky, plain, out);
-      if (pulse) Pops(*pulse, now, *label, f, kx, ky, mine, out);
+      if (pulse) {
+        QuadFrame still = f;
+        still.centre = m_fit.ToPixels(unswollen.Map(centre));
+        still.hw = rect.Size().x * 0.5f * unswollen.scale * m_fit.scale;
+        still.hh = rect.Size().y * 0.5f * unswollen.scale * m_fit.scale;
+        // Upwards, unless that leaves the canvas (a counter at the top): then downwards.
+        const float room = root.Rect().max.y - rect.max.y;
+        const float up = room >= UiPulse::kPopRise + static_cast<float>(label->FontSize()) ? 1.0f : -1.0f;
+        Pops(*pulse, now, *label, still, std::abs(s.x) * unswollen.scale, std::abs(s.y) * unswollen.scale, up,
+             unswollen, out);
+      }
     }
   }
 
@@ -301,22 +318,25 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
   }
 }
 
-// "+N" rising from the label's centre and fading, in the pop colour with a halo.
+// "+N" rising from the label (aligned as its text is) and fading, in the pop colour with a
+// halo; `up` is 1, or -1 to sink below a label at the top of the canvas.
 void UiBuilder::Pops(const UiPulse& pulse, double now, const TextLabel& label, const QuadFrame& f, float kx, float ky,
-                     const Look& look, UiBatch& out) {
+                     float up, const Look& look, UiBatch& out) {
+  const TextAlign align = ParseTextAlign(label.Alignment());
   for (const UiPulse::Pop& p : pulse.Pops()) {
     const float t = UiPulse::PopProgress(p, now);
     if (t < 0 || t >= 1) continue;
     char text[24] = "+";
     auto [end, ec] = std::to_chars(text + 1, text + sizeof(text), p.amount);
     if (ec != std::errc()) continue;
-    const float rise = UiPulse::kPopRise * (1 - (1 - t) * (1 - t));  // quick at first
+    // From a little off the text, quick at first.
+    const float rise = 0.4f * static_cast<float>(label.FontSize()) + UiPulse::kPopRise * (1 - (1 - t) * (1 - t));
     QuadFrame at = f;
-    at.centre = f.centre + f.uy * (rise * m_fit.scale * look.scale * ky);
+    at.centre = f.centre + f.uy * (up * rise * m_fit.scale * look.scale * ky);
     Color c = pulse.popColor;
     c.a *= 1 - t * t;  // whole at first, gone at the end
-    Text(std::string_view(text, static_cast<size_t>(end - text)), label.FontSize(), look.Apply(c, true), TextAlign::Center,
-         at, kx, ky, false, out, true);
+    Text(std::string_view(text, static_cast<size_t>(end - text)), label.FontSize(), look.Apply(c, true), align, at, kx,
+         ky, false, out, true);
   }
 }
 

@@ -94,7 +94,7 @@ class UiBuilder {
   void Visit(GameObject& obj, const Canvas& root, const Look& look, Runtime& runtime, UiBatch& out);
   void Text(std::string_view text, int fontSize, const Color& color, TextAlign align, const QuadFrame& box,
             float scaleX, float scaleY, bool snap, UiBatch& out, bool alwaysHalo = false);
-  void Pops(const UiPulse& pulse, double now, const TextLabel& label, const QuadFrame& f, float kx, float ky,
+  void Pops(const UiPulse& pulse, double now, const TextLabel& label, const QuadFrame& f, float kx, float ky, float up,
             const Look& look, UiBatch& out);
   // The last picture of a faded subtree, kept while it is shown, drawn fading after.
   struct FadeCopy {
