@@ -1,6 +1,10 @@
 #include "rt/Ui.h"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <cmath>
 #include <fstream>
 
@@ -318,6 +322,8 @@ void Button::Describe(TypeBuilder<Button>& b) {
   b.Field("onClick", &Button::m_onClick).Field("interactable", &Button::m_interactable).Field("submit", &Button::m_submit);
 }
 
+// UiFade
+
 void UiFade::Describe(TypeBuilder<UiFade>& b) {
   b.Field("fadeIn", &UiFade::fadeIn)
       .Field("fadeOut", &UiFade::fadeOut)
@@ -325,11 +331,126 @@ void UiFade::Describe(TypeBuilder<UiFade>& b) {
       .Field("slideIn", &UiFade::slideIn);
 }
 
+double UiFade::Now() const { return GetGameObject().GetScene().GetRuntime().Now(); }
+
+void UiFade::OnEnable() {
+  const double now = Now();
+  // Shown again while the last picture still fades: the fade in goes on from what that
+  // picture shows, with no delay, so nothing jumps.
+  const float left = OutAlpha(now) * m_alphaAtHide;
+  m_shown = true;
+  m_everShown = true;
+  m_shownAt = now - (left > 0 ? static_cast<double>(delay) + static_cast<double>(left) * std::max(fadeIn, 0.0f) : 0.0);
+}
+
+void UiFade::OnDisable() {
+  const double now = Now();
+  m_alphaAtHide = InAlpha(now);
+  m_shown = false;
+  m_hiddenAt = now;
+  ++m_hidings;
+}
+
+float UiFade::Progress(double now) const {
+  const double t = now - m_shownAt - std::max(delay, 0.0f);
+  if (t < 0) return 0;
+  if (fadeIn <= 0) return 1;
+  return static_cast<float>(std::min(t / fadeIn, 1.0));
+}
+
+float UiFade::InAlpha(double now) const { return m_shown ? Progress(now) : 1.0f; }
+
+Vector2 UiFade::SlideOffset(double now) const {
+  if (!m_shown) return {0, 0};
+  const float rest = 1 - Progress(now);
+  return slideIn * (rest * rest * rest);  // ease out: quick at first, settling gently
+}
+
+float UiFade::OutAlpha(double now) const {
+  if (m_shown || !m_everShown || fadeOut <= 0) return 0;
+  const double t = (now - m_hiddenAt) / fadeOut;
+  if (t >= 1) return 0;
+  return static_cast<float>(1 - std::max(t, 0.0));
+}
+
+// UiPulse
+
 void UiPulse::Describe(TypeBuilder<UiPulse>& b) {
   b.Field("scale", &UiPulse::scale)
       .Field("duration", &UiPulse::duration)
       .Field("pop", &UiPulse::pop)
       .Field("popColor", &UiPulse::popColor);
+}
+
+double UiPulse::Now() const { return GetGameObject().GetScene().GetRuntime().Now(); }
+
+void UiPulse::Watch() {
+  if (m_label) return;
+  m_label = GetComponent<TextLabel>();
+  if (m_label) m_label->m_pulse = this;
+}
+
+void UiPulse::Awake() { Watch(); }
+void UiPulse::OnEnable() { Watch(); }
+
+void UiPulse::OnDestroy() {
+  if (TextLabel* label = m_label.Get(); label && label->m_pulse == this) label->m_pulse = nullptr;
+  m_label = nullptr;
+}
+
+namespace {
+
+// A whole number: an optional sign and digits, nothing else.
+std::optional<int64_t> WholeNumber(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+void UiPulse::TextChanged(std::string_view before, std::string_view after) {
+  if (!ActiveAndEnabled()) return;
+  const std::optional<int64_t> a = WholeNumber(before), b = WholeNumber(after);
+  if (!a || !b || *a == *b) return;
+  const double now = Now();
+  m_pulsing = true;
+  m_pulseAt = now;
+  if (!pop || *b < *a) return;
+  // Pops all last as long, so the slots are filled in turn: the next one is free or the oldest.
+  Pop* slot = &m_pops[m_nextPop];
+  m_nextPop = (m_nextPop + 1) % kMaxPops;
+  // The difference of two 64-bit numbers may not fit; such a pop shows the largest.
+  int64_t diff = 0;
+  if (__builtin_sub_overflow(*b, *a, &diff)) diff = INT64_MAX;
+  *slot = {now, diff};
+}
+
+float UiPulse::ScaleAt(double now) const {
+  if (!m_pulsing || duration <= 0) return 1;
+  const double t = (now - m_pulseAt) / duration;
+  if (t < 0 || t >= 1) return 1;
+  return 1 + (scale - 1) * static_cast<float>(std::sin(t * 3.14159265358979));
+}
+
+float UiPulse::PopProgress(const Pop& p, double now) {
+  if (p.amount == 0) return -1;
+  return static_cast<float>(std::clamp((now - p.start) / kPopSeconds, 0.0, 1.0));
+}
+
+// TextLabel's change of text, watched by a pulse
+
+void TextLabel::SetText(std::string text) {
+  if (m_pulse && text != m_text) {
+    std::string before = std::move(m_text);
+    m_text = std::move(text);
+    m_pulse->TextChanged(before, m_text);
+    return;
+  }
+  m_text = std::move(text);
 }
 
 void Button::Click() {

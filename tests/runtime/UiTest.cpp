@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -765,3 +767,141 @@ TEST_F(UiSceneTest, AClickByPathIsShieldedLikeATap) {
 }
 
 }  // namespace
+
+// --- Fades and pulses (the state the drawer reads) ------------------------------------
+
+TEST_F(UiTest, AFadeCountsFromActivationAndHidingWithoutChangingWhatThePointerReaches) {
+  rt::GameObject& canvas = Canvas();
+  rt::GameObject& screen = Box("screen", canvas, {400, 400});
+  screen.SetActive(false);
+  auto& fade = screen.AddComponent<rt::UiFade>();
+  fade.fadeIn = 0.5f;
+  fade.fadeOut = 0.2f;
+  fade.delay = 0.1f;
+  fade.slideIn = {0, -200};
+  int clicks = 0;
+  ButtonOn(screen, clicks);
+  EXPECT_EQ(fade.OutAlpha(runtime.Now()), 0) << "never shown: no picture to fade";
+
+  Frame();
+  screen.SetActive(true);
+  const double shown = runtime.Now();
+  struct Case {
+    double at;
+    float alpha;
+    float slideY;
+  };
+  for (const Case& c : {Case{0, 0, -200}, Case{0.1, 0, -200}, Case{0.35, 0.5f, -25}, Case{0.6, 1, 0}, Case{5, 1, 0}}) {
+    EXPECT_NEAR(fade.InAlpha(shown + c.at), c.alpha, 1e-4) << "at " << c.at;
+    EXPECT_NEAR(fade.SlideOffset(shown + c.at).y, c.slideY, 1e-3) << "at " << c.at;
+  }
+  EXPECT_TRUE(fade.Settling(shown + 0.3));
+  // Clear as it is, the screen takes the press in the frame it was shown.
+  Frame({Down({540, 960}), Up({540, 960})});
+  EXPECT_EQ(clicks, 1);
+
+  while (runtime.Now() < shown + 1) Frame();
+  screen.SetActive(false);
+  const double hidden = runtime.Now();
+  EXPECT_FALSE(fade.Shown());
+  EXPECT_EQ(fade.InAlpha(hidden), 1);
+  EXPECT_NEAR(fade.OutAlpha(hidden), 1, 1e-4);
+  EXPECT_NEAR(fade.OutAlpha(hidden + 0.1), 0.5f, 1e-4);
+  EXPECT_EQ(fade.OutAlpha(hidden + 0.21), 0);
+  // Its fading picture takes nothing.
+  Frame({Down({540, 960}), Up({540, 960})});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(Ui().Raycast({540, 960}), nullptr);
+}
+
+TEST_F(UiTest, AScreenShownAgainWhileItFadesOutGoesOnFromWhatItsPictureShows) {
+  rt::GameObject& canvas = Canvas();
+  rt::GameObject& screen = Box("screen", canvas, {400, 400});
+  auto& fade = screen.AddComponent<rt::UiFade>();
+  fade.fadeIn = 0.4f;
+  fade.fadeOut = 0.2f;
+  fade.delay = 0.3f;  // not waited again
+  for (int i = 0; i < 60; ++i) Frame();
+  screen.SetActive(false);
+  const uint32_t hidings = fade.Hidings();
+  for (int i = 0; i < 6; ++i) Frame();  // 0.1 s: half of the picture left
+  const double back = runtime.Now();
+  EXPECT_NEAR(fade.OutAlpha(back), 0.5f, 0.02f);
+  screen.SetActive(true);
+  EXPECT_EQ(fade.OutAlpha(back), 0) << "the live screen takes over from the copy";
+  EXPECT_NEAR(fade.InAlpha(back), 0.5f, 0.02f);
+  EXPECT_NEAR(fade.InAlpha(back + 0.2), 1, 0.02f);
+  EXPECT_EQ(fade.Hidings(), hidings);
+
+  // Shown again after its picture is gone: from clear, after the delay.
+  screen.SetActive(false);
+  for (int i = 0; i < 30; ++i) Frame();
+  screen.SetActive(true);
+  EXPECT_EQ(fade.InAlpha(runtime.Now() + 0.29), 0);
+}
+
+TEST_F(UiTest, APulseFollowsChangesOfTheNumberAndPopsOnlyWhatItGrewBy) {
+  rt::GameObject& canvas = Canvas();
+  rt::GameObject& gold = Box("gold", canvas, {300, 100});
+  auto& label = gold.AddComponent<rt::TextLabel>();
+  label.SetText("5");
+  auto& pulse = gold.AddComponent<rt::UiPulse>();
+  pulse.scale = 1.5f;
+  pulse.duration = 0.2f;
+  auto pops = [&](double at) {
+    std::vector<int64_t> amounts;
+    for (const auto& p : pulse.Pops()) {
+      const float t = rt::UiPulse::PopProgress(p, at);
+      if (t >= 0 && t < 1) amounts.push_back(p.amount);
+    }
+    std::sort(amounts.begin(), amounts.end());
+    return amounts;
+  };
+  Frame();
+  double now = runtime.Now();
+  EXPECT_EQ(pulse.ScaleAt(now), 1);
+
+  label.SetText("7");
+  EXPECT_EQ(pulse.ScaleAt(now), 1);
+  EXPECT_NEAR(pulse.ScaleAt(now + 0.1), 1.5f, 1e-4);
+  EXPECT_NEAR(pulse.ScaleAt(now + 0.05), 1 + 0.5f * std::sin(3.14159265f / 4), 1e-3);
+  EXPECT_EQ(pulse.ScaleAt(now + 0.2), 1);
+  EXPECT_EQ(pops(now + 0.3), std::vector<int64_t>{2});
+  EXPECT_TRUE(pops(now + rt::UiPulse::kPopSeconds).empty());
+
+  // A fall pulses without a pop; what is not a whole number, or the same number, does nothing.
+  for (int i = 0; i < 60; ++i) Frame();
+  now = runtime.Now();
+  label.SetText("3");
+  EXPECT_GT(pulse.ScaleAt(now + 0.1), 1.4f);
+  EXPECT_TRUE(pops(now).empty());
+  for (int i = 0; i < 60; ++i) Frame();
+  now = runtime.Now();
+  for (const char* text : {"x 9", "03", "+3", "3.5", "", "12abc"}) {
+    const std::string before = label.Text();
+    label.SetText(text);
+    label.SetText(before);
+  }
+  EXPECT_EQ(pulse.ScaleAt(now + 0.1), 1);
+  EXPECT_TRUE(pops(now).empty());
+
+  // Many gains at once: the newest eight show.
+  for (int i = 1; i <= 10; ++i) label.SetText(std::to_string(3 + i * (i + 1) / 2));
+  EXPECT_EQ(pops(now), (std::vector<int64_t>{3, 4, 5, 6, 7, 8, 9, 10}));
+
+  // Switched off or hidden: no pop, no pulse.
+  for (int i = 0; i < 60; ++i) Frame();
+  now = runtime.Now();
+  pulse.pop = false;
+  label.SetText("1000");
+  EXPECT_TRUE(pops(now).empty());
+  EXPECT_GT(pulse.ScaleAt(now + 0.1), 1.4f);
+  for (int i = 0; i < 60; ++i) Frame();
+  now = runtime.Now();
+  pulse.pop = true;
+  gold.SetActive(false);
+  label.SetText("2000");
+  gold.SetActive(true);
+  EXPECT_EQ(pulse.ScaleAt(now + 0.1), 1);
+  EXPECT_TRUE(pops(now).empty());
+}

@@ -209,7 +209,7 @@ TEST_F(TextLayoutTest, AFrameThatNeedsAMuchLargerAtlasGrowsItUntilEverythingFits
   }
   runtime.Step(1.0f / 60);
   const auto build = [&](GlyphCache& glyphs) {
-    rt::gfx::UiBuilder builder(&glyphs, nullptr, 1);
+    rt::gfx::UiBuilder builder(&glyphs, nullptr);
     rt::gfx::UiBatch batch;
     builder.Build(runtime, 1080, 1920, batch);
     return batch.Quads();

@@ -337,9 +337,157 @@ TEST(UiDrawer, SpritesAreDrawnTintedAndOneThatDoesNotDecodeIsReportedOnceAndDraw
   a.GetComponent<rt::Image>()->SetColor({1, 1, 1, 0.5f});  // the tint's alpha fades it
   p.Draw();
   EXPECT_TRUE(Is(p.At({400, 1260}), {128, 0, 0}));
-  EXPECT_EQ(p.stats.drawCalls, 2);  // the sprite's texture, then the atlas
+  EXPECT_EQ(p.stats.drawCalls, 1);  // the sprite sits in an atlas page, read in the same call as the panel
   EXPECT_EQ(log.ErrorCount(), 1);
   EXPECT_TRUE(log.Contains("sprite UI/broken"));
+  std::filesystem::remove_all(UiPicture::AssetsDir());
+}
+
+// A PNG of one colour (RGBA bytes) under the test's assets, by its sprite path.
+void SolidPng(const std::string& path, int w, int h, uint32_t abgr) {
+  const auto file = UiPicture::AssetsDir() / (path + ".png");
+  std::filesystem::create_directories(file.parent_path());
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+  ASSERT_NE(s, nullptr);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x] = abgr;
+  ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+  SDL_FreeSurface(s);
+}
+
+TEST(UiDrawer, SpritesShareAtlasPagesWithTextAndNeverShowTheirNeighbours) {
+  SolidPng("UI/red", 6, 6, 0xFF0000FFu);
+  SolidPng("UI/blue", 6, 6, 0xFFFF0000u);
+  SolidPng("UI/wide", 700, 8, 0xFF00FF00u);  // too large for a page: a texture of its own
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  // Each blown up 100 times: a neighbour's texel would show as a band along the edge.
+  rt::GameObject& red = p.Box(canvas, {600, 600}, {0, 400});  // 240..840 × 1060..1660
+  red.AddComponent<rt::Image>().SetSprite(p.runtime.GetUi().LoadSprite("UI/red"));
+  rt::GameObject& label = p.Box(canvas, {600, 100}, {0, 0});
+  label.AddComponent<rt::TextLabel>().SetText("GOLD");
+  rt::GameObject& blue = p.Box(canvas, {600, 600}, {0, -400});  // 240..840 × 260..860
+  blue.AddComponent<rt::Image>().SetSprite(p.runtime.GetUi().LoadSprite("UI/blue"));
+  p.Draw();
+  EXPECT_EQ(p.stats.drawCalls, 1) << "sprite, text and sprite in one call";
+  auto notRed = [](Rgb c) { return c.r < 240 || c.g > 12 || c.b > 12; };
+  auto notBlue = [](Rgb c) { return c.b < 240 || c.g > 12 || c.r > 12; };
+  EXPECT_EQ(p.Count({{242, 1062}, {838, 1658}}, notRed), 0);
+  EXPECT_EQ(p.Count({{242, 262}, {838, 858}}, notBlue), 0);
+  EXPECT_TRUE(Is(p.At({200, 1360}), kBlack));
+
+  rt::GameObject& wide = p.Box(canvas, {700, 40}, {0, -800});
+  wide.AddComponent<rt::Image>().SetSprite(p.runtime.GetUi().LoadSprite("UI/wide"));
+  p.Draw();
+  EXPECT_TRUE(Is(p.At({540, 160}), kGreenPx));
+  EXPECT_EQ(p.stats.drawCalls, 2);
+  EXPECT_EQ(rt::gfx::TakeGlErrors(), "");
+  std::filesystem::remove_all(UiPicture::AssetsDir());
+}
+
+TEST(UiDrawer, AFadedScreenShowsClearerAndAwayFromItsPlaceThenItsLastPictureFadesOut) {
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  rt::GameObject& screen = p.Box(canvas, {1080, 1920}, {0, 0});
+  screen.SetActive(false);
+  auto& fade = screen.AddComponent<rt::UiFade>();
+  fade.fadeIn = 0.5f;
+  fade.fadeOut = 0.25f;
+  fade.slideIn = {0, -300};
+  p.Panel(screen, {400, 400}, {0, 0}, {1, 1, 1, 1});  // 340..740 × 760..1160
+  // A faded panel inside: the two fades multiply.
+  rt::GameObject& inner = p.Box(screen, {200, 200}, {0, 600});
+  inner.AddComponent<rt::UiFade>().fadeIn = 0.5f;
+  p.Panel(inner, {200, 200}, {0, 0}, {1, 1, 1, 1});
+  p.Draw();
+  screen.SetActive(true);
+  for (int i = 0; i < 15; ++i) p.Draw();  // a quarter second
+  const float a = fade.InAlpha(p.runtime.Now());
+  ASSERT_GT(a, 0.4f);
+  ASSERT_LT(a, 0.6f);
+  const int grey = static_cast<int>(255 * a);
+  // Still below its place: the top of the panel's rect is clear, its bottom shows it.
+  const float dy = fade.SlideOffset(p.runtime.Now()).y;
+  ASSERT_LT(dy, -20);
+  EXPECT_TRUE(Is(p.At({540, 1160 + dy - 8}), {grey, grey, grey}));
+  EXPECT_TRUE(Is(p.At({540, 1160 + dy / 2}), kBlack));
+  EXPECT_TRUE(Is(p.At({540, 1560 + dy}), {static_cast<int>(255 * a * a), static_cast<int>(255 * a * a),
+                                           static_cast<int>(255 * a * a)}));
+  for (int i = 0; i < 30; ++i) p.Draw();
+  EXPECT_TRUE(Is(p.At({540, 1150}), {255, 255, 255}));
+
+  // Hidden: the picture stays a moment, fading, then goes.
+  screen.SetActive(false);
+  p.Draw();
+  const Rgb fading = p.At({540, 960});
+  EXPECT_GT(fading.r, 180);
+  EXPECT_LT(fading.r, 250);
+  EXPECT_GT(p.At({540, 1560}).r, 180) << "the inner panel is part of the picture";
+  for (int i = 0; i < 16; ++i) p.Draw();
+  EXPECT_TRUE(Is(p.At({540, 960}), kBlack));
+  EXPECT_TRUE(Is(p.At({540, 1560}), kBlack));
+  EXPECT_EQ(rt::gfx::TakeGlErrors(), "");
+}
+
+TEST(UiDrawer, APulsedNumberSwellsAndPopsItsGainAbove) {
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  rt::GameObject& gold = p.Box(canvas, {400, 120}, {0, 0});  // 340..740 × 900..1020
+  auto& label = gold.AddComponent<rt::TextLabel>();
+  label.SetText("5");
+  label.SetFontSize(100);
+  label.SetColor({1, 1, 1, 1});
+  auto& pulse = gold.AddComponent<rt::UiPulse>();
+  pulse.scale = 1.6f;
+  pulse.duration = 0.5f;
+  pulse.popColor = {0, 1, 0, 1};
+  auto white = [](Rgb c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+  auto green = [](Rgb c) { return c.g > 150 && c.r < 100 && c.b < 100; };
+  const rt::UiRect around{{240, 800}, {840, 1120}};
+  const rt::UiRect above{{340, 1020}, {740, 1200}};
+  p.Draw();
+  const int settled = p.Count(around, white);
+  ASSERT_GT(settled, 100);
+  label.SetText("8");
+  for (int i = 0; i < 12; ++i) p.Draw();  // the top of the pulse, the pop on its way up
+  const int swollen = p.Count(around, white);
+  EXPECT_GT(p.Count(above, green), 50);
+  for (int i = 0; i < 60; ++i) p.Draw();
+  EXPECT_GT(swollen, p.Count(around, white) * 3 / 2);
+  EXPECT_EQ(p.Count(above, green), 0);
+  label.SetText("2");  // a fall: a pulse, no pop
+  for (int i = 0; i < 12; ++i) p.Draw();
+  EXPECT_EQ(p.Count({{0, 0}, {1080, 1920}}, green), 0);
+}
+
+TEST(UiDrawer, PressedLooksHoldForSpriteButtonsUnderAFadeAndForToggles) {
+  SolidPng("UI/plate", 8, 8, 0xFFFFFFFFu);
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  rt::GameObject& screen = p.Box(canvas, {1080, 1920}, {0, 0});
+  screen.AddComponent<rt::UiFade>().fadeIn = 0.1f;
+  rt::GameObject& button = p.Box(screen, {400, 200}, {0, 400});
+  button.AddComponent<rt::Image>().SetSprite(p.runtime.GetUi().LoadSprite("UI/plate"));
+  button.AddComponent<rt::Button>();
+  rt::GameObject& toggle = p.Panel(screen, {400, 200}, {0, -400}, {1, 1, 1, 1});
+  toggle.AddComponent<rt::Toggle>();
+  for (int i = 0; i < 10; ++i) p.Draw();
+  for (Vector2 at : {Vector2{540, 1360}, Vector2{440, 560}}) {
+    EXPECT_TRUE(Is(p.At(at), {255, 255, 255}));
+    p.runtime.GetInput().QueueDown(at);
+    p.Draw();
+    p.Draw();  // held
+    const Rgb held = p.At(at);
+    EXPECT_LT(held.r, 215) << at.y;
+    EXPECT_GT(held.r, 170) << at.y;
+    p.runtime.GetInput().QueueUp(at);
+    p.Draw();
+    EXPECT_TRUE(Is(p.At(at), {255, 255, 255})) << at.y;
+  }
   std::filesystem::remove_all(UiPicture::AssetsDir());
 }
 

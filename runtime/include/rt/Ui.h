@@ -6,6 +6,8 @@
 // positions are in canvas units. A UiTransform lays its object out in the parent's rect;
 // widgets are components on the objects. Details in docs/ui.md.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -163,6 +165,8 @@ class GridLayout : public Component {
   bool m_pending = false;
 };
 
+class UiPulse;
+
 /// A text label; shown while enabled on an active object.
 class TextLabel : public Component {
   RT_COMPONENT(TextLabel)
@@ -173,7 +177,8 @@ class TextLabel : public Component {
 
   /// UTF-8 text.
   const std::string& Text() const { return m_text; }
-  void SetText(std::string text) { m_text = std::move(text); }
+  /// A change of text tells the object's UiPulse, which pulses when a number changed.
+  void SetText(std::string text);
   /// RGBA 0..1; white by default.
   const Color& GetColor() const { return m_color; }
   void SetColor(const Color& color) { m_color = color; }
@@ -187,7 +192,9 @@ class TextLabel : public Component {
   bool Visible() const { return ActiveAndEnabled(); }
 
  private:
+  friend class UiPulse;
   std::string m_text;
+  UiPulse* m_pulse = nullptr;  // the pulse on the same object that watches the text, if any
   int m_fontSize = 40;
   Color m_color;
   std::string m_alignment = "center";
@@ -427,13 +434,19 @@ class Slider : public Widget {
 
 /// Fades (and slides) its object's subtree in when the object becomes active, and out for a
 /// moment after it is deactivated. Only the drawing changes: the screen is active, and takes
-/// presses, from the frame it is shown.
+/// presses, from the frame it is shown. Keeps only the times of showing and hiding (game
+/// time); the window's drawer asks it how far the fade has come.
 class UiFade : public Component {
   RT_COMPONENT(UiFade)
 
  public:
   /// Configured fields: "fadeIn", "fadeOut", "delay", "slideIn".
   static void Describe(TypeBuilder<UiFade>& b);
+  /// Starts the fade in (or, shown again while its last picture still fades out, goes on
+  /// from what that picture shows).
+  void OnEnable() override;
+  /// Starts the fade out of the last picture.
+  void OnDisable() override;
 
   /// Seconds from clear to whole after activation (0: at once).
   float fadeIn = 0.25f;
@@ -443,16 +456,51 @@ class UiFade : public Component {
   float delay = 0;
   /// Canvas units the subtree starts away from its place, sliding home as it fades in.
   Vector2 slideIn{0, 0};
+
+  /// While shown: how much of the subtree shows at game time `now`, 0 clear .. 1 whole
+  /// (linear over fadeIn after delay); 1 while not shown.
+  float InAlpha(double now) const;
+  /// While shown: how far the subtree still is from its place at `now`: slideIn at the
+  /// start, eased out to nothing as it fades in.
+  Vector2 SlideOffset(double now) const;
+  /// While not shown: how much of the last picture drawn still shows at `now`, 1 at the
+  /// deactivation down to 0 after fadeOut (linear); 0 while shown or before it was ever
+  /// shown.
+  float OutAlpha(double now) const;
+  /// Fading in or sliding at `now` (the drawing differs from the settled one).
+  bool Settling(double now) const { return m_shown && InAlpha(now) < 1; }
+  /// Enabled on an active object now.
+  bool Shown() const { return m_shown; }
+  /// How many times it was hidden: a drawer's copy of the last picture belongs to one hiding.
+  uint32_t Hidings() const { return m_hidings; }
+
+ private:
+  float Progress(double now) const;  // 0..1 of the fade in
+  double Now() const;
+
+  bool m_shown = false;
+  bool m_everShown = false;
+  double m_shownAt = 0;   // when the fade in counts from (delay included)
+  double m_hiddenAt = 0;  // when the fade out began
+  float m_alphaAtHide = 1;
+  uint32_t m_hidings = 0;
 };
 
 /// Pulses its object when its text label's number changes, and pops the difference
-/// ("+1") above it when the number grows.
+/// ("+1") above it when the number grows. The label tells it of each change of text; a
+/// text that is not a whole number (optional sign, digits) is ignored, as is a change to
+/// the same number. Keeps the times only; the window's drawer shows them.
 class UiPulse : public Component {
   RT_COMPONENT(UiPulse)
 
  public:
   /// Configured fields: "scale", "duration", "pop", "popColor".
   static void Describe(TypeBuilder<UiPulse>& b);
+  /// Watches the text label on its object.
+  void Awake() override;
+  void OnEnable() override;
+  /// Stops watching it.
+  void OnDestroy() override;
 
   /// Scale at the top of the pulse.
   float scale = 1.25f;
@@ -461,6 +509,40 @@ class UiPulse : public Component {
   /// Shows "+N" rising from the label when the number grows.
   bool pop = true;
   Color popColor{1, 0.85f, 0.2f, 1};
+
+  /// Pops shown at once at most; a new one beyond them replaces the oldest.
+  static constexpr int kMaxPops = 8;
+  /// Canvas units a pop rises over its life.
+  static constexpr float kPopRise = 90;
+  /// Seconds a pop shows.
+  static constexpr float kPopSeconds = 0.7f;
+
+  /// One "+N": the time it began and N (0: an empty slot).
+  struct Pop {
+    double start = 0;
+    int64_t amount = 0;
+  };
+
+  /// The drawing's scale at game time `now`: up to `scale` and back over `duration` after
+  /// the last change of number, 1 otherwise.
+  float ScaleAt(double now) const;
+  /// The pop slots, in no particular order; an entry shows while PopProgress is below 1.
+  const std::array<Pop, kMaxPops>& Pops() const { return m_pops; }
+  /// 0 at a pop's start .. 1 at its end (and after); negative for an empty slot.
+  static float PopProgress(const Pop& p, double now);
+
+  /// The label's text went from `before` to `after` (TextLabel::SetText calls it).
+  void TextChanged(std::string_view before, std::string_view after);
+
+ private:
+  double Now() const;
+  void Watch();
+
+  Ref<TextLabel> m_label;
+  bool m_pulsing = false;
+  double m_pulseAt = 0;
+  std::array<Pop, kMaxPops> m_pops{};
+  int m_nextPop = 0;
 };
 
 /// The widget step (step 6, before Update): turns this frame's pointer events into

@@ -1,6 +1,7 @@
 #include "rt/window/UiBuilder.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "rt/GameObject.h"
@@ -52,8 +53,7 @@ struct UiBuilder::Look {
   Vector2 Map(Vector2 canvas) const { return canvas * scale + offset; }
 };
 
-UiBuilder::UiBuilder(GlyphCache* glyphs, UiSpriteTextures* sprites, uint32_t atlasTexture)
-    : m_glyphs(glyphs), m_sprites(sprites), m_atlasTexture(atlasTexture) {}
+UiBuilder::UiBuilder(GlyphCache* glyphs, UiSpriteTextures* sprites) : m_glyphs(glyphs), m_sprites(sprites) {}
 
 void UiBuilder::Build(Runtime& runtime, int widthPx, int heightPx, UiBatch& out) {
   m_fit = CanvasFit::For(widthPx, heightPx);
@@ -84,11 +84,59 @@ void UiBuilder::BuildOnce(Runtime& runtime, UiBatch& out) {
 void UiBuilder::Panel(const QuadFrame& f, float radius, const Color& c, UiBatch& out) {
   const GlyphAtlas* atlas = m_glyphs ? &m_glyphs->Atlas() : nullptr;
   Vector2 white = atlas ? Vector2(atlas->WhiteU(), atlas->WhiteV()) : Vector2(0, 0);
-  out.Panel(m_atlasTexture, white, f, radius, ToRgba8(c));
+  out.Panel(white, f, radius, ToRgba8(c));
+}
+
+UiBuilder::FadeCopy& UiBuilder::CopyFor(UiFade& fade) {
+  FadeCopy* spare = nullptr;
+  for (FadeCopy& c : m_fades) {
+    if (c.fade.Get() == &fade) return c;
+    if (!spare && !c.fade) spare = &c;  // of a fade that is gone
+  }
+  if (!spare) spare = &m_fades.emplace_back();
+  spare->fade = Ref<UiFade>(&fade, fade.GetGameObject().Id());
+  spare->object = Ref<GameObject>(&fade.GetGameObject(), fade.GetGameObject().Id());
+  return *spare;
+}
+
+// An inactive object: the last pictures of the fades hidden with it (itself or below it)
+// that still fade out, in its place in the drawing order. A copy inside another one that is
+// drawn here is part of that one's picture already.
+bool UiBuilder::ReplayFades(GameObject& obj, double now, UiBatch& out) {
+  m_fading.clear();
+  const uint32_t generation = m_glyphs ? m_glyphs->Atlas().Generation() : 0;
+  for (FadeCopy& c : m_fades) {
+    UiFade* fade = c.fade.Get();
+    GameObject* at = c.object.Get();
+    if (!fade || !at || fade->Shown() || c.hidings + 1 != fade->Hidings() || c.generation != generation ||
+        c.width != m_width || c.height != m_height || fade->OutAlpha(now) <= 0)
+      continue;
+    for (Transform* t = &at->GetTransform(); t; t = t->Parent()) {
+      if (&t->GetGameObject() != &obj) continue;
+      m_fading.push_back(&c);
+      break;
+    }
+  }
+  bool any = false;
+  for (FadeCopy* c : m_fading) {
+    bool inner = false;
+    for (FadeCopy* other : m_fading) {
+      if (other == c) continue;
+      for (Transform* t = c->object.Get()->GetTransform().Parent(); t && !inner; t = t->Parent())
+        inner = &t->GetGameObject() == other->object.Get();
+    }
+    if (inner) continue;
+    out.Replay(c->quads, 0, c->quads.Quads(), c->fade.Get()->OutAlpha(now));
+    any = true;
+  }
+  return any;
 }
 
 void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Runtime& runtime, UiBatch& out) {
-  if (!obj.ActiveSelf()) return;
+  if (!obj.ActiveSelf()) {
+    if (!m_fades.empty()) ReplayFades(obj, runtime.Now(), out);
+    return;
+  }
   const bool isRoot = &obj == &root.GetGameObject();
   Image* image = nullptr;
   CameraImage* picture = nullptr;
@@ -96,6 +144,8 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
   Button* button = nullptr;
   Toggle* toggle = nullptr;
   Slider* slider = nullptr;
+  UiFade* fade = nullptr;
+  UiPulse* pulse = nullptr;
   UiTransform* layout = nullptr;
   for (const auto& c : obj.Components()) {
     Component* comp = c.get();
@@ -108,9 +158,18 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
     if (!button) button = dynamic_cast<Button*>(comp);
     if (!toggle) toggle = dynamic_cast<Toggle*>(comp);
     if (!slider) slider = dynamic_cast<Slider*>(comp);
+    if (!fade) fade = dynamic_cast<UiFade*>(comp);
+    if (!pulse) pulse = dynamic_cast<UiPulse*>(comp);
   }
 
   Look mine = look;
+  const double now = runtime.Now();
+  const uint32_t firstQuad = out.Quads();
+  if (fade) {
+    // Fading in: clearer and away from its place, in canvas units as the parents map them.
+    mine.alpha *= fade->InAlpha(now);
+    mine.offset += fade->SlideOffset(now) * look.scale;
+  }
   if (layout || isRoot) {
     // The object's rect, turned about its pivot by its world rotation about z.
     const UiRect rect = layout ? layout->Rect() : root.Rect();
@@ -122,21 +181,32 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
     const Vector2 d = rect.Center() - pivot;
     const Vector2 centre = pivot + ux * d.x + uy * d.y;
     const Vector3 s = t.LossyScale();
-    if (button) {
-      if (!button->Interactable()) {
-        mine.grey = 1;
-        mine.dark *= 0.8f;
-        mine.textDark *= 0.8f;
-        mine.alpha *= 0.85f;
-      } else if (runtime.GetUi().Pressed() == button) {
-        // Smaller about its own centre, as seen through what the parents already do.
-        const Vector2 c = look.Map(centre);
-        const float k = UiStyle::kPressedScale;
-        mine.scale = look.scale * k;
-        mine.offset = (look.offset - c) * k + c;
-        mine.dark *= UiStyle::kPressedDarken;
-        mine.textDark *= 0.92f;
-      }
+    // Scaled about a point of its own (canvas units), as seen through what the parents (and
+    // a fade) already do.
+    auto scaleAbout = [&](Vector2 point, float k) {
+      const Vector2 c = mine.Map(point);
+      mine.scale *= k;
+      mine.offset = (mine.offset - c) * k + c;
+    };
+    auto scaleAboutCentre = [&](float k) { scaleAbout(centre, k); };
+    if (button && !button->Interactable()) {
+      mine.grey = 1;
+      mine.dark *= 0.8f;
+      mine.textDark *= 0.8f;
+      mine.alpha *= 0.85f;
+    } else if ((button || toggle) && runtime.GetUi().Pressed() == (button ? static_cast<Widget*>(button) : toggle)) {
+      scaleAboutCentre(UiStyle::kPressedScale);
+      mine.dark *= UiStyle::kPressedDarken;
+      mine.textDark *= 0.92f;
+    }
+    // Pops start from the label as it stands, not as it swells.
+    const Look unswollen = mine;
+    if (pulse) {
+      // About the point the text is aligned to, so a right-aligned number swells leftwards.
+      const float k = pulse->ScaleAt(now);
+      const TextAlign align = label ? ParseTextAlign(label->Alignment()) : TextAlign::Center;
+      const float side = align == TextAlign::Left ? -0.5f : align == TextAlign::Right ? 0.5f : 0.0f;
+      if (k != 1) scaleAbout(pivot + ux * (d.x + side * rect.Size().x) + uy * d.y, k);
     }
     QuadFrame f;
     f.centre = m_fit.ToPixels(mine.Map(centre));
@@ -165,8 +235,8 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
     if (image) {
       const Color c = mine.Apply(image->GetColor());
       const Sprite& sprite = image->ShownSprite();
-      uint32_t texture = sprite && m_sprites ? m_sprites->TextureOf(sprite) : 0;
-      if (texture != 0) out.Image(texture, f, {0, 0}, {1, 1}, ToRgba8(c));
+      const UiSpritePlace place = sprite && m_sprites ? m_sprites->PlaceOf(sprite) : UiSpritePlace{};
+      if (place.texture != 0) out.Image(place.texture, f, place.uv0, place.uv1, ToRgba8(c));
       else Panel(imageFrame, slider ? shortPx * 0.5f : radius, c, out);
     }
     if (picture && m_sprites && !picture->Texture().empty()) {
@@ -220,15 +290,58 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
       const bool plain = f.ux == Vector2(1, 0) && f.uy == Vector2(0, 1) && kx == 1 && ky == 1;
       Text(label->Text(), label->FontSize(), mine.Apply(label->GetColor(), true), ParseTextAlign(label->Alignment()), f, kx,
            ky, plain, out);
+      if (pulse) {
+        QuadFrame still = f;
+        still.centre = m_fit.ToPixels(unswollen.Map(centre));
+        still.hw = rect.Size().x * 0.5f * unswollen.scale * m_fit.scale;
+        still.hh = rect.Size().y * 0.5f * unswollen.scale * m_fit.scale;
+        // Upwards, unless that leaves the canvas (a counter at the top): then downwards.
+        const float room = root.Rect().max.y - rect.max.y;
+        const float up = room >= UiPulse::kPopRise + static_cast<float>(label->FontSize()) ? 1.0f : -1.0f;
+        Pops(*pulse, now, *label, still, std::abs(s.x) * unswollen.scale, std::abs(s.y) * unswollen.scale, up,
+             unswollen, out);
+      }
     }
   }
 
   Transform& t = obj.GetTransform();
   for (int i = 0; i < t.ChildCount(); ++i) Visit(t.GetChild(i).GetGameObject(), root, mine, runtime, out);
+
+  if (fade && fade->fadeOut > 0) {
+    // What was drawn of the subtree, for its fade out once hidden.
+    FadeCopy& copy = CopyFor(*fade);
+    out.CopyTail(firstQuad, copy.quads);
+    copy.hidings = fade->Hidings();
+    copy.generation = m_glyphs ? m_glyphs->Atlas().Generation() : 0;
+    copy.width = m_width;
+    copy.height = m_height;
+  }
+}
+
+// "+N" rising from the label (aligned as its text is) and fading, in the pop colour with a
+// halo; `up` is 1, or -1 to sink below a label at the top of the canvas.
+void UiBuilder::Pops(const UiPulse& pulse, double now, const TextLabel& label, const QuadFrame& f, float kx, float ky,
+                     float up, const Look& look, UiBatch& out) {
+  const TextAlign align = ParseTextAlign(label.Alignment());
+  for (const UiPulse::Pop& p : pulse.Pops()) {
+    const float t = UiPulse::PopProgress(p, now);
+    if (t < 0 || t >= 1) continue;
+    char text[24] = "+";
+    auto [end, ec] = std::to_chars(text + 1, text + sizeof(text), p.amount);
+    if (ec != std::errc()) continue;
+    // From a little off the text, quick at first.
+    const float rise = 0.4f * static_cast<float>(label.FontSize()) + UiPulse::kPopRise * (1 - (1 - t) * (1 - t));
+    QuadFrame at = f;
+    at.centre = f.centre + f.uy * (up * rise * m_fit.scale * look.scale * ky);
+    Color c = pulse.popColor;
+    c.a *= 1 - t * t;  // whole at first, gone at the end
+    Text(std::string_view(text, static_cast<size_t>(end - text)), label.FontSize(), look.Apply(c, true), align, at, kx,
+         ky, false, out, true);
+  }
 }
 
 void UiBuilder::Text(std::string_view text, int fontSize, const Color& color, TextAlign align, const QuadFrame& box,
-                     float scaleX, float scaleY, bool snap, UiBatch& out) {
+                     float scaleX, float scaleY, bool snap, UiBatch& out, bool alwaysHalo) {
   if (!m_glyphs || text.empty() || color.a <= 0 || fontSize <= 0 || scaleX <= 0 || scaleY <= 0) return;
   const float want = static_cast<float>(fontSize) * m_fit.scale;
   if (want < 1) return;
@@ -236,7 +349,7 @@ void UiBuilder::Text(std::string_view text, int fontSize, const Color& color, Te
   // Beyond the largest rendered size the glyphs are drawn bigger than they were rendered.
   const float extra = std::lround(want) > px ? want / static_cast<float>(px) : 1.0f;
   const float sx = scaleX * extra, sy = scaleY * extra;
-  const bool shadow = Luminance(color) > 0.5f;
+  const bool shadow = alwaysHalo || Luminance(color) > 0.5f;
   if (!m_layout.Run(*m_glyphs, text, px, align, 2 * box.hw / sx, 2 * box.hh / sy, shadow)) return;
 
   Vector2 topLeft = box.FromTopLeft(0, 0);
@@ -251,7 +364,7 @@ void UiBuilder::Text(std::string_view text, int fontSize, const Color& color, Te
     g.centre = topLeft + box.ux * ((q.x + dx + q.w * 0.5f) * sx) - box.uy * ((q.y + dy + q.h * 0.5f) * sy);
     Vector2 uv0(static_cast<float>(q.src.x) / side, static_cast<float>(q.src.y) / side);
     Vector2 uv1(static_cast<float>(q.src.x + q.src.w) / side, static_cast<float>(q.src.y + q.src.h) / side);
-    out.Image(m_atlasTexture, g, uv0, uv1, ToRgba8(c));
+    out.Glyph(g, uv0, uv1, ToRgba8(c));
   };
   // Light text gets a soft dark halo and a drop shadow a little below it, so it reads over
   // the bright road and sky.

@@ -19,6 +19,7 @@
 #include "rt/window/SceneDrawer.h"
 #include "rt/window/UiBatch.h"
 #include "rt/window/UiBuilder.h"
+#include "rt/window/UiSpriteAtlas.h"
 
 namespace rt::gfx {
 
@@ -28,20 +29,24 @@ constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSan
 
 // Pixels to clip space; the rounded shape's coverage from its signed distance, so panels
 // get smooth corners and edges while glyphs and sprites (inside a shape of their own size)
-// are fully covered. Colours are blended premultiplied.
+// are fully covered. A quad reads the glyph atlas or the draw's picture (constant over the
+// quad, so the branch is uniform across it). Colours are blended premultiplied.
 constexpr const char* kVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec2 aLocal;
 layout(location = 3) in vec3 aShape;
 layout(location = 4) in vec4 aColor;
+layout(location = 5) in float aSource;
 uniform vec2 uViewport;
 out vec2 vUv;
 out vec2 vLocal;
 out vec3 vShape;
 out vec4 vColor;
+flat out float vSource;
 void main() {
   vUv = aUv;
+  vSource = aSource;
   vLocal = aLocal;
   vShape = aShape;
   vColor = vec4(aColor.rgb * aColor.a, aColor.a);
@@ -49,17 +54,20 @@ void main() {
 }
 )";
 constexpr const char* kFragment = R"(
-uniform sampler2D uTexture;
+uniform sampler2D uGlyphs;
+uniform sampler2D uPicture;
 in vec2 vUv;
 in vec2 vLocal;
 in vec3 vShape;
 in vec4 vColor;
+flat in float vSource;
 layout(location = 0) out vec4 fragColor;
 void main() {
   vec2 q = abs(vLocal) - vShape.xy + vec2(vShape.z);
   float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
   float cover = clamp(0.5 - d, 0.0, 1.0);
-  fragColor = texture(uTexture, vUv) * vColor * cover;
+  vec4 texel = vSource > 0.5 ? texture(uPicture, vUv) : texture(uGlyphs, vUv);
+  fragColor = texel * vColor * cover;
 }
 )";
 
@@ -67,39 +75,116 @@ void main() {
 
 struct UiDrawer::Impl final : UiSpriteTextures {
   Impl(Runtime& rt, const std::filesystem::path& fontFile)
-      : runtime(rt), glyphs({fontFile, kDefaultFont}), builder(&glyphs, this, 0) {}
+      : runtime(rt), glyphs({fontFile, kDefaultFont}), builder(&glyphs, this) {}
 
-  uint32_t TextureOf(const Sprite& sprite) override {
+  UiSpritePlace PlaceOf(const Sprite& sprite) override {
     const std::string& key = sprite.File().native();
     auto it = sprites.find(key);
-    if (it != sprites.end()) return it->second.Get();
-    if (failed.count(key)) return 0;
-    Texture t = Decode(sprite);
-    if (!t) {
+    if (it != sprites.end()) return it->second;
+    if (failed.count(key)) return {};
+    UiSpritePlace place = Load(sprite);
+    if (place.texture == 0) {
       failed.insert(key);
-      return 0;
+      return {};
     }
-    return sprites.emplace(key, std::move(t)).first->second.Get();
+    return sprites.emplace(key, place).first->second;
   }
 
   uint32_t CameraTextureOf(std::string_view name, int widthPx, int heightPx) override {
     return scene ? scene->TargetTexture(name, widthPx, heightPx) : 0;
   }
 
-  Texture Decode(const Sprite& sprite) {
+  // The sprite's pixels into an atlas page when it suits one, else into a texture of its
+  // own (as large as the GPU allows).
+  UiSpritePlace Load(const Sprite& sprite) {
     // The loader found the file below the assets folder already.
     std::ifstream in(sprite.File(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string why = "cannot be read";
-    Texture t;
-    if (in) t = TextureFromImage(bytes.data(), bytes.size(), {false, true, GL_CLAMP_TO_EDGE}, why);
-    if (!t) Log::Error("sprite " + sprite.Path() + ": cannot be decoded: " + why);
-    return t;
+    if (!in) {
+      Log::Error("sprite " + sprite.Path() + ": cannot be decoded: cannot be read");
+      return {};
+    }
+    std::string why;
+    SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+    if (!loaded) why = IMG_GetError();
+    else if (!rgba) why = SDL_GetError();
+    if (loaded) SDL_FreeSurface(loaded);
+    SDL_Surface* keep = rgba;
+    UiSpritePlace place;
+    SpritePlace at;
+    if (rgba && spriteAtlas.Allocate(rgba->w, rgba->h, at)) {
+      SDL_LockSurface(rgba);
+      Upload(at, static_cast<uint8_t*>(rgba->pixels), rgba->pitch);
+      SDL_UnlockSurface(rgba);
+      const float side = static_cast<float>(spriteAtlas.PageSide());
+      place.texture = pages[static_cast<size_t>(at.page)].Get();
+      place.uv0 = {static_cast<float>(at.x) / side, static_cast<float>(at.y) / side};
+      place.uv1 = {static_cast<float>(at.x + at.w) / side, static_cast<float>(at.y + at.h) / side};
+    } else if (rgba) {
+      keep = nullptr;
+      SDL_FreeSurface(rgba);
+      Texture t = TextureFromImage(bytes.data(), bytes.size(), {false, true, GL_CLAMP_TO_EDGE}, why);
+      if (t) {
+        place.texture = t.Get();
+        own.push_back(std::move(t));
+      }
+    }
+    if (keep) SDL_FreeSurface(keep);
+    if (place.texture == 0) Log::Error("sprite " + sprite.Path() + ": cannot be decoded: " + why);
+    return place;
+  }
+
+  // A sprite's block and its first mip levels into its page (made on first use).
+  void Upload(const SpritePlace& at, uint8_t* rgba, int pitch) {
+    const int w = at.w, h = at.h;
+    // Premultiplied, like everything the UI blends.
+    for (int y = 0; y < h; ++y) {
+      uint8_t* row = rgba + static_cast<size_t>(y) * pitch;
+      for (int x = 0; x < w; ++x) {
+        const unsigned a = row[x * 4 + 3];
+        for (int k = 0; k < 3; ++k) row[x * 4 + k] = static_cast<uint8_t>((row[x * 4 + k] * a + 127) / 255);
+      }
+    }
+    const int side = spriteAtlas.PageSide();
+    glActiveTexture(GL_TEXTURE0);
+    while (pages.size() <= static_cast<size_t>(at.page)) {
+      Texture page = MakeTexture();
+      glBindTexture(GL_TEXTURE_2D, page.Get());
+      for (int level = 0; level < UiSpriteAtlas::kLevels; ++level)
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, side >> level, side >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, UiSpriteAtlas::kLevels - 1);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      pages.push_back(std::move(page));
+    }
+    int bw = 0, bh = 0;
+    glActiveTexture(GL_TEXTURE0);
+    UiSpriteAtlas::Block(rgba, w, h, pitch, block, bw, bh);
+    glBindTexture(GL_TEXTURE_2D, pages[static_cast<size_t>(at.page)].Get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    int x = UiSpriteAtlas::BlockX(at), y = UiSpriteAtlas::BlockY(at);
+    for (int level = 0;; ++level) {
+      glTexSubImage2D(GL_TEXTURE_2D, level, x, y, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+      if (level + 1 >= UiSpriteAtlas::kLevels) break;
+      UiSpriteAtlas::Halve(block, bw, bh, half);
+      block.swap(half);
+      bw /= 2;
+      bh /= 2;
+      x /= 2;
+      y /= 2;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
   }
 
   // Sends the atlas rows that changed (all of it after a growth).
   void UploadAtlas() {
     GlyphAtlas& atlas = glyphs.Atlas();
+    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture.Get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (atlasSide != atlas.Side()) {
@@ -144,7 +229,11 @@ struct UiDrawer::Impl final : UiSpriteTextures {
   uint32_t indexQuads = 0;
   Texture atlasTexture;
   int atlasSide = 0;  // of the texture as last sent
-  std::unordered_map<std::string, Texture> sprites;
+  UiSpriteAtlas spriteAtlas;
+  std::vector<Texture> pages;  // of the sprite atlas
+  std::vector<Texture> own;    // sprites too large for a page
+  std::vector<uint8_t> block, half;
+  std::unordered_map<std::string, UiSpritePlace> sprites;
   std::unordered_set<std::string> failed;
 };
 
@@ -156,7 +245,8 @@ UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
   m.uViewport = m.program.Uniform("uViewport");
   // One texture unit for every draw; the program keeps it.
   glUseProgram(m.program.Id());
-  glUniform1i(m.program.Uniform("uTexture"), 0);
+  glUniform1i(m.program.Uniform("uGlyphs"), 0);
+  glUniform1i(m.program.Uniform("uPicture"), 1);
   glUseProgram(0);
   IMG_Init(IMG_INIT_PNG);
 
@@ -166,7 +256,7 @@ UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
     glTexParameteri(GL_TEXTURE_2D, c, GL_RED);
   m.UploadAtlas();
   glBindTexture(GL_TEXTURE_2D, 0);
-  m.builder = UiBuilder(&m.glyphs, &m, m.atlasTexture.Get());
+  m.builder = UiBuilder(&m.glyphs, &m);
 
   m.vao = MakeVertexArray();
   m.vertices = MakeBuffer();
@@ -186,6 +276,8 @@ UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
   glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, hx)));
   glEnableVertexAttribArray(4);
   glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(UiVertex, color)));
+  glEnableVertexAttribArray(5);
+  glVertexAttribPointer(5, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, source)));
   m.EnsureIndices(1024);
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -213,6 +305,8 @@ void UiDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   glUseProgram(m.program.Id());
   glUniform2f(m.uViewport, static_cast<float>(std::max(widthPx, 1)), static_cast<float>(std::max(heightPx, 1)));
   glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, m.atlasTexture.Get());
+  glActiveTexture(GL_TEXTURE1);
   glBindVertexArray(m.vao.Get());
   m.EnsureIndices(quads);
 
@@ -225,8 +319,9 @@ void UiDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertexBytes), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v.data());
 
+  uint32_t bound = 0;
   for (const UiDraw& d : m.batch.Draws()) {
-    glBindTexture(GL_TEXTURE_2D, d.texture);
+    if (d.texture != 0 && d.texture != bound) glBindTexture(GL_TEXTURE_2D, bound = d.texture);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.quads * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<size_t>(d.firstQuad) * 6 * sizeof(uint32_t)));
     ++stats.drawCalls;
@@ -236,6 +331,8 @@ void UiDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   // Back to the frame's convention for whoever draws next.
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, 0);
   glUseProgram(0);
   glDisable(GL_BLEND);

@@ -1,8 +1,10 @@
 #pragma once
-// The UI's vertices for one frame and the draw calls they make: quads in drawing order,
-// consecutive quads of one texture in one call. Every quad carries its own rounded-rect
-// shape (half size and corner radius in pixels), so plain panels, glyphs and sprites share
-// one shader and, for panels and glyphs, one texture (the glyph atlas's white block).
+// The UI's vertices for one frame and the draw calls they make: quads in drawing order.
+// Every quad carries its own rounded-rect shape (half size and corner radius in pixels), so
+// plain panels, glyphs and sprites share one shader. The shader reads two textures at once:
+// the glyph atlas (glyphs, and the white block that panels sample) and one picture (a
+// sprite atlas page, a sprite of its own or a camera's picture). A draw call runs while the
+// picture stays the same, so panels and text never split one; only a change of picture does.
 // No GL here: the drawer uploads Vertices() and issues Draws().
 
 #include <cstdint>
@@ -27,6 +29,7 @@ struct UiVertex {
   float lx, ly;  ///< the point in the quad's own frame: pixels from its centre
   float hx, hy;  ///< half size of the rounded shape, pixels
   float radius;  ///< its corner radius, pixels
+  float source;  ///< 0: the glyph atlas; 1: the draw's picture
   Rgba8 color;
 };
 
@@ -43,7 +46,8 @@ struct QuadFrame {
   Vector2 FromTopLeft(float x, float y) const { return centre + ux * (x - hw) + uy * (hh - y); }
 };
 
-/// One draw call: `quads` quads from `firstQuad` with one texture.
+/// One draw call: `quads` quads from `firstQuad` with one picture texture (0: the quads
+/// read only the glyph atlas).
 struct UiDraw {
   uint32_t texture = 0;
   uint32_t firstQuad = 0;
@@ -56,10 +60,17 @@ class UiBatch {
   void Clear();
 
   /// A rounded rectangle of one colour (radius in pixels; 0 for square corners), sampling
-  /// the texture at one point (a white texel). Its edge is smoothed over about a pixel.
-  void Panel(uint32_t texture, Vector2 whiteUv, const QuadFrame& f, float radius, Rgba8 color);
-  /// A textured quad: the texture between uv0 (top left) and uv1 (bottom right), tinted.
+  /// the glyph atlas at one point (a white texel). Its edge is smoothed over about a pixel.
+  void Panel(Vector2 whiteUv, const QuadFrame& f, float radius, Rgba8 color);
+  /// A quad of the glyph atlas between uv0 (top left) and uv1 (bottom right), tinted.
+  void Glyph(const QuadFrame& f, Vector2 uv0, Vector2 uv1, Rgba8 color);
+  /// A quad of a picture texture between uv0 (top left) and uv1 (bottom right), tinted.
   void Image(uint32_t texture, const QuadFrame& f, Vector2 uv0, Vector2 uv1, Rgba8 color);
+  /// Copies quads [first, first + count) of `from` (another frame's) to the end, each colour's
+  /// alpha times `alpha`, each with the picture it had there.
+  void Replay(const UiBatch& from, uint32_t first, uint32_t count, float alpha);
+  /// Copies quads [first, end) of this frame into `to` (cleared first), for a later Replay.
+  void CopyTail(uint32_t first, UiBatch& to) const;
 
   const std::vector<UiVertex>& Vertices() const { return m_vertices; }
   const std::vector<UiDraw>& Draws() const { return m_draws; }
@@ -67,6 +78,8 @@ class UiBatch {
 
  private:
   void Add(uint32_t texture);
+  void Quad(uint32_t texture, const QuadFrame& f, Vector2 uv0, Vector2 uv1, Rgba8 color);
+  uint32_t TextureOfQuad(uint32_t quad, size_t& drawHint) const;
 
   std::vector<UiVertex> m_vertices;
   std::vector<UiDraw> m_draws;

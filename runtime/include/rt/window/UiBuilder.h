@@ -3,14 +3,17 @@
 // order first, each tree depth first in child order, then the ad network's overlay. Images
 // (sprites, or rounded colour panels), camera images with their camera's picture, sliders
 // with their fill, toggles with a switch (unless they show a graphic of their own),
-// buttons darker and smaller while pressed and grey when not interactable, text labels with
-// a soft shadow under light text. Positions go from canvas units to window pixels through
-// CanvasFit. No GL here: textures are names the caller hands in.
+// buttons and toggles darker and smaller while pressed, buttons grey when not interactable,
+// text labels with a soft shadow under light text. A UiFade's subtree fades and slides in,
+// and its last picture fades out after it is hidden; a UiPulse's label pulses and pops its
+// gains. Positions go from canvas units to window pixels through CanvasFit. No GL here:
+// textures are names the caller hands in.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "rt/Handle.h"
 #include "rt/SimulatedAds.h"
 #include "rt/Math.h"
 #include "rt/Sprite.h"
@@ -22,17 +25,29 @@ namespace rt {
 class Canvas;
 class GameObject;
 class Runtime;
+class TextLabel;
+class UiFade;
+class UiPulse;
 }  // namespace rt
 
 namespace rt::gfx {
+
+/// Where a sprite's picture is: a texture (an atlas page or one of its own) and the part of
+/// it, uv0 top left and uv1 bottom right. Texture 0: it cannot be shown.
+struct UiSpritePlace {
+  uint32_t texture = 0;
+  Vector2 uv0{0, 0};
+  Vector2 uv1{1, 1};
+};
 
 /// The textures the UI shows, made by whoever owns GL (the drawer): sprites and the
 /// pictures of cameras that draw into target textures.
 class UiSpriteTextures {
  public:
   virtual ~UiSpriteTextures() = default;
-  /// The texture showing the sprite, or 0 when it cannot be shown (drawn as a plain panel).
-  virtual uint32_t TextureOf(const Sprite& sprite) = 0;
+  /// Where the sprite's picture is; texture 0 when it cannot be shown (drawn as a plain
+  /// panel).
+  virtual UiSpritePlace PlaceOf(const Sprite& sprite) = 0;
   /// The texture that will hold the picture of the cameras drawing into target texture
   /// `name` this frame, w × h pixels at least (premultiplied, rows bottom up), or 0 when
   /// none does (the camera image then draws nothing).
@@ -63,7 +78,7 @@ struct UiStyle {
 class UiBuilder {
  public:
   /// `glyphs` may be null (no text); `sprites` may be null (sprites drawn as panels).
-  UiBuilder(GlyphCache* glyphs, UiSpriteTextures* sprites, uint32_t atlasTexture);
+  UiBuilder(GlyphCache* glyphs, UiSpriteTextures* sprites);
 
   /// The frame's UI for a window of w × h pixels into `out` (cleared first). If the glyph
   /// atlas overflows, it is started over and the frame laid out again.
@@ -78,13 +93,27 @@ class UiBuilder {
   void BuildOnce(Runtime& runtime, UiBatch& out);
   void Visit(GameObject& obj, const Canvas& root, const Look& look, Runtime& runtime, UiBatch& out);
   void Text(std::string_view text, int fontSize, const Color& color, TextAlign align, const QuadFrame& box,
-            float scaleX, float scaleY, bool snap, UiBatch& out);
+            float scaleX, float scaleY, bool snap, UiBatch& out, bool alwaysHalo = false);
+  void Pops(const UiPulse& pulse, double now, const TextLabel& label, const QuadFrame& f, float kx, float ky, float up,
+            const Look& look, UiBatch& out);
+  // The last picture of a faded subtree, kept while it is shown, drawn fading after.
+  struct FadeCopy {
+    Ref<UiFade> fade;
+    Ref<GameObject> object;
+    uint32_t hidings = 0;     // of the fade when recorded
+    uint32_t generation = 0;  // of the glyph atlas when recorded
+    int width = 0, height = 0;
+    UiBatch quads;
+  };
+  FadeCopy& CopyFor(UiFade& fade);
+  bool ReplayFades(GameObject& obj, double now, UiBatch& out);
   void Panel(const QuadFrame& f, float radius, const Color& c, UiBatch& out);
   float AdProgress(Runtime& runtime, const AdOverlay& overlay);
 
   GlyphCache* m_glyphs;
   UiSpriteTextures* m_sprites;
-  uint32_t m_atlasTexture;
+  std::vector<FadeCopy> m_fades;
+  std::vector<FadeCopy*> m_fading;  // scratch: the copies that an inactive object hides
   CanvasFit m_fit;
   int m_width = 0, m_height = 0;
   TextLayout m_layout;

@@ -1,10 +1,11 @@
 #pragma once
 // Draws the canvases over the 3D view, lowest sort order first, each tree in child order
-// (a later sibling over an earlier one): images with their sprites and colours, text
-// labels through SDL2_ttf with glyphs cached in an atlas (never rendered per frame),
-// sliders with their fill, toggles with their state, buttons darker while pressed, camera
-// images with the pictures the scene drawer makes for them; then the ad network's overlay
-// when it shows something. Needs the window's context current.
+// (a later sibling over an earlier one): images with their sprites (packed into shared
+// atlas pages) and colours, text labels through SDL2_ttf with glyphs cached in an atlas
+// (never rendered per frame), sliders with their fill, toggles with their state, buttons
+// and toggles darker while pressed, camera images with the pictures the scene drawer makes
+// for them, fades and pulses; then the ad network's overlay when it shows something. Needs
+// the window's context current.
 
 #include <filesystem>
 #include <memory>
