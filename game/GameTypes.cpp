@@ -11,6 +11,7 @@
 #include "player/MyFollowCamera.h"
 #include "player/PitchDeformer.h"
 #include "player/PlayerControl.h"
+#include "player/SpeedUpView.h"
 #include "screens/GameUI.h"
 #include "screens/GoldUI.h"
 #include "screens/MainUI.h"
@@ -37,6 +38,7 @@ void RegisterGameTypes(rt::TypeRegistry& types) {
   types.Register<PitchDeformer>();
   types.Register<FootControl>();
   types.Register<FireControl>();
+  types.Register<SpeedUpView>();
   types.Register<MainUI>();
   types.Register<StartUI>();
   types.Register<GameUI>();

@@ -17,6 +17,7 @@
 #include "rt/Haptics.h"
 #include "rt/Input.h"
 #include "rt/Log.h"
+#include "rt/Particles.h"
 #include "rt/Physics.h"
 #include "rt/Template.h"
 #include "rt/Text.h"
@@ -69,6 +70,7 @@ void PlayerControl::Describe(rt::TypeBuilder<PlayerControl>& b) {
       .Field("followObj", &PlayerControl::followObj)
       .Field("speedFire", &PlayerControl::speedFire)
       .Field("speedLine", &PlayerControl::speedLine)
+      .Field("goldSparkle", &PlayerControl::goldSparkle)
       .Field("m_runSpeed", &PlayerControl::m_runSpeed)
       .Field("m_speedUp", &PlayerControl::m_speedUp)
       .Field("m_speedUpSecs", &PlayerControl::m_speedUpSecs)
@@ -420,12 +422,22 @@ void PlayerControl::PassPillar(rt::Collider& other) {
   if (n >= 0 && ActivateSibling(other, "pillars" + std::to_string(n))) Sound("pass3");
 }
 
+void PlayerControl::Sparkle() {
+  if (!goldSparkle) return;
+  if (!goldSparkle->ActiveSelf()) {
+    goldSparkle->SetActive(true);  // enabling starts its bursts
+    return;
+  }
+  for (const rt::Ref<rt::ParticleBurst>& burst : goldSparkle->GetComponentsInChildren<rt::ParticleBurst>()) burst->Restart();
+}
+
 void PlayerControl::PassGold(rt::Collider& other) {
   ++m_nEatGold;
   GameData& data = *GameData::Instance();
   data.SetGold(data.Gold() + 1);
   GoldUI::Instance()->UpdateGold();
   Sound("gold");
+  Sparkle();
   rt::Transform* piece = other.GetGameObject().GetTransform().Parent();
   if (!piece) return;
   rt::Ref<rt::GameObject> gold = rt::RefOf(piece->GetGameObject());

@@ -105,6 +105,8 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   rt::Ref<rt::GameObject> followObj;
   std::vector<rt::Ref<rt::GameObject>> speedFire;
   rt::Ref<rt::GameObject> speedLine;
+  /// Optional: a short sparkle on the character, shown afresh at each gold pickup.
+  rt::Ref<rt::GameObject> goldSparkle;
   float m_speedUp = 1;
   float m_speedUpSecs = 3;
 
@@ -125,6 +127,8 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
 
  private:
   void SpeedEffectsOff();
+  // Shows the pickup sparkle from its start, on the character wherever it is.
+  void Sparkle();
   // A stage start or revive: what the run before it still had pending is dropped.
   void EndPreviousRun();
   // What a fresh run and a revive both clear: outcome, feet, jump, speed-up, turn, mode.

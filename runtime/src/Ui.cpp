@@ -23,9 +23,9 @@ bool ParentRect(const Transform& t, Vector2& min, Vector2& size) {
   const Transform* parent = t.Parent();
   if (!parent) return false;
   const GameObject& po = parent->GetGameObject();
-  if (po.GetComponent<Canvas>()) {
+  if (Ref<Canvas> canvas = po.GetComponent<Canvas>()) {
     min = {0, 0};
-    size = {Canvas::kWidth, Canvas::kHeight};
+    size = canvas->Size();
     return true;
   }
   if (Ref<UiTransform> ui = po.GetComponent<UiTransform>()) {
@@ -121,8 +121,10 @@ void Canvas::OnDisable() {
 UiRect Canvas::Rect() const {
   const Transform& t = GetTransform();
   Vector3 s = t.LossyScale();
-  return RectFrom(XY(t.Position()), {0, 0}, Vector2(kWidth, kHeight) * XY(s));
+  return RectFrom(XY(t.Position()), {0, 0}, Size() * XY(s));
 }
+
+Vector2 Canvas::Size() const { return GetGameObject().GetScene().GetRuntime().GetUi().CanvasSize(); }
 
 // UiTransform
 
@@ -627,6 +629,20 @@ Widget* UiSystem::HandlerAt(Vector2 p) const {
       if (w && w->ActiveAndEnabled() && w->HandlesClick()) return w;
     }
   return nullptr;
+}
+
+void UiSystem::SetCanvasSize(Vector2 size) {
+  if (size == m_canvasSize) return;
+  m_canvasSize = size;
+  // Hidden subtrees are laid out when they are shown again.
+  for (Canvas* canvas : m_canvases) {
+    Transform& t = canvas->GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) {
+      GameObject& child = t.GetChild(i).GetGameObject();
+      if (!child.ActiveInHierarchy()) continue;
+      if (Ref<UiTransform> ui = child.GetComponent<UiTransform>()) ui->LayoutTree();
+    }
+  }
 }
 
 void UiSystem::UpdateLayouts() {

@@ -19,7 +19,9 @@
 #include "core/GameConfig.h"
 #include "core/GameData.h"
 #include "core/GameLogic.h"
+#include "player/MyFollowCamera.h"
 #include "player/PlayerControl.h"
+#include "player/SpeedUpView.h"
 #include "rt/Assets.h"
 #include "rt/Audio.h"
 #include "rt/Collider.h"
@@ -27,7 +29,9 @@
 #include "rt/Haptics.h"
 #include "rt/HapticsBackend.h"
 #include "rt/Log.h"
+#include "rt/Particles.h"
 #include "rt/Prefs.h"
+#include "rt/Render.h"
 #include "rt/Runtime.h"
 #include "rt/Template.h"
 #include "rt/Transform.h"
@@ -427,6 +431,68 @@ TEST_F(PlayerControlTest, GoldIsInTheStoreAtOnceAndItsPieceRisesAndGoes) {
   // Counted even though the stage is then lost.
   Player().Dead("die");
   EXPECT_EQ(GameData::Instance()->Gold(), before + 1);
+}
+
+TEST_F(PlayerControlTest, EachPickupSparklesOnTheCharacterAfresh) {
+  const std::string twoPieces = Level(R"({"type": 1, "trigger": [0, 1, 0, 0]}, {"type": 1}, {"type": 1, "trigger": [0, 1, 0, 0]},)" + Straights(3));
+  Load();
+  Start(twoPieces);
+  rt::GameObject& sparkle = *Player().goldSparkle;
+  ASSERT_FALSE(sparkle.ActiveSelf()) << "nothing shows before a pickup";
+  ASSERT_TRUE(RunUntil([&] { return Player().GetEatGold() == 1; }, 5));
+  auto burst = sparkle.GetComponent<rt::ParticleBurst>();
+  ASSERT_TRUE(sparkle.ActiveInHierarchy() && burst && burst->Playing());
+  EXPECT_LT(burst->Age(), 2 * kDt);
+  // On the character, wherever it runs: it is part of the character.
+  EXPECT_TRUE(sparkle.GetTransform().IsChildOf(Root()));
+  m_runtime.Simulate(0.3f);
+  ASSERT_TRUE(RunUntil([&] { return Player().GetEatGold() == 2; }, 5));
+  EXPECT_LT(burst->Age(), 2 * kDt) << "the second pickup starts it afresh";
+  for (const auto& b : sparkle.GetComponentsInChildren<rt::ParticleBurst>()) EXPECT_LT(b->Age(), 2 * kDt);
+  EXPECT_EQ(Sounds("gold"), 2u);
+}
+
+TEST_F(PlayerControlTest, WithoutASparkleConfiguredAPickupCountsAndRisesAsEver) {
+  Load(PlayerField("goldSparkle", nullptr));
+  Start(Level(R"({"type": 1, "trigger": [0, 1, 0, 0]},)" + Straights(3)));
+  ASSERT_FALSE(Player().goldSparkle);
+  const int before = GameData::Instance()->Gold();
+  ASSERT_TRUE(RunUntil([&] { return Player().GetEatGold() == 1; }, 5));
+  EXPECT_EQ(GameData::Instance()->Gold(), before + 1);
+  auto gold = rt::GameObject::Find("Gold");
+  ASSERT_TRUE(gold);
+  m_runtime.Simulate(0.55f);
+  EXPECT_FALSE(gold);
+}
+
+TEST_F(PlayerControlTest, ASpeedUpWidensTheViewWhileItLastsAndItNarrowsBackAfterItOrAtADeath) {
+  Load();
+  Start(Level(Straights(40)));
+  rt::Camera& camera = *game::MyFollowCamera::Instance()->GetComponent<rt::Camera>();
+  auto view = rt::GameObject::Find("Player")->GetComponent<game::SpeedUpView>();
+  ASSERT_TRUE(view);
+  const float base = camera.fieldOfView;
+  m_runtime.Simulate(0.5f);
+  EXPECT_FLOAT_EQ(camera.fieldOfView, base) << "no speed-up, no change";
+  Player().DoSpeedUp();
+  m_runtime.Step(kDt);
+  EXPECT_GT(camera.fieldOfView, base);
+  EXPECT_LT(camera.fieldOfView, base + 2) << "smoothly, not at once";
+  m_runtime.Simulate(1.0f);
+  EXPECT_NEAR(camera.fieldOfView, base + view->widen, 0.1f);
+  // The burst's own rules are untouched: 3 s, then the view comes back.
+  m_runtime.Simulate(2.1f);
+  ASSERT_FALSE(Player().IsSpeedUp());
+  m_runtime.Simulate(2.0f);
+  EXPECT_NEAR(camera.fieldOfView, base, 0.05f);
+
+  // A death during the burst brings it back too, though the burst's time runs on.
+  Player().DoSpeedUp();
+  m_runtime.Simulate(1.0f);
+  Player().Dead("die");
+  m_runtime.Simulate(1.5f);
+  EXPECT_TRUE(Player().IsSpeedUp());
+  EXPECT_NEAR(camera.fieldOfView, base, 0.1f);
 }
 
 TEST_F(PlayerControlTest, TheVictoryStopsTheRunShowsTheWinClipAtTheFrameEndAndTheScreenThreeSecondsOn) {

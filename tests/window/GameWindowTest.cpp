@@ -21,6 +21,7 @@
 #include "rt/Log.h"
 #include "rt/Runtime.h"
 #include "rt/Sprite.h"
+#include "rt/Ui.h"
 #include "rt/window/GameWindow.h"
 
 namespace {
@@ -63,11 +64,27 @@ class GameWindowTest : public ::testing::Test {
     return e;
   }
 
-  static SDL_Event Key(SDL_Keycode key) {
+  static SDL_Event Key(SDL_Keycode key, Uint32 type = SDL_KEYDOWN) {
     SDL_Event e{};
-    e.type = SDL_KEYDOWN;
+    e.type = type;
     e.key.keysym.sym = key;
     return e;
+  }
+
+  // A laid-out object on `canvas`: anchored and pivoted at `corner` (0..1), size `size`.
+  rt::GameObject& Widget(rt::GameObject& canvas, const char* name, rt::Vector2 corner, rt::Vector2 size) {
+    rt::GameObject& o = runtime.GetScene().CreateObject(name, &canvas.GetTransform());
+    auto& ui = o.AddComponent<rt::UiTransform>();
+    ui.SetAnchors(corner, corner);
+    ui.SetPivot(corner);
+    ui.SetSize(size);
+    o.AddComponent<rt::Image>();
+    return o;
+  }
+  rt::GameObject& MakeCanvas() {
+    rt::GameObject& c = runtime.GetScene().CreateObject("Canvas");
+    c.AddComponent<rt::Canvas>();
+    return c;
   }
 
   rt::Runtime runtime{rt::RuntimeOptions{SPLITSTRIDE_ASSETS, {}, 1, true}};
@@ -287,6 +304,136 @@ TEST_F(GameWindowTest, TheAdOverlayTakesThePointerAndEndsTheGamesPress) {
   EXPECT_FALSE(rt::Input::PointerUp());
   ads.WaitIdle();
   EXPECT_TRUE(ads.Overlay().ended);
+}
+
+TEST_F(GameWindowTest, TheCanvasTakesTheWindowsShapeSoCornersStayAtTheCorners) {
+  options.width = 960;
+  options.height = 540;
+  auto w = Open();
+  if (!w) return;
+  // 960 × 540: the reference's 1920 high fits, and the width grows to 3413.
+  const rt::Vector2 wide = runtime.GetUi().CanvasSize();
+  EXPECT_FLOAT_EQ(wide.y, 1920);
+  EXPECT_NEAR(wide.x, 1920 * 960 / 540.0f, 1e-2);
+  rt::GameObject& canvas = MakeCanvas();
+  rt::GameObject& corner = Widget(canvas, "TopRight", {1, 1}, {200, 100});
+  corner.AddComponent<rt::Button>();
+  int clicks = 0;
+  corner.GetComponent<rt::Button>()->AddClickListener([&] { ++clicks; });
+  ASSERT_TRUE(w->Frame());
+  rt::UiRect r = corner.GetComponent<rt::UiTransform>()->Rect();
+  EXPECT_NEAR(r.max.x, wide.x, 1e-2);
+  EXPECT_NEAR(r.max.y, wide.y, 1e-2);
+  // A click in the window's top-right corner reaches it.
+  w->HandleEvent(Button(SDL_MOUSEBUTTONDOWN, 955, 5));
+  w->HandleEvent(Button(SDL_MOUSEBUTTONUP, 955, 5));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_EQ(clicks, 1);
+
+  // Made portrait, with no event (read each frame): back to exactly the reference.
+  SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 540, 960);
+  ASSERT_TRUE(w->Frame());
+  EXPECT_EQ(w->DrawableWidth(), 540);
+  EXPECT_EQ(runtime.GetUi().CanvasSize(), rt::Vector2(1080, 1920));
+  r = corner.GetComponent<rt::UiTransform>()->Rect();
+  EXPECT_EQ(r.max, rt::Vector2(1080, 1920));
+}
+
+TEST_F(GameWindowTest, FullscreenAndBackGivesTheWindowItsSizeAgain) {
+  auto w = Open();
+  if (!w) return;
+  ASSERT_TRUE(w->Frame());
+  w->HandleEvent(Key(SDLK_F11));
+  if (!w->Fullscreen()) GTEST_SKIP() << "this video driver has no fullscreen";
+  ASSERT_TRUE(w->Frame());
+  EXPECT_EQ(runtime.GetUi().CanvasSize(), rt::Canvas::SizeFor(w->DrawableWidth(), w->DrawableHeight()));
+  w->HandleEvent(Key(SDLK_F11));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_FALSE(w->Fullscreen());
+  EXPECT_EQ(w->DrawableWidth(), 540);
+  EXPECT_EQ(w->DrawableHeight(), 960);
+  EXPECT_EQ(runtime.GetUi().CanvasSize(), rt::Vector2(1080, 1920));
+}
+
+TEST_F(GameWindowTest, EnterAndSpacePressTheShownMainButtonWhereATapWouldReachIt) {
+  auto w = Open();
+  if (!w) return;
+  rt::GameObject& canvas = MakeCanvas();
+  rt::GameObject& start = Widget(canvas, "Start", {0.5f, 0.5f}, {400, 160});
+  auto& button = start.AddComponent<rt::Button>();
+  button.SetSubmit(true);
+  int clicks = 0;
+  button.AddClickListener([&] { ++clicks; });
+  rt::GameObject& other = Widget(canvas, "Other", {0, 0}, {200, 200});
+  int otherClicks = 0;
+  other.AddComponent<rt::Button>().AddClickListener([&] { ++otherClicks; });
+  ASSERT_TRUE(w->Frame());
+
+  struct Case {
+    SDL_Keycode key;
+    const char* name;
+  };
+  for (const Case& c : {Case{SDLK_RETURN, "Enter"}, Case{SDLK_KP_ENTER, "keypad Enter"}, Case{SDLK_SPACE, "space"}}) {
+    SCOPED_TRACE(c.name);
+    clicks = 0;
+    // Held: pressed where the button is, and drawn pressed; let go: one click.
+    w->HandleEvent(Key(c.key));
+    ASSERT_TRUE(w->Frame());
+    EXPECT_TRUE(rt::Input::PointerDown());
+    EXPECT_EQ(runtime.GetUi().Pressed(), &button);
+    EXPECT_EQ(clicks, 0);
+    w->HandleEvent(Key(c.key, SDL_KEYUP));
+    ASSERT_TRUE(w->Frame());
+    EXPECT_TRUE(rt::Input::PointerUp());
+    EXPECT_EQ(clicks, 1);
+  }
+  // Down and up within one frame click as a quick tap does.
+  clicks = 0;
+  w->HandleEvent(Key(SDLK_RETURN));
+  w->HandleEvent(Key(SDLK_RETURN, SDL_KEYUP));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(otherClicks, 0);
+
+  // A veil over its centre: a tap there would reach the veil, so the keys do not press it;
+  // space holds the feet as it always did (outside the canvas), Enter does nothing.
+  rt::GameObject& veil = Widget(canvas, "Veil", {0.5f, 0.5f}, {1080, 1920});
+  ASSERT_TRUE(w->Frame());
+  clicks = 0;
+  w->HandleEvent(Key(SDLK_RETURN));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_FALSE(rt::Input::PointerHeld());
+  w->HandleEvent(Key(SDLK_RETURN, SDL_KEYUP));
+  w->HandleEvent(Key(SDLK_SPACE));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_TRUE(rt::Input::PointerHeld());
+  EXPECT_EQ(rt::Input::PointerPosition(), rt::Vector2(-1, -1));
+  w->HandleEvent(Key(SDLK_SPACE, SDL_KEYUP));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_FALSE(rt::Input::PointerHeld());
+  EXPECT_EQ(clicks, 0);
+
+  // The veil gone but the button hidden: nothing to press either.
+  veil.SetActive(false);
+  start.SetActive(false);
+  w->HandleEvent(Key(SDLK_RETURN));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_FALSE(rt::Input::PointerHeld());
+  w->HandleEvent(Key(SDLK_RETURN, SDL_KEYUP));
+  // Shown again: space and Enter held together are one press, let go with the last key.
+  start.SetActive(true);
+  ASSERT_TRUE(w->Frame());
+  w->HandleEvent(Key(SDLK_SPACE));
+  w->HandleEvent(Key(SDLK_RETURN));
+  ASSERT_TRUE(w->Frame());
+  w->HandleEvent(Key(SDLK_SPACE, SDL_KEYUP));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_TRUE(rt::Input::PointerHeld());
+  EXPECT_EQ(clicks, 0);
+  w->HandleEvent(Key(SDLK_RETURN, SDL_KEYUP));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_FALSE(rt::Input::PointerHeld());
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

@@ -43,7 +43,9 @@ constexpr Color kBlue{0, 0, 1, 1};
 class UiPicture {
  public:
   UiPicture(int w, int h, bool ads = false, rt::gfx::GlApi api = rt::gfx::GlApi::Core33)
-      : ctx(w, h, api), runtime(Options(ads)) {}
+      : ctx(w, h, api), runtime(Options(ads)) {
+    runtime.GetUi().SetCanvasSize(rt::Canvas::SizeFor(w, h));  // as the window does
+  }
 
   static rt::RuntimeOptions Options(bool ads) {
     rt::RuntimeOptions o;
@@ -135,22 +137,23 @@ TEST_P(Windows, AnImageLandsOnItsRectThroughTheCanvasFitWithRoundedCorners) {
   UiPicture p(w, h);
   WINTEST_NEED_GL(p.ctx);
   rt::GameObject& canvas = p.Canvas();
-  p.Panel(canvas, {300, 200}, {0, 0}, kRed);  // centred: 390..690 × 860..1060
+  p.Panel(canvas, {300, 200}, {0, 0}, kRed);  // centred: 390..690 × 860..1060 in 1080 × 1920
   rt::GameObject& corner = p.Box(canvas, {160, 160}, {0, 0}, {0, 0}, {0, 0});
   corner.AddComponent<rt::Image>().SetColor(kGreen);
   p.Draw();
-  EXPECT_TRUE(Is(p.At({540, 960}), kRedPx));
-  EXPECT_TRUE(Is(p.At({420, 870}), kRedPx));
-  EXPECT_TRUE(Is(p.At({370, 960}), kBlack));
-  EXPECT_TRUE(Is(p.At({540, 1080}), kBlack));
+  // The canvas takes the window's shape: what is centred moves with its middle.
+  const Vector2 mid = p.runtime.GetUi().CanvasSize() * 0.5f - Vector2(540, 960);
+  EXPECT_TRUE(Is(p.At(Vector2(540, 960) + mid), kRedPx));
+  EXPECT_TRUE(Is(p.At(Vector2(420, 870) + mid), kRedPx));
+  EXPECT_TRUE(Is(p.At(Vector2(370, 960) + mid), kBlack));
+  EXPECT_TRUE(Is(p.At(Vector2(540, 1080) + mid), kBlack));
   EXPECT_TRUE(Is(p.At({80, 80}), kGreenPx));
   EXPECT_TRUE(Is(p.At({200, 80}), kBlack));
   // The very corner is cut round.
-  EXPECT_TRUE(Is(p.At({391.5f, 861.5f}), kBlack));
-  // Outside the canvas (the bands of a window that is not 9:16) nothing is drawn.
-  if (w * 16 > h * 9) {
-    EXPECT_TRUE(Is(p.At({-40, 80}), kBlack));
-  }
+  EXPECT_TRUE(Is(p.At(Vector2(391.5f, 861.5f) + mid), kBlack));
+  // The bottom-left box sits at the window's corner whatever its shape.
+  const float scale = rt::gfx::CanvasFit::For(w, h).scale;
+  EXPECT_TRUE(Is(wintest::RgbAt(p.pixels, w, static_cast<int>(80 * scale), h - 1 - static_cast<int>(80 * scale)), kGreenPx));
   EXPECT_EQ(p.stats.drawCalls, 1);
   EXPECT_EQ(p.stats.uiQuads, 2);
   EXPECT_EQ(rt::gfx::TakeGlErrors(), "");

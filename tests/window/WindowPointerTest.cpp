@@ -63,26 +63,36 @@ TEST(WindowPointerTest, ReleaseAllLetsGoOnceAndStrayUpsAreIgnored) {
   EXPECT_EQ(Kinds(p.Take()), (std::vector<Kind>{Kind::Down, Kind::Up}));
 }
 
-TEST(CanvasFitTest, TheCanvasFitsAndCentresInAnyWindow) {
+TEST(CanvasFitTest, TheCanvasTakesTheWindowsShapeAndCoversIt) {
+  // The reference scaled to fit, and the rest of the long side added to the canvas.
   struct Case {
     int w, h;
-    float scale, offsetX, offsetY;
+    float scale, canvasW, canvasH;
   };
-  for (const Case& c : {Case{540, 960, 0.5f, 0, 0}, Case{1080, 1920, 1, 0, 0}, Case{1000, 960, 0.5f, 230, 0},
-                        Case{540, 1200, 0.5f, 0, 120}}) {
+  for (const Case& c : {Case{540, 960, 0.5f, 1080, 1920}, Case{1080, 1920, 1, 1080, 1920},
+                        Case{960, 540, 0.28125f, 1920 * 960 / 540.0f, 1920}, Case{1000, 1000, 0.5208333f, 1920, 1920},
+                        Case{540, 1200, 0.5f, 1080, 2400}, Case{1280, 800, 800 / 1920.0f, 3072, 1920}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     rt::gfx::CanvasFit f = rt::gfx::CanvasFit::For(c.w, c.h);
     EXPECT_FLOAT_EQ(f.scale, c.scale);
-    EXPECT_FLOAT_EQ(f.offsetX, c.offsetX);
-    EXPECT_FLOAT_EQ(f.offsetY, c.offsetY);
-    // The window's top-left pixel row is the canvas's top; a round trip lands where it began.
-    rt::Vector2 top = f.ToCanvas(c.offsetX, c.offsetY, c.h);
-    EXPECT_NEAR(top.y, 1920, 1e-3);
+    EXPECT_NEAR(f.canvas.x, c.canvasW, 1e-2);
+    EXPECT_NEAR(f.canvas.y, c.canvasH, 1e-2);
+    EXPECT_EQ(f.canvas, rt::Canvas::SizeFor(c.w, c.h));
+    EXPECT_NEAR(f.offsetX, 0, 1e-3);
+    EXPECT_NEAR(f.offsetY, 0, 1e-3);
+    // The window's corners are the canvas's; a point's round trip lands where it began.
+    rt::Vector2 topRight = f.ToCanvas(static_cast<float>(c.w), 0, c.h);
+    EXPECT_NEAR(topRight.x, c.canvasW, 1e-2);
+    EXPECT_NEAR(topRight.y, c.canvasH, 1e-2);
+    rt::Vector2 bottomLeft = f.ToCanvas(0, static_cast<float>(c.h), c.h);
+    EXPECT_NEAR(bottomLeft.x, 0, 1e-3);
+    EXPECT_NEAR(bottomLeft.y, 0, 1e-3);
     rt::Vector2 mid = f.ToCanvas(c.w / 2.0f, c.h / 2.0f, c.h);
-    EXPECT_NEAR(mid.x, 540, 1e-3);
-    EXPECT_NEAR(mid.y, 960, 1e-3);
-    rt::Vector2 px = f.ToPixels({540, 960});
+    EXPECT_NEAR(mid.x, c.canvasW / 2, 1e-2);
+    EXPECT_NEAR(mid.y, c.canvasH / 2, 1e-2);
+    rt::Vector2 px = f.ToPixels(mid);
     EXPECT_NEAR(px.x, c.w / 2.0f, 1e-3);
+    EXPECT_NEAR(px.y, c.h / 2.0f, 1e-3);
   }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The canvas and its widgets; clicks and value changes at the widget step.
 //
-// A UI tree hangs under an object carrying a Canvas: screen space, 1080 × 1920 reference
-// units, origin bottom left, y up. UI objects use their ordinary Transform, so world
+// A UI tree hangs under an object carrying a Canvas: screen space in canvas units, origin
+// bottom left, y up; 1080 × 1920 in a portrait window, more on the long side in other shapes. UI objects use their ordinary Transform, so world
 // positions are in canvas units. A UiTransform lays its object out in the parent's rect;
 // widgets are components on the objects. Details in docs/ui.md.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -42,14 +43,24 @@ struct UiRect {
   bool Contains(Vector2 p) const { return HasArea() && p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
 };
 
-/// The root of a UI tree: a screen-space canvas of the reference size.
+/// The root of a UI tree: a screen-space canvas as large as the window's shape makes it.
 class Canvas : public Component {
   RT_COMPONENT(Canvas)
 
  public:
-  /// Reference resolution in canvas units (portrait); the window scales it to fit.
-  static constexpr float kWidth = 1080;
-  static constexpr float kHeight = 1920;
+  /// The portrait reference in canvas units: a 9:16 window's canvas, and the headless one.
+  static constexpr float kReferenceWidth = 1080;
+  static constexpr float kReferenceHeight = 1920;
+  /// The canvas for a drawable of w × h pixels: the reference scaled uniformly to fit, and
+  /// what the window has beyond it on the long side added to the canvas, so that widgets
+  /// anchored to an edge sit at the window's edge.
+  static Vector2 SizeFor(int widthPx, int heightPx) {
+    const float w = static_cast<float>(widthPx > 1 ? widthPx : 1);
+    const float h = static_cast<float>(heightPx > 1 ? heightPx : 1);
+    // The fitting side is exactly the reference, whatever the rounding.
+    if (w * kReferenceHeight <= h * kReferenceWidth) return {kReferenceWidth, h * kReferenceWidth / w};
+    return {w * kReferenceHeight / h, kReferenceHeight};
+  }
 
   /// Configured fields: "sortOrder".
   static void Describe(TypeBuilder<Canvas>& b);
@@ -63,6 +74,8 @@ class Canvas : public Component {
   void SetSortOrder(int order) { m_sortOrder = order; }
   /// The whole canvas, from its object's world position, in canvas units.
   UiRect Rect() const;
+  /// Its size now: its runtime's UiSystem::CanvasSize.
+  Vector2 Size() const;
 
  private:
   int m_sortOrder = 0;
@@ -110,6 +123,7 @@ class UiTransform : public Component {
 
  private:
   friend class GridLayout;
+  friend class UiSystem;
   void LayoutTree();
   void TellParentGrid();
 
@@ -564,6 +578,13 @@ class UiSystem : public FrameSystem {
   /// The topmost widget that takes the pointer at p (canvas units), or nullptr. Uses the
   /// layout as it is: ClickAt and the widget step bring pending grids up to date first.
   Widget* Raycast(Vector2 p) const;
+  /// The size of every canvas, in canvas units: the reference (1080 × 1920) unless the
+  /// window set the one its shape gives (Canvas::SizeFor).
+  Vector2 CanvasSize() const { return m_canvasSize; }
+  /// Sets it and lays out the shown widgets of every canvas again (their anchors refer to
+  /// it); nothing when it is the same.
+  void SetCanvasSize(Vector2 size);
+
   /// Presses and releases at p now, as a Down and an Up would; true when a widget's click ran.
   bool ClickAt(Vector2 p);
   /// Clicks at the centre of the object's widget now (what lies on top there takes it);
@@ -605,6 +626,7 @@ class UiSystem : public FrameSystem {
   Runtime& m_runtime;
   std::vector<Widget*> m_widgets;
   std::vector<Canvas*> m_canvases;
+  Vector2 m_canvasSize{Canvas::kReferenceWidth, Canvas::kReferenceHeight};
   Ref<Widget> m_pressed;  // what the last Down will click on release; none after a shield
   bool m_pressing = false;
   std::vector<GridLayout*> m_pendingGrids;

@@ -13,10 +13,12 @@
 #include "rt/Log.h"
 #include "rt/Runtime.h"
 #include "rt/Text.h"
+#include "rt/Ui.h"
 #include "rt/window/AdOverlayLayout.h"
 #include "rt/window/CanvasFit.h"
 #include "rt/window/SceneDrawer.h"
 #include "rt/window/UiDrawer.h"
+#include "WindowManager.h"
 
 namespace rt::gfx {
 
@@ -45,6 +47,31 @@ std::filesystem::path ShotFile(const std::filesystem::path& dir) {
   std::error_code ec;
   for (int n = 2; std::filesystem::exists(file, ec); ++n) file = dir / (std::string(buf) + "-" + std::to_string(n) + ".png");
   return file;
+}
+
+// The keys that work the pointer, one bit each in the window's held set.
+constexpr unsigned kSpace = 1;
+constexpr unsigned kEnter = 2;
+constexpr unsigned kKeypadEnter = 4;
+
+unsigned KeyBit(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_SPACE: return kSpace;
+    case SDLK_RETURN: return kEnter;
+    case SDLK_KP_ENTER: return kKeypadEnter;
+    default: return 0;
+  }
+}
+
+// What a tap on `hit` clicks: the nearest widget from it upwards that answers clicks, as
+// the UI system itself decides.
+const Widget* ClickTarget(const Widget& hit) {
+  for (const Transform* t = &hit.GetTransform(); t; t = t->Parent())
+    for (const auto& c : t->GetGameObject().Components()) {
+      auto* w = dynamic_cast<const Widget*>(c.get());
+      if (w && w->ActiveAndEnabled() && w->HandlesClick()) return w;
+    }
+  return nullptr;
 }
 
 }  // namespace
@@ -202,7 +229,6 @@ bool GameWindow::Create(std::string& why) {
   else apis = {GlApi::Core33, GlApi::Es30};
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (m_options.hidden) flags |= SDL_WINDOW_HIDDEN;
-  if (m_options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::string tried;
   for (GlApi api : apis) {
     bool es = api == GlApi::Es30;
@@ -235,7 +261,10 @@ bool GameWindow::Create(std::string& why) {
   SDL_DisplayMode mode{};
   if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(m_impl->window), &mode) == 0 && mode.refresh_rate > 0)
     m_impl->refreshRate = mode.refresh_rate;
+  // Through the same steps as F11, so that it also works without a window manager.
+  if (m_options.fullscreen) SetFullscreen(true);
   SDL_GL_GetDrawableSize(m_impl->window, &m_drawableW, &m_drawableH);
+  m_runtime.GetUi().SetCanvasSize(Canvas::SizeFor(m_drawableW, m_drawableH));
 
   try {
     m_impl->scene = std::make_unique<SceneDrawer>(m_runtime);
@@ -292,7 +321,10 @@ void GameWindow::Pause(bool paused) {
   if (paused == m_paused || m_options.fixedStep) return;
   m_paused = paused;
   // A press held while the focus went away would never see its release.
-  if (paused) m_pointer.ReleaseAll();
+  if (paused) {
+    m_pointer.ReleaseAll();
+    m_keysHeld = 0;
+  }
   Log::Write(paused ? "window: paused" : "window: resumed");
   if (m_onPause) m_onPause(paused);
   if (!paused) {
@@ -301,9 +333,96 @@ void GameWindow::Pause(bool paused) {
   }
 }
 
-void GameWindow::ToggleFullscreen() {
-  bool full = (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(m_impl->window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+bool GameWindow::Fullscreen() const {
+  return m_coverFullscreen || (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void GameWindow::SetFullscreen(bool on) {
+  if (on == Fullscreen()) return;
+  SDL_Window* window = m_impl->window;
+  if (on) {
+    SDL_GetWindowSize(window, &m_windowedW, &m_windowedH);
+    SDL_GetWindowPosition(window, &m_windowedX, &m_windowedY);
+  }
+  if (on && NoWindowManager(window)) {
+    // Nobody would act on the request: the window covers the display by itself.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) != 0) {
+      Log::Error(std::string("window: cannot go fullscreen: ") + SDL_GetError());
+      return;
+    }
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    m_coverFullscreen = true;
+  } else if (!on && m_coverFullscreen) {
+    m_coverFullscreen = false;
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowSize(window, m_windowedW, m_windowedH);
+    SDL_SetWindowPosition(window, m_windowedX, m_windowedY);
+  } else {
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      Log::Error(std::string("window: cannot change fullscreen: ") + SDL_GetError());
+      return;
+    }
+    // The size it had before, also where the window manager would not give it back.
+    if (!on && m_windowedW > 0 && m_windowedH > 0) SDL_SetWindowSize(window, m_windowedW, m_windowedH);
+  }
+  ReadDrawableSize();
+  Log::Write(std::string("window: ") + (on ? "fullscreen, " : "windowed, ") + std::to_string(m_drawableW) + "x" +
+             std::to_string(m_drawableH));
+}
+
+// Read on every size event and once a frame: some changes (fullscreen without a window
+// manager) come with no event, or with one that names the size asked for, not the one got.
+void GameWindow::ReadDrawableSize() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(m_impl->window, &w, &h);
+  if (w <= 0 || h <= 0 || (w == m_drawableW && h == m_drawableH)) return;  // minimised, or the same
+  m_drawableW = w;
+  m_drawableH = h;
+  m_runtime.GetUi().SetCanvasSize(Canvas::SizeFor(w, h));
+}
+
+// The main button shown on screen, where a tap would reach it: its centre, unless a veil,
+// a panel or the ad network's overlay lies over it there.
+std::optional<Vector2> GameWindow::SubmitPoint() {
+  SimulatedAds* ads = SimulatedAds::Current();
+  if (ads != nullptr && ads->Overlay().kind != AdOverlay::Kind::None) return std::nullopt;
+  UiSystem& ui = m_runtime.GetUi();
+  ui.UpdateLayouts();
+  for (Widget* w : ui.Widgets()) {
+    auto* button = dynamic_cast<Button*>(w);
+    UiRect rect;
+    if (button == nullptr || !button->Submit() || !button->PointerRect(rect) || !rect.HasArea()) continue;
+    const Widget* hit = ui.Raycast(rect.Center());
+    if (hit != nullptr && ClickTarget(*hit) == button) return rect.Center();
+  }
+  return std::nullopt;
+}
+
+// Space, Enter and keypad Enter press the shown main button as a tap at its centre would
+// (pressed while held, clicked on release); with none shown, space holds the pointer
+// outside the canvas (the feet) and Enter does nothing.
+void GameWindow::KeyDown(int key) {
+  using Source = WindowPointer::Source;
+  const unsigned bit = KeyBit(key);
+  if (bit == 0 || (m_keysHeld & bit) != 0) return;
+  if (m_keysHeld != 0) {  // another key holds it already
+    m_keysHeld |= bit;
+    return;
+  }
+  if (std::optional<Vector2> at = SubmitPoint()) m_pointer.Down(Source::Key, *at);
+  else if (bit == kSpace) m_pointer.Down(Source::Key, {-1, -1});
+  else return;
+  m_keysHeld |= bit;
+}
+
+void GameWindow::KeyUp(int key) {
+  const unsigned bit = KeyBit(key);
+  if (bit == 0 || (m_keysHeld & bit) == 0) return;
+  m_keysHeld &= ~bit;
+  if (m_keysHeld == 0) m_pointer.Up(WindowPointer::Source::Key, {-1, -1});
 }
 
 void GameWindow::HandleEvent(const SDL_Event& e) {
@@ -335,7 +454,8 @@ void GameWindow::HandleEvent(const SDL_Event& e) {
           m_closing = true;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          SDL_GL_GetDrawableSize(m_impl->window, &m_drawableW, &m_drawableH);
+        case SDL_WINDOWEVENT_RESIZED:
+          ReadDrawableSize();
           break;
         default:
           break;
@@ -343,12 +463,12 @@ void GameWindow::HandleEvent(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       if (e.key.repeat != 0) break;
-      if (e.key.keysym.sym == SDLK_SPACE) m_pointer.Down(Source::Key, {-1, -1});
-      else if (e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+      if (e.key.keysym.sym == SDLK_F11) SetFullscreen(!Fullscreen());
       else if (e.key.keysym.sym == SDLK_F12) m_shotWanted = true;
+      else KeyDown(e.key.keysym.sym);
       break;
     case SDL_KEYUP:
-      if (e.key.keysym.sym == SDLK_SPACE) m_pointer.Up(Source::Key, {-1, -1});
+      KeyUp(e.key.keysym.sym);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -395,9 +515,10 @@ void GameWindow::QueuePointer() {
     for (const PointerEvent& e : events) m_runtime.GetInput().Queue(e);
     return;
   }
-  auto control = [](Vector2 p) {
-    if (AdOverlayLayout::Skip().Contains(p)) return 1;
-    if (AdOverlayLayout::Close().Contains(p)) return 2;
+  const Vector2 canvas = m_runtime.GetUi().CanvasSize();
+  auto control = [&](Vector2 p) {
+    if (AdOverlayLayout::Skip(canvas).Contains(p)) return 1;
+    if (AdOverlayLayout::Close(canvas).Contains(p)) return 2;
     return 0;
   };
   for (const PointerEvent& e : events) {
@@ -432,6 +553,7 @@ bool GameWindow::Frame() {
   while (m_paused && !m_closing && SDL_WaitEventTimeout(&e, 250) != 0) HandleEvent(e);
   if (m_closing) return false;
   if (m_paused) return true;
+  ReadDrawableSize();
 
   using Clock = Impl::Clock;
   Clock::time_point now = Clock::now();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -133,6 +134,36 @@ std::string TakeGlErrors() {
   return out;
 }
 
+namespace {
+
+// The smaller levels of an RGBA picture, each from the one above by averaging 2 × 2 texels,
+// made here rather than by glGenerateMipmap: the software renderer compiles a blit program
+// for that on the first picture, about 100 ms before the first frame.
+void UploadSmallerLevels(const std::vector<uint8_t>& base, int w, int h) {
+  std::vector<uint8_t> above = base, level;
+  for (int n = 1; w > 1 || h > 1; ++n) {
+    const int lw = std::max(w / 2, 1), lh = std::max(h / 2, 1);
+    level.assign(static_cast<size_t>(lw) * lh * 4, 0);
+    for (int y = 0; y < lh; ++y) {
+      const size_t r0 = static_cast<size_t>(std::min(2 * y, h - 1)) * w, r1 = static_cast<size_t>(std::min(2 * y + 1, h - 1)) * w;
+      for (int x = 0; x < lw; ++x) {
+        const size_t c0 = static_cast<size_t>(std::min(2 * x, w - 1)), c1 = static_cast<size_t>(std::min(2 * x + 1, w - 1));
+        for (size_t k = 0; k < 4; ++k) {
+          const unsigned sum = above[(r0 + c0) * 4 + k] + above[(r0 + c1) * 4 + k] + above[(r1 + c0) * 4 + k] +
+                               above[(r1 + c1) * 4 + k];
+          level[(static_cast<size_t>(y) * lw + x) * 4 + k] = static_cast<uint8_t>((sum + 2) / 4);
+        }
+      }
+    }
+    glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    above.swap(level);
+    w = lw;
+    h = lh;
+  }
+}
+
+}  // namespace
+
 Texture TextureFromImage(const void* bytes, size_t size, const TextureFormat& format, std::string& why) {
   SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes, static_cast<int>(size)), 1);
   if (loaded == nullptr) {
@@ -174,8 +205,8 @@ Texture TextureFromImage(const void* bytes, size_t size, const TextureFormat& fo
   glBindTexture(GL_TEXTURE_2D, t.Get());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  UploadSmallerLevels(px, w, h);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, format.wrap);

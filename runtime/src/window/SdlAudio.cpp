@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "rt/Log.h"
 
@@ -33,6 +35,30 @@ bool OpenMixer(std::string& why) {
   return false;
 }
 
+// True on a Linux machine where no sound can be reached at all: no sound card, no sound
+// server and no ALSA configuration that could lead to one. Probing there finds nothing and
+// costs up to a tenth of a second before the first frame (undoing the failed ALSA start
+// waits for its device watcher), so the silent driver is taken at once. A driver named in
+// SDL_AUDIODRIVER is always tried.
+bool NoSoundReachable() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  if (SDL_GetHint(SDL_HINT_AUDIODRIVER) != nullptr) return false;
+  for (const char* server : {"PULSE_SERVER", "PIPEWIRE_REMOTE", "JACK_DEFAULT_SERVER", "AUDIODEV"})
+    if (std::getenv(server) != nullptr) return false;
+  std::error_code ec;
+  auto there = [&](const std::filesystem::path& p) { return std::filesystem::exists(p, ec); };
+  if (there("/dev/snd") || there("/dev/dsp") || there("/etc/asound.conf")) return false;
+  if (const char* home = std::getenv("HOME"); home != nullptr && there(std::filesystem::path(home) / ".asoundrc"))
+    return false;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"))
+    for (const char* socket : {"pulse/native", "pipewire-0"})
+      if (there(std::filesystem::path(run) / socket)) return false;
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::Open() {
@@ -41,12 +67,15 @@ std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::Open() {
     return nullptr;
   }
   std::string why;
-  bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (!ok) {
+  bool ok = false;
+  if (NoSoundReachable()) {
+    why = "no sound card and no sound server";
+  } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();
   } else if (!OpenMixer(why)) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    ok = false;
+  } else {
+    ok = true;
   }
   bool silent = false;
   if (!ok) {

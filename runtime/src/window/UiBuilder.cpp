@@ -24,8 +24,8 @@ float Luminance(const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f
 
 // A panel that covers the whole canvas is a veil: square corners, so that it meets the
 // window's edges.
-bool CoversCanvas(const UiRect& r) {
-  return r.min.x <= 1 && r.min.y <= 1 && r.max.x >= Canvas::kWidth - 1 && r.max.y >= Canvas::kHeight - 1;
+bool CoversCanvas(const UiRect& r, Vector2 canvas) {
+  return r.min.x <= 1 && r.min.y <= 1 && r.max.x >= canvas.x - 1 && r.max.y >= canvas.y - 1;
 }
 
 }  // namespace
@@ -219,7 +219,7 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
 
     // A veil over the whole canvas reaches the window's edges too, beyond the canvas, and
     // has square corners.
-    const bool veil = CoversCanvas(rect);
+    const bool veil = CoversCanvas(rect, m_fit.canvas);
     QuadFrame imageFrame = f;
     if (veil && f.ux == Vector2(1, 0) && f.uy == Vector2(0, 1) && mine.scale == 1) {
       const Vector2 lo = glm::min(f.centre - Vector2(f.hw, f.hh), Vector2(0, 0));
@@ -396,9 +396,11 @@ float UiBuilder::AdProgress(Runtime& runtime, const AdOverlay& overlay) {
 
 void UiBuilder::BuildAdOverlay(const AdOverlay& overlay, float progress, UiBatch& out) {
   if (overlay.kind == AdOverlay::Kind::None) return;
+  // Laid out on the portrait reference, in the middle of the canvas.
+  const Vector2 middle = AdOverlayLayout::Offset(m_fit.canvas);
   auto frameOf = [&](const UiRect& r) {
     QuadFrame f;
-    f.centre = m_fit.ToPixels(r.Center());
+    f.centre = m_fit.ToPixels(r.Center() + middle);
     f.hw = r.Size().x * 0.5f * m_fit.scale;
     f.hh = r.Size().y * 0.5f * m_fit.scale;
     return f;
@@ -443,7 +445,7 @@ void UiBuilder::BuildAdOverlay(const AdOverlay& overlay, float progress, UiBatch
   if (overlay.ended) text("Ended", 48, dim, {{90, 590}, {990, 670}});
 
   if (!overlay.ended) {
-    const UiRect skip = AdOverlayLayout::Skip();
+    const UiRect skip = AdOverlayLayout::Skip();  // frameOf centres it
     QuadFrame f = frameOf(skip);
     Panel(f, f.hh, {1, 1, 1, 0.2f}, out);
     text("Skip", 64, white, skip);

@@ -1,16 +1,28 @@
 #pragma once
 // Where the ad network's overlay puts its controls, in canvas units: drawn by the UI
-// drawer, hit by the window's pointer, so both agree.
+// drawer, hit by the window's pointer, so both agree. The overlay is laid out on the
+// portrait reference and centred in a canvas of any other shape.
 
 #include "rt/Ui.h"
 
 namespace rt::gfx {
 
 struct AdOverlayLayout {
+  /// How far the reference layout moves to sit in the middle of a canvas of this size.
+  static Vector2 Offset(Vector2 canvas) {
+    return (canvas - Vector2(Canvas::kReferenceWidth, Canvas::kReferenceHeight)) * 0.5f;
+  }
   /// "Skip" while a video plays (or a splash shows): lower middle.
-  static UiRect Skip() { return {{340, 260}, {740, 400}}; }
+  static UiRect Skip(Vector2 canvas = {Canvas::kReferenceWidth, Canvas::kReferenceHeight}) {
+    return Moved({{340, 260}, {740, 400}}, Offset(canvas));
+  }
   /// "×" close: top right corner.
-  static UiRect Close() { return {{900, 1740}, {1040, 1880}}; }
+  static UiRect Close(Vector2 canvas = {Canvas::kReferenceWidth, Canvas::kReferenceHeight}) {
+    return Moved({{900, 1740}, {1040, 1880}}, Offset(canvas));
+  }
+
+ private:
+  static UiRect Moved(UiRect r, Vector2 by) { return {r.min + by, r.max + by}; }
 };
 
 }  // namespace rt::gfx

@@ -1,7 +1,9 @@
 #pragma once
-// Where the 1080 × 1920 canvas sits in a window of any size: scaled uniformly to fit and
-// centred, so a window wider or taller than 9:16 shows the 3D view beyond the UI's edges.
-// The drawer and the pointer both go through this, so a press lands where a button is drawn.
+// Where the canvas sits in a window of any size. The canvas takes the window's shape
+// (Canvas::SizeFor): the 1080 × 1920 reference scaled uniformly to fit, with the rest of the
+// long side added to the canvas, so it covers the window and edge-anchored widgets sit at its
+// edges. The drawer and the pointer both go through this, so a press lands where a button
+// is drawn.
 
 #include <algorithm>
 
@@ -13,18 +15,22 @@ namespace rt::gfx {
 struct CanvasFit {
   /// Window pixels per canvas unit.
   float scale = 1;
-  /// Window pixels from the window's left and bottom edges to the canvas's corner.
+  /// Window pixels from the window's left and bottom edges to the canvas's corner (0 but
+  /// for rounding: the canvas covers the window).
   float offsetX = 0;
   float offsetY = 0;
+  /// The canvas's size in canvas units.
+  Vector2 canvas{Canvas::kReferenceWidth, Canvas::kReferenceHeight};
 
   /// The fit for a drawable of w × h pixels.
   static CanvasFit For(int widthPx, int heightPx) {
     CanvasFit f;
     float w = static_cast<float>(std::max(widthPx, 1));
     float h = static_cast<float>(std::max(heightPx, 1));
-    f.scale = std::min(w / Canvas::kWidth, h / Canvas::kHeight);
-    f.offsetX = (w - Canvas::kWidth * f.scale) * 0.5f;
-    f.offsetY = (h - Canvas::kHeight * f.scale) * 0.5f;
+    f.canvas = Canvas::SizeFor(widthPx, heightPx);
+    f.scale = std::min(w / Canvas::kReferenceWidth, h / Canvas::kReferenceHeight);
+    f.offsetX = (w - f.canvas.x * f.scale) * 0.5f;
+    f.offsetY = (h - f.canvas.y * f.scale) * 0.5f;
     return f;
   }
   /// A window point (pixels from the top left, as SDL reports them) in canvas units

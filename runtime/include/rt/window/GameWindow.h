@@ -1,7 +1,7 @@
 #pragma once
 // The game's window: an SDL window with a GL context, the pointer from the mouse, touches
-// and the space bar, pausing when the app loses focus, frame pacing, fullscreen and
-// screenshots. Each Frame() steps the runtime once and shows what its drawing step drew.
+// and the keys, pausing when the app loses focus, frame pacing, fullscreen and the canvas
+// that follows the window's shape, and screenshots. Each Frame() steps the runtime once and shows what its drawing step drew.
 // Details in docs/window.md.
 
 #include <chrono>
@@ -58,9 +58,9 @@ struct WindowOptions {
   std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 };
 
-/// Turns the window's mouse button 0, first touch and space bar into the one pointer: it is
-/// held while any of them is, goes down when the first one does and up when the last one
-/// lets go. Positions are canvas units.
+/// Turns the window's mouse button 0, first touch and keys (space, Enter) into the one
+/// pointer: it is held while any of them is, goes down when the first one does and up when
+/// the last one lets go. Positions are canvas units.
 class WindowPointer {
  public:
   enum class Source { Mouse, Touch, Key };
@@ -134,6 +134,10 @@ class GameWindow {
   /// Drawable size in pixels.
   int DrawableWidth() const { return m_drawableW; }
   int DrawableHeight() const { return m_drawableH; }
+  /// Fullscreen now (F11, --fullscreen).
+  bool Fullscreen() const;
+  /// Into or out of fullscreen; out of it the window gets back the size it had before.
+  void SetFullscreen(bool on);
 
   /// Handles one SDL event as the loop does (tests feed events here).
   void HandleEvent(const SDL_Event& event);
@@ -146,7 +150,10 @@ class GameWindow {
   void Pause(bool paused);
   void Draw();
   void Pace();
-  void ToggleFullscreen();
+  void ReadDrawableSize();
+  void KeyDown(int key);
+  void KeyUp(int key);
+  std::optional<Vector2> SubmitPoint();
   void QueuePointer();
   std::optional<Vector2> CanvasPoint(float x, float y, bool normalised) const;
 
@@ -166,6 +173,15 @@ class GameWindow {
   std::vector<ScheduledShot> m_failedShots;
   // F12 was pressed: the next drawn frame is saved before it is shown.
   bool m_shotWanted = false;
+  // The keys that hold the pointer now (space, Enter, keypad Enter), one bit each.
+  unsigned m_keysHeld = 0;
+  // The window's size and place before fullscreen, given back when leaving it.
+  int m_windowedW = 0;
+  int m_windowedH = 0;
+  int m_windowedX = 0;
+  int m_windowedY = 0;
+  // Fullscreen done by covering the display (no window manager to ask).
+  bool m_coverFullscreen = false;
 };
 
 }  // namespace rt::gfx
