@@ -21,8 +21,10 @@ class UiSpriteAtlas {
  public:
   /// A page's side in texels.
   static constexpr int kPageSide = 2048;
-  /// Sprites larger than this on a side keep a texture of their own.
-  static constexpr int kMaxSide = 512;
+  /// Sprites longer than this on a side, or larger than kMaxArea, keep a texture of their
+  /// own: the screens' banners and bars are long and thin, and go in.
+  static constexpr int kMaxSide = 1536;
+  static constexpr int kMaxArea = 1024 * 1024;
   /// Texels of repeated edge around each sprite; blocks are aligned to it.
   static constexpr int kEdge = 4;
   /// Mip levels (0 included) that stay clean inside each block: kEdge texels halve to one.
@@ -35,7 +37,9 @@ class UiSpriteAtlas {
   int PageSide() const { return m_side; }
   int Pages() const { return static_cast<int>(m_pages.size()); }
   /// A w × h sprite goes into a page (not too large, at least a texel).
-  static bool Suits(int w, int h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
+  static bool Suits(int w, int h) {
+    return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && static_cast<long>(w) * h <= kMaxArea;
+  }
   /// A place for a w × h sprite, opening a page when none has room; false when it does not
   /// suit or kMaxPages are full (nothing changes then).
   bool Allocate(int w, int h, SpritePlace& out);
