@@ -361,7 +361,7 @@ void SolidPng(const std::string& path, int w, int h, uint32_t abgr) {
 TEST(UiDrawer, SpritesShareAtlasPagesWithTextAndNeverShowTheirNeighbours) {
   SolidPng("UI/red", 6, 6, 0xFF0000FFu);
   SolidPng("UI/blue", 6, 6, 0xFFFF0000u);
-  SolidPng("UI/wide", 700, 8, 0xFF00FF00u);  // too large for a page: a texture of its own
+  SolidPng("UI/wide", 1600, 8, 0xFF00FF00u);  // too long for a page: a texture of its own
   UiPicture p(540, 960);
   WINTEST_NEED_GL(p.ctx);
   rt::GameObject& canvas = p.Canvas();
@@ -380,7 +380,7 @@ TEST(UiDrawer, SpritesShareAtlasPagesWithTextAndNeverShowTheirNeighbours) {
   EXPECT_EQ(p.Count({{242, 262}, {838, 858}}, notBlue), 0);
   EXPECT_TRUE(Is(p.At({200, 1360}), kBlack));
 
-  rt::GameObject& wide = p.Box(canvas, {700, 40}, {0, -800});
+  rt::GameObject& wide = p.Box(canvas, {1000, 40}, {0, -800});
   wide.AddComponent<rt::Image>().SetSprite(p.runtime.GetUi().LoadSprite("UI/wide"));
   p.Draw();
   EXPECT_TRUE(Is(p.At({540, 160}), kGreenPx));
