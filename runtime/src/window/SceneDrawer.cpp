@@ -1,6 +1,7 @@
 #include "rt/window/SceneDrawer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -32,11 +33,13 @@ layout(location = 3) in vec4 iRow0;
 layout(location = 4) in vec4 iRow1;
 layout(location = 5) in vec4 iRow2;
 layout(location = 6) in vec4 iColor;
+layout(location = 7) in float iShine;
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+out float vShine;
 void main() {
   vec4 p = vec4(aPos, 1.0);
   vec3 world = vec3(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p));
@@ -49,18 +52,22 @@ void main() {
   vWorld = world;
   vUv = aUv;
   vColor = iColor;
+  vShine = iShine;
   gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
 
 // One sun with a sky/ground ambient, a faint rim so that shapes stand off a background of
-// their own colour, and distance fog into the camera's clear colour.
+// their own colour, a highlight on shiny pieces, the sun's shadow map, and distance fog
+// into the world's haze (or the camera's clear colour).
 constexpr const char* kMeshFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
+in float vShine;
 uniform sampler2D uTexture;
+uniform highp sampler2DShadow uShadowMap;
 uniform vec3 uCameraPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -69,7 +76,23 @@ uniform vec3 uGroundAmbient;
 uniform vec4 uFogColor;
 uniform vec2 uFog;
 uniform float uOpaque;
+uniform float uShadowStrength;
+uniform mat4 uShadowMatrix;
+uniform vec2 uShadowTexel;
+uniform vec4 uUnderGround;
 layout(location = 0) out vec4 fragColor;
+float Shadow(vec3 n, float ndl) {
+  // Moved off the face along its normal by a texel or so: no acne, and too little to
+  // lift a shadow off the feet that throw it.
+  vec4 sc = uShadowMatrix * vec4(vWorld + n * (uShadowTexel.x * 1.5), 1.0);
+  vec2 edge = min(sc.xy, 1.0 - sc.xy);
+  float fade = smoothstep(0.0, 0.12, min(edge.x, edge.y)) * smoothstep(0.0, 0.2, ndl);
+  if (fade <= 0.0 || sc.z >= 1.0) return 0.0;
+  float o = uShadowTexel.y * 0.75;
+  float lit = texture(uShadowMap, vec3(sc.xy + vec2(-o, -o), sc.z)) + texture(uShadowMap, vec3(sc.xy + vec2(o, -o), sc.z)) +
+              texture(uShadowMap, vec3(sc.xy + vec2(-o, o), sc.z)) + texture(uShadowMap, vec3(sc.xy + vec2(o, o), sc.z));
+  return (1.0 - lit * 0.25) * fade;
+}
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
@@ -77,10 +100,21 @@ void main() {
   vec3 toCamera = uCameraPos - vWorld;
   float dist = length(toCamera);
   vec3 v = toCamera / max(dist, 1e-4);
+  float ndl = dot(n, uSunDir);
+  float shadow = uShadowStrength > 0.0 ? Shadow(n, ndl) : 0.0;
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  vec3 lit = base.rgb * (ambient + uSunColor * max(dot(n, uSunDir), 0.0));
+  vec3 lit = base.rgb * (ambient + uSunColor * max(ndl, 0.0)) * (1.0 + 0.3 * vShine);
+  // Shine: a Blinn-Phong highlight of the sun, tighter and stronger towards 1.
+  if (vShine > 0.0) {
+    float nh = max(dot(n, normalize(uSunDir + v)), 0.0);
+    float spec = pow(nh, mix(6.0, 80.0, vShine)) * vShine * 1.6 * step(0.0, ndl);
+    lit += uSunColor * 2.0 * spec * (1.0 - shadow);
+  }
+  lit *= 1.0 - uShadowStrength * shadow;
   float rim = 1.0 - max(dot(n, v), 0.0);
   lit += vec3(0.12) * rim * rim * rim;
+  // Below the ground plane a piece sinks into its colour (water, fields, clouds).
+  if (uUnderGround.w > -1e8) lit = mix(lit, uUnderGround.rgb, 0.85 * smoothstep(0.0, 2.5, uUnderGround.w - vWorld.y));
   float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
   fog = fog * fog * (3.0 - 2.0 * fog);
   // Towards the clear colour, its alpha included (1 in the window, maybe 0 in a target
@@ -89,6 +123,131 @@ void main() {
   float alpha = mix(1.0, uFogColor.a, fog);
   if (uOpaque > 0.5) fragColor = vec4(mix(lit, uFogColor.rgb * uFogColor.a, fog), alpha);
   else fragColor = vec4(mix(lit, uFogColor.rgb, fog), base.a * alpha);
+}
+)";
+
+// The sun's depth: the casters' triangles seen along the light, both sides.
+constexpr const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 iRow0;
+layout(location = 4) in vec4 iRow1;
+layout(location = 5) in vec4 iRow2;
+uniform mat4 uViewProj;
+void main() {
+  vec4 p = vec4(aPos, 1.0);
+  gl_Position = uViewProj * vec4(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p), 1.0);
+}
+)";
+
+constexpr const char* kShadowFragment = R"(
+void main() {}
+)";
+
+// The sky and the ground: one triangle over the whole view at the far plane, drawn after
+// the opaque pieces so that only what they leave uncovered is shaded. Each pixel's view
+// ray gives the sky's gradient and sun glow, or, below the horizon, the point where it
+// meets the ground plane, whose pattern is made here from its world x/z.
+constexpr const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform vec3 uCameraPos;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uForward;
+uniform vec2 uTanHalf;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform int uGround;
+uniform float uGroundHeight;
+uniform vec3 uGround1;
+uniform vec3 uGround2;
+uniform float uTime;
+layout(location = 0) out vec4 fragColor;
+float Hash(vec2 p) {
+  p = fract(p * vec2(123.34, 456.21));
+  p += dot(p, p + 45.32);
+  return fract(p.x * p.y);
+}
+float Noise(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  vec2 u = f * f * (3.0 - 2.0 * f);
+  return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), u.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), u.x), u.y);
+}
+vec3 Water(vec2 q, vec3 d, float dist) {
+  float t = uTime;
+  // Long swells and shorter ripples; the ripples calm with distance so they never shimmer.
+  float calm = 1.0 - smoothstep(15.0, 70.0, dist);
+  vec2 a = vec2(0.31, 0.17), b = vec2(-0.13, 0.37), c = vec2(1.1, 0.7) * calm, e = vec2(-0.6, 1.3) * calm;
+  float pa = dot(q, a) + t * 0.9, pb = dot(q, b) - t * 0.7, pc = dot(q, c) + t * 1.9, pe = dot(q, e) - t * 1.6;
+  float h = sin(pa) * 0.5 + sin(pb) * 0.5 + (sin(pc) + sin(pe)) * 0.25 * calm;
+  vec2 grad = a * cos(pa) * 0.5 + b * cos(pb) * 0.5 + (c * cos(pc) + e * cos(pe)) * 0.25 * calm;
+  vec3 n = normalize(vec3(-grad.x * 0.35, 1.0, -grad.y * 0.35));
+  float blot = Noise(q * 0.08 + vec2(t * 0.03, 0.0));
+  vec3 col = mix(uGround1, uGround2, clamp(0.5 + 0.3 * h + 0.4 * (blot - 0.5), 0.0, 1.0));
+  // Grazing water takes the sky's colour.
+  float fres = pow(1.0 - clamp(-d.y, 0.0, 1.0), 4.0);
+  col = mix(col, uSkyHorizon, fres * 0.5);
+  float glint = pow(max(dot(n, normalize(uSunDir - d)), 0.0), 160.0);
+  float sparkle = step(0.8, Noise(q * 1.7 + vec2(t * 0.8, -t * 0.5))) * calm;
+  return col + uSunColor * (glint * 1.5 + sparkle * 0.12);
+}
+vec3 Fields(vec2 q, float dist) {
+  // A patchwork of fields a little turned against the road, each sown in rows one way or
+  // the other, with darker hedges; detail smaller than a pixel fades to its mean.
+  vec2 r = mat2(0.94, 0.34, -0.34, 0.94) * q / 11.0;
+  vec2 cell = floor(r);
+  vec2 f = fract(r);
+  float h = Hash(cell);
+  float h2 = Hash(cell + 17.0);
+  vec3 col = mix(uGround1, uGround2, h) * (0.9 + 0.18 * h2);
+  float along = h2 > 0.5 ? f.x : f.y;
+  float rowsAa = 1.0 - clamp(fwidth(along * 7.0) * 1.5, 0.0, 1.0);
+  col *= 1.0 + 0.07 * sin(along * 6.2832 * 7.0) * rowsAa;
+  vec2 toEdge = min(f, 1.0 - f);
+  float e = min(toEdge.x, toEdge.y);
+  float w = max(fwidth(e) * 1.5, 0.025);
+  col *= 1.0 - 0.28 * (1.0 - smoothstep(0.0, w, e)) * (0.025 / w);
+  col *= 0.92 + 0.16 * Noise(q * 0.05);
+  return col;
+}
+vec3 Clouds(vec2 q) {
+  // Soft puffs drifting slowly; the darker colour shows between them.
+  vec2 p = q * 0.035 + vec2(uTime * 0.012, uTime * 0.005);
+  float n = Noise(p) * 0.5 + Noise(p * 2.03 + 1.7) * 0.25 + Noise(p * 4.01 + 3.1) * 0.15 + Noise(p * 8.1 + 5.3) * 0.1;
+  float puff = smoothstep(0.32, 0.72, n);
+  return mix(uGround1, uGround2, puff) * (0.94 + 0.1 * puff);
+}
+void main() {
+  vec3 d = normalize(uForward + vNdc.x * uTanHalf.x * uRight + vNdc.y * uTanHalf.y * uUp);
+  // The sky: the haze at the horizon into the horizon colour, then up to the top.
+  vec3 col = mix(uSkyHorizon, uSkyTop, pow(clamp(d.y, 0.0, 1.0), 0.7));
+  col = mix(uFogColor, col, smoothstep(0.0, 0.1, d.y));
+  float sun = max(dot(d, uSunDir), 0.0);
+  col += uSunColor * (0.35 * pow(sun, 8.0) + 0.8 * pow(sun, 400.0));
+  float above = uCameraPos.y - uGroundHeight;
+  if (uGround > 0 && d.y < 0.0 && above > 0.0) {
+    float dist = above / -d.y;
+    if (dist < uFog.y) {
+      vec2 q = uCameraPos.xz + d.xz * dist;
+      vec3 g = uGround == 1 ? Water(q, d, dist) : (uGround == 2 ? Fields(q, dist) : Clouds(q));
+      float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+      col = mix(g, uFogColor, fog * fog * (3.0 - 2.0 * fog));
+    }
+  }
+  fragColor = vec4(col, 1.0);
 }
 )";
 
@@ -134,12 +293,18 @@ void main() {
 }
 )";
 
-// The light: from above, a little from the front-left of the road's forward, so that the
-// faces the camera sees (looking along +Z) are lit and the left sides a little more.
+// The light without an Environment (and in target textures): from above, a little from the
+// front-left of the road's forward, so that the faces the camera sees (looking along +Z)
+// are lit and the left sides a little more.
 const Vector3 kSunDirection = glm::normalize(Vector3(-0.35f, 0.8f, -0.6f));
-constexpr float kSunColor[3] = {0.50f, 0.49f, 0.46f};
-constexpr float kSkyAmbient[3] = {0.54f, 0.56f, 0.61f};
-constexpr float kGroundAmbient[3] = {0.50f, 0.48f, 0.46f};
+const Vector3 kSunColor{0.50f, 0.49f, 0.46f};
+const Vector3 kSkyAmbient{0.54f, 0.56f, 0.61f};
+const Vector3 kGroundAmbient{0.50f, 0.48f, 0.46f};
+// An Environment's sun colour is what a face turned to it gets on top of the ambient, at
+// this share: a white sun and the default ambients give today's light.
+constexpr float kSunShare = 0.5f;
+// Texels a side of the sun's depth map.
+constexpr int kShadowMapSize = 1024;
 
 // GPU meshes not drawn for this many frames (or whose mesh is gone) are freed.
 constexpr uint64_t kFreeAfterFrames = 300;
@@ -183,6 +348,52 @@ struct Target {
 
 void* Offset(size_t bytes) { return reinterpret_cast<void*>(bytes); }
 
+Vector3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+// The ground patterns by the number the sky program takes.
+int GroundStyleOf(const std::string& style) {
+  if (style == "water") return 1;
+  if (style == "fields") return 2;
+  if (style == "clouds") return 3;
+  return 0;
+}
+
+// What a window camera's pass takes from the world's Environment, or today's light.
+struct Look {
+  bool sky = false;  // an Environment applies: sky, ground, shadows
+  Vector3 skyTop{0, 0, 0}, skyHorizon{0, 0, 0}, fog{0, 0, 0};
+  Vector3 sunDir = kSunDirection;
+  Vector3 sun = kSunColor;
+  Vector3 ambientSky = kSkyAmbient, ambientGround = kGroundAmbient;
+  int ground = 0;
+  float groundHeight = 0;
+  Vector3 ground1{0, 0, 0}, ground2{0, 0, 0};
+  float fogEnd = FogRange::kDefaultEnd;
+  float shadowStrength = 0;
+
+  static Look Of(const Environment* env) {
+    Look l;
+    if (!env) return l;
+    l.sky = true;
+    l.skyTop = Rgb(env->skyTop);
+    l.skyHorizon = Rgb(env->skyHorizon);
+    // Alpha 0 is the horizon's colour; in between, a mix.
+    l.fog = glm::mix(l.skyHorizon, Rgb(env->fogColor), std::clamp(env->fogColor.a, 0.0f, 1.0f));
+    const float len = glm::length(env->sunDirection);
+    l.sunDir = len > 1e-6f ? env->sunDirection / len : Vector3(0, 1, 0);
+    l.sun = Rgb(env->sunColor) * kSunShare;
+    l.ambientSky = Rgb(env->ambientSky);
+    l.ambientGround = Rgb(env->ambientGround);
+    l.ground = GroundStyleOf(env->groundStyle);
+    l.groundHeight = env->groundHeight;
+    l.ground1 = Rgb(env->groundColor);
+    l.ground2 = Rgb(env->groundColor2);
+    l.fogEnd = env->fogEnd;
+    l.shadowStrength = std::clamp(env->shadowStrength, 0.0f, 1.0f);
+    return l;
+  }
+};
+
 }  // namespace
 
 struct SceneDrawer::Impl {
@@ -191,9 +402,22 @@ struct SceneDrawer::Impl {
   Runtime& runtime;
   Program meshProgram;
   Program effectProgram;
+  Program shadowProgram;
+  Program skyProgram;
   struct {
-    GLint viewProj, cameraPos, fogColor, fog, opaque;
+    GLint viewProj, cameraPos, fogColor, fog, opaque, sunDir, sunColor, skyAmbient, groundAmbient, shadowStrength,
+        shadowMatrix, shadowTexel, underGround;
   } mu{};
+  struct {
+    GLint cameraPos, right, up, forward, tanHalf, skyTop, skyHorizon, fogColor, fog, sunDir, sunColor, ground,
+        groundHeight, ground1, ground2, time;
+  } su{};
+  GLint shadowViewProj = -1;
+  Texture shadowMap;
+  Framebuffer shadowFbo;
+  bool shadowReady = false;   // storage made and the framebuffer complete
+  bool shadowBroken = false;  // the driver refused it: logged once, no shadows
+  VertexArray emptyVao;
   struct {
     GLint viewProj, round, cameraPos, fogColor, fog;
   } eu{};
@@ -218,34 +442,47 @@ struct SceneDrawer::Impl {
   void FreeUnused();
   bool Resize(Target& t, const std::string& name);
   // Into a target texture the clear keeps its alpha and colours are premultiplied.
-  void DrawCamera(const Camera& camera, const PixelRect& rect, bool target, FrameStats& stats);
-  // Both fade into the camera's clear colour.
-  void DrawMeshes(const CameraView& view, const Color& fog, FrameStats& stats);
+  void DrawCamera(const Camera& camera, const PixelRect& rect, bool target, const Look& look, FrameStats& stats);
+  // Meshes and effects fade into `fog`; with the world's look the sky is drawn after the
+  // opaque pieces.
+  void DrawMeshes(const CameraView& view, const Color& fog, const Look& look, bool shadows, FrameStats& stats);
+  // Fills the sun's depth map for this view; false when there is none to use.
+  bool DrawShadowMap(const CameraView& view, const Look& look, FrameStats& stats);
+  void DrawSky(const CameraView& view, const Look& look, FrameStats& stats);
+  ShadowView shadowView;
   void DrawEffects(const CameraView& view, const Color& fog, FrameStats& stats);
 };
 
 void SceneDrawer::Impl::BuildPrograms() {
   meshProgram = Program(kMeshVertex, kMeshFragment);
   effectProgram = Program(kEffectVertex, kEffectFragment);
-  for (const Program* p : {&meshProgram, &effectProgram})
+  shadowProgram = Program(kShadowVertex, kShadowFragment);
+  skyProgram = Program(kSkyVertex, kSkyFragment);
+  for (const Program* p : {&meshProgram, &effectProgram, &shadowProgram, &skyProgram})
     if (!*p) {
       std::string what = "scene drawer: a shader does not build: " + p->Error();
       Log::Error(what);
       throw std::runtime_error(what);
     }
   const Program& m = meshProgram;
-  mu = {m.Uniform("uViewProj"), m.Uniform("uCameraPos"), m.Uniform("uFogColor"), m.Uniform("uFog"),
-        m.Uniform("uOpaque")};
+  mu = {m.Uniform("uViewProj"),      m.Uniform("uCameraPos"),     m.Uniform("uFogColor"),
+        m.Uniform("uFog"),           m.Uniform("uOpaque"),        m.Uniform("uSunDir"),
+        m.Uniform("uSunColor"),      m.Uniform("uSkyAmbient"),    m.Uniform("uGroundAmbient"),
+        m.Uniform("uShadowStrength"), m.Uniform("uShadowMatrix"), m.Uniform("uShadowTexel"),
+        m.Uniform("uUnderGround")};
+  const Program& k = skyProgram;
+  su = {k.Uniform("uCameraPos"), k.Uniform("uRight"),      k.Uniform("uUp"),          k.Uniform("uForward"),
+        k.Uniform("uTanHalf"),   k.Uniform("uSkyTop"),     k.Uniform("uSkyHorizon"),  k.Uniform("uFogColor"),
+        k.Uniform("uFog"),       k.Uniform("uSunDir"),     k.Uniform("uSunColor"),    k.Uniform("uGround"),
+        k.Uniform("uGroundHeight"), k.Uniform("uGround1"), k.Uniform("uGround2"),     k.Uniform("uTime")};
+  shadowViewProj = shadowProgram.Uniform("uViewProj");
   const Program& e = effectProgram;
   eu = {e.Uniform("uViewProj"), e.Uniform("uRound"), e.Uniform("uCameraPos"), e.Uniform("uFogColor"),
         e.Uniform("uFog")};
-  // The light and the texture unit never change: set once, kept by the program.
+  // The texture units never change: set once, kept by the program.
   glUseProgram(m.Id());
-  glUniform3f(m.Uniform("uSunDir"), kSunDirection.x, kSunDirection.y, kSunDirection.z);
-  glUniform3fv(m.Uniform("uSunColor"), 1, kSunColor);
-  glUniform3fv(m.Uniform("uSkyAmbient"), 1, kSkyAmbient);
-  glUniform3fv(m.Uniform("uGroundAmbient"), 1, kGroundAmbient);
   glUniform1i(m.Uniform("uTexture"), 0);
+  glUniform1i(m.Uniform("uShadowMap"), 1);
   glUseProgram(0);
 }
 
@@ -273,7 +510,7 @@ GpuMesh& SceneDrawer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.Get());
     // Per-instance rows and colour; the pointers are set per batch (GLES 3.0 has no base instance).
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
-    for (GLuint loc = 3; loc <= 6; ++loc) {
+    for (GLuint loc = 3; loc <= 7; ++loc) {
       glEnableVertexAttribArray(loc);
       glVertexAttribDivisor(loc, 1);
     }
@@ -359,10 +596,14 @@ bool SceneDrawer::Impl::Resize(Target& t, const std::string& name) {
   return ok;
 }
 
-void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, FrameStats& stats) {
+void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, const Look& look, bool shadows,
+                                   FrameStats& stats) {
   collector.PrepareMeshes(view, stats);
   const auto& batches = collector.Batches();
-  if (batches.empty()) return;
+  if (batches.empty()) {
+    if (look.sky) DrawSky(view, look, stats);
+    return;
+  }
   const auto& instances = collector.Instances();
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data(),
@@ -373,6 +614,30 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, Fra
   glUniform3f(mu.cameraPos, view.position.x, view.position.y, view.position.z);
   glUniform4f(mu.fogColor, fog.r, fog.g, fog.b, fog.a);
   glUniform2f(mu.fog, view.fog.start, view.fog.end);
+  glUniform3f(mu.sunDir, look.sunDir.x, look.sunDir.y, look.sunDir.z);
+  glUniform3f(mu.sunColor, look.sun.x, look.sun.y, look.sun.z);
+  glUniform3f(mu.skyAmbient, look.ambientSky.x, look.ambientSky.y, look.ambientSky.z);
+  glUniform3f(mu.groundAmbient, look.ambientGround.x, look.ambientGround.y, look.ambientGround.z);
+  if (look.ground > 0) {
+    const Vector3 under = glm::mix(look.ground1, look.ground2, 0.5f);
+    glUniform4f(mu.underGround, under.x, under.y, under.z, look.groundHeight);
+  } else {
+    glUniform4f(mu.underGround, 0, 0, 0, -1e9f);
+  }
+  // The depth map sits on unit 1 all the time (a sampler must see a depth texture), used
+  // only when the strength is above 0.
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowMap.Get());
+  if (shadows) {
+    // Clip −1..1 to texture 0..1.
+    const Matrix4 bias = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
+    const Matrix4 m = bias * shadowView.viewProjection;
+    glUniformMatrix4fv(mu.shadowMatrix, 1, GL_FALSE, &m[0][0]);
+    glUniform2f(mu.shadowTexel, shadowView.texel, 1.0f / static_cast<float>(kShadowMapSize));
+    glUniform1f(mu.shadowStrength, look.shadowStrength);
+  } else {
+    glUniform1f(mu.shadowStrength, 0.0f);
+  }
   // Opaque pieces write alpha 1 whatever their texture says, so a screenshot has no holes.
   glUniform1f(mu.opaque, 1.0f);
   glActiveTexture(GL_TEXTURE0);
@@ -380,10 +645,19 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, Fra
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   bool blending = false;
+  bool skyDrawn = !look.sky;
   GLuint boundTexture = 0;
   for (const MeshBatch& b : batches) {
     GpuMesh& g = Upload(b.geometry);
     if (g.indexCount == 0) continue;
+    if (b.blended && !skyDrawn) {
+      // Between the opaque pieces and the see-through ones, which blend over it.
+      DrawSky(view, look, stats);
+      skyDrawn = true;
+      glUseProgram(meshProgram.Id());
+      glEnable(GL_CULL_FACE);
+      glBindTexture(GL_TEXTURE_2D, boundTexture);
+    }
     if (b.blended != blending) {
       blending = b.blended;
       if (blending) {
@@ -410,6 +684,7 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, Fra
       glVertexAttribPointer(3 + r, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                             Offset(base + offsetof(InstanceData, rows) + r * 4 * sizeof(float)));
     glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), Offset(base + offsetof(InstanceData, color)));
+    glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(InstanceData), Offset(base + offsetof(InstanceData, shine)));
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, g.indexType, nullptr, static_cast<GLsizei>(b.count));
     ++stats.drawCalls;
   }
@@ -418,6 +693,108 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, Fra
   glDepthMask(GL_TRUE);
   glFrontFace(GL_CCW);
   glDisable(GL_CULL_FACE);
+  if (!skyDrawn) DrawSky(view, look, stats);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+bool SceneDrawer::Impl::DrawShadowMap(const CameraView& view, const Look& look, FrameStats& stats) {
+  if (shadowBroken) return false;
+  if (!shadowReady) {
+    glBindTexture(GL_TEXTURE_2D, shadowMap.Get());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLint previous = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Get());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap.Get(), 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Error("scene drawer: the sun's depth map cannot be drawn into (framebuffer status " +
+                 std::to_string(status) + "); no shadows");
+      shadowBroken = true;
+      return false;
+    }
+    shadowReady = true;
+  }
+  shadowView = ShadowView::For(view, look.sunDir, kShadowMapSize);
+  collector.PrepareShadows(shadowView, view);
+
+  GLint previous = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Get());
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  const auto& batches = collector.Batches();
+  if (!batches.empty()) {
+    const auto& instances = collector.Instances();
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)),
+                 instances.data(), GL_STREAM_DRAW);
+    glUseProgram(shadowProgram.Id());
+    glUniformMatrix4fv(shadowViewProj, 1, GL_FALSE, &shadowView.viewProjection[0][0]);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // Both sides cast (open pieces too); the offset keeps lit faces off their own depth.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    for (const MeshBatch& b : batches) {
+      GpuMesh& g = Upload(b.geometry);
+      if (g.indexCount == 0) continue;
+      glBindVertexArray(g.vao.Get());
+      glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
+      const size_t base = static_cast<size_t>(b.first) * sizeof(InstanceData);
+      for (GLuint r = 0; r < 3; ++r)
+        glVertexAttribPointer(3 + r, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                              Offset(base + offsetof(InstanceData, rows) + r * 4 * sizeof(float)));
+      glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, g.indexType, nullptr, static_cast<GLsizei>(b.count));
+      ++stats.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return true;
+}
+
+void SceneDrawer::Impl::DrawSky(const CameraView& view, const Look& look, FrameStats& stats) {
+  glUseProgram(skyProgram.Id());
+  glUniform3f(su.cameraPos, view.position.x, view.position.y, view.position.z);
+  glUniform3f(su.right, view.right.x, view.right.y, view.right.z);
+  glUniform3f(su.up, view.up.x, view.up.y, view.up.z);
+  glUniform3f(su.forward, view.forward.x, view.forward.y, view.forward.z);
+  glUniform2f(su.tanHalf, view.tanHalf.x, view.tanHalf.y);
+  glUniform3f(su.skyTop, look.skyTop.x, look.skyTop.y, look.skyTop.z);
+  glUniform3f(su.skyHorizon, look.skyHorizon.x, look.skyHorizon.y, look.skyHorizon.z);
+  glUniform3f(su.fogColor, look.fog.x, look.fog.y, look.fog.z);
+  glUniform2f(su.fog, view.fog.start, view.fog.end);
+  glUniform3f(su.sunDir, look.sunDir.x, look.sunDir.y, look.sunDir.z);
+  glUniform3f(su.sunColor, look.sun.x, look.sun.y, look.sun.z);
+  glUniform1i(su.ground, look.ground);
+  glUniform1f(su.groundHeight, look.groundHeight);
+  glUniform3f(su.ground1, look.ground1.x, look.ground1.y, look.ground1.z);
+  glUniform3f(su.ground2, look.ground2.x, look.ground2.y, look.ground2.z);
+  // Game time, wrapped so that the waves keep their float precision in long sessions.
+  glUniform1f(su.time, static_cast<float>(std::fmod(runtime.Now(), 3600.0)));
+  // At the far plane behind everything drawn; what the pieces cover is never shaded.
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
+  glBindVertexArray(emptyVao.Get());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
 }
 
 void SceneDrawer::Impl::DrawEffects(const CameraView& view, const Color& fog, FrameStats& stats) {
@@ -453,25 +830,27 @@ void SceneDrawer::Impl::DrawEffects(const CameraView& view, const Color& fog, Fr
   glDisable(GL_BLEND);
 }
 
-void SceneDrawer::Impl::DrawCamera(const Camera& camera, const PixelRect& rect, bool target, FrameStats& stats) {
+void SceneDrawer::Impl::DrawCamera(const Camera& camera, const PixelRect& rect, bool target, const Look& look,
+                                   FrameStats& stats) {
+  const CameraView view = CameraView::Of(camera, static_cast<float>(rect.width) / static_cast<float>(rect.height),
+                                         look.fogEnd);
+  const bool shadows = look.sky && look.shadowStrength > 0 && DrawShadowMap(view, look, stats);
   glViewport(rect.x, rect.y, rect.width, rect.height);
   glScissor(rect.x, rect.y, rect.width, rect.height);
   glEnable(GL_SCISSOR_TEST);
   // The window is opaque: alpha 1, so that a screenshot shows what the player sees. A
   // target texture keeps the alpha (premultiplied), so a transparent clear shows the panel
   // under the picture.
-  Color clear = camera.clearColor;
+  Color clear = look.sky ? Color{look.fog.x, look.fog.y, look.fog.z, 1} : camera.clearColor;
   clear.a = target ? std::clamp(clear.a, 0.0f, 1.0f) : 1.0f;
   glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  const CameraView view =
-      CameraView::Of(camera, static_cast<float>(rect.width) / static_cast<float>(rect.height));
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  DrawMeshes(view, clear, stats);
+  DrawMeshes(view, clear, look, shadows, stats);
   DrawEffects(view, clear, stats);
   glDisable(GL_SCISSOR_TEST);
   ++stats.cameras;
@@ -480,6 +859,15 @@ void SceneDrawer::Impl::DrawCamera(const Camera& camera, const PixelRect& rect, 
 SceneDrawer::SceneDrawer(Runtime& runtime) : m_impl(std::make_unique<Impl>(runtime)) {
   Impl& d = *m_impl;
   d.BuildPrograms();
+  d.emptyVao = MakeVertexArray();
+  // The sun's depth map: compared on sampling, filtered, so each tap is a soft 2 × 2. Its
+  // storage is made on first use: a world without shadows holds none.
+  d.shadowMap = MakeLinearTexture();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  d.shadowFbo = MakeFramebuffer();
   d.instanceBuffer = MakeBuffer();
   d.effectBuffer = MakeBuffer();
   d.effectVao = MakeVertexArray();
@@ -512,10 +900,11 @@ void SceneDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   Impl& d = *m_impl;
   ++d.frame;
   d.collector.Collect(d.runtime.GetScene());
+  const Look look = Look::Of(d.collector.Environment());
   for (const Camera* camera : d.collector.Cameras()) {
     if (!camera->targetTexture.empty()) continue;  // drawn when a camera image asks for it
     const PixelRect rect = ViewportPixels(camera->viewport, widthPx, heightPx);
-    if (!rect.Empty()) d.DrawCamera(*camera, rect, false, stats);
+    if (!rect.Empty()) d.DrawCamera(*camera, rect, false, look, stats);
   }
   if (d.frame % 60 == 0) d.FreeUnused();
   RestoreState(widthPx, heightPx);
@@ -580,7 +969,8 @@ void SceneDrawer::DrawTargets(FrameStats& stats) {
       for (const Camera* camera : d.collector.Cameras()) {
         if (camera->targetTexture != *name) continue;
         const PixelRect rect = ViewportPixels(camera->viewport, t.width, t.height);
-        if (!rect.Empty()) d.DrawCamera(*camera, rect, true, stats);
+        // Today's light on the camera's clear colour: the shop's preview is no part of the world.
+        if (!rect.Empty()) d.DrawCamera(*camera, rect, true, Look{}, stats);
       }
       ++stats.targetTextures;
     }
