@@ -79,8 +79,8 @@ uniform float uOpaque;
 uniform float uShadowStrength;
 uniform mat4 uShadowMatrix;
 uniform vec2 uShadowTexel;
-uniform vec4 uUnderGround;
 layout(location = 0) out vec4 fragColor;
+#if SHADOWS
 float Shadow(vec3 n, float ndl) {
   // Moved off the face along its normal by a texel or so: no acne, and too little to
   // lift a shadow off the feet that throw it.
@@ -88,11 +88,10 @@ float Shadow(vec3 n, float ndl) {
   vec2 edge = min(sc.xy, 1.0 - sc.xy);
   float fade = smoothstep(0.0, 0.12, min(edge.x, edge.y)) * smoothstep(0.0, 0.2, ndl);
   if (fade <= 0.0 || sc.z >= 1.0) return 0.0;
-  float o = uShadowTexel.y * 0.75;
-  float lit = texture(uShadowMap, vec3(sc.xy + vec2(-o, -o), sc.z)) + texture(uShadowMap, vec3(sc.xy + vec2(o, -o), sc.z)) +
-              texture(uShadowMap, vec3(sc.xy + vec2(-o, o), sc.z)) + texture(uShadowMap, vec3(sc.xy + vec2(o, o), sc.z));
-  return (1.0 - lit * 0.25) * fade;
+  // One filtered compare: a soft 2 × 2 of the map.
+  return (1.0 - texture(uShadowMap, sc.xyz)) * fade;
 }
+#endif
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
@@ -101,7 +100,11 @@ void main() {
   float dist = length(toCamera);
   vec3 v = toCamera / max(dist, 1e-4);
   float ndl = dot(n, uSunDir);
-  float shadow = uShadowStrength > 0.0 ? Shadow(n, ndl) : 0.0;
+#if SHADOWS
+  float shadow = Shadow(n, ndl);
+#else
+  float shadow = 0.0;
+#endif
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 lit = base.rgb * (ambient + uSunColor * max(ndl, 0.0)) * (1.0 + 0.3 * vShine);
   // Shine: a Blinn-Phong highlight of the sun, tighter and stronger towards 1.
@@ -113,8 +116,6 @@ void main() {
   lit *= 1.0 - uShadowStrength * shadow;
   float rim = 1.0 - max(dot(n, v), 0.0);
   lit += vec3(0.12) * rim * rim * rim;
-  // Below the ground plane a piece sinks into its colour (water, fields, clouds).
-  if (uUnderGround.w > -1e8) lit = mix(lit, uUnderGround.rgb, 0.85 * smoothstep(0.0, 2.5, uUnderGround.w - vWorld.y));
   float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
   fog = fog * fog * (3.0 - 2.0 * fog);
   // Towards the clear colour, its alpha included (1 in the window, maybe 0 in a target
@@ -143,22 +144,12 @@ constexpr const char* kShadowFragment = R"(
 void main() {}
 )";
 
-// The sky and the ground: one triangle over the whole view at the far plane, drawn after
-// the opaque pieces so that only what they leave uncovered is shaded. Each pixel's view
-// ray gives the sky's gradient and sun glow, or, below the horizon, the point where it
-// meets the ground plane, whose pattern is made here from its world x/z.
+// The sky: a grid over the whole view at the far plane, drawn after everything opaque so
+// that only what is left uncovered is filled. Its colour is worked out at the grid's
+// corners from their view rays (the gradient from the horizon up, the sun's glow; the
+// horizon's haze below) and blended across: a software rasteriser pays per pixel for
+// every instruction, and the sky has no detail a 32-row grid would miss.
 constexpr const char* kSkyVertex = R"(
-out vec2 vNdc;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  vNdc = p;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform vec3 uCameraPos;
 uniform vec3 uRight;
 uniform vec3 uUp;
 uniform vec3 uForward;
@@ -166,11 +157,61 @@ uniform vec2 uTanHalf;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uFogColor;
-uniform vec2 uFog;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
-uniform int uGround;
+out vec3 vColor;
+const int kCols = 8;
+const int kRows = 32;
+void main() {
+  int quad = gl_VertexID / 6;
+  int corner = gl_VertexID - quad * 6;
+  int cx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+  int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+  vec2 cell = vec2(float(quad - (quad / kCols) * kCols + cx), float(quad / kCols + cy));
+  vec2 p = cell / vec2(float(kCols), float(kRows)) * 2.0 - 1.0;
+  vec3 d = normalize(uForward + p.x * uTanHalf.x * uRight + p.y * uTanHalf.y * uUp);
+  vec3 col = mix(uSkyHorizon, uSkyTop, pow(clamp(d.y, 0.0, 1.0), 0.7));
+  col = mix(uFogColor, col, smoothstep(0.0, 0.1, d.y));
+  float sun = max(dot(d, uSunDir), 0.0);
+  col += uSunColor * (0.35 * pow(sun, 8.0) + 0.25 * pow(sun, 64.0));
+  vColor = col;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(
+in vec3 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// The ground: a square on its plane centred under the camera, as far out each way as the
+// fog's end, where it has faded into the haze that the sky shows below the horizon.
+constexpr const char* kGroundVertex = R"(
+uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
 uniform float uGroundHeight;
+uniform float uRadius;
+out vec2 vXz;
+void main() {
+  vec2 c = vec2(gl_VertexID == 1 || gl_VertexID == 2 || gl_VertexID == 4 ? 1.0 : -1.0,
+                gl_VertexID == 2 || gl_VertexID == 4 || gl_VertexID == 5 ? 1.0 : -1.0);
+  vXz = uCameraPos.xz + c * uRadius;
+  gl_Position = uViewProj * vec4(vXz.x, uGroundHeight, vXz.y, 1.0);
+}
+)";
+
+// Its pattern, from the world x/z, picked by GROUND (1 water, 2 fields, 3 clouds) when
+// the program is built, since every branch would be paid for on every pixel.
+constexpr const char* kGroundFragment = R"(
+in vec2 vXz;
+uniform vec3 uCameraPos;
+uniform float uGroundHeight;
+uniform vec2 uFog;
+uniform vec3 uFogColor;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
 uniform vec3 uGround1;
 uniform vec3 uGround2;
 uniform float uTime;
@@ -186,68 +227,59 @@ float Noise(vec2 p) {
   vec2 u = f * f * (3.0 - 2.0 * f);
   return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), u.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), u.x), u.y);
 }
-vec3 Water(vec2 q, vec3 d, float dist) {
+void main() {
+  vec3 toPoint = vec3(vXz.x, uGroundHeight, vXz.y) - uCameraPos;
+  float dist = length(toPoint);
+  vec3 d = toPoint / dist;
+  vec2 q = vXz;
   float t = uTime;
+#if GROUND == 1
   // Long swells and shorter ripples; the ripples calm with distance so they never shimmer.
-  float calm = 1.0 - smoothstep(15.0, 70.0, dist);
-  vec2 a = vec2(0.31, 0.17), b = vec2(-0.13, 0.37), c = vec2(1.1, 0.7) * calm, e = vec2(-0.6, 1.3) * calm;
-  float pa = dot(q, a) + t * 0.9, pb = dot(q, b) - t * 0.7, pc = dot(q, c) + t * 1.9, pe = dot(q, e) - t * 1.6;
-  float h = sin(pa) * 0.5 + sin(pb) * 0.5 + (sin(pc) + sin(pe)) * 0.25 * calm;
-  vec2 grad = a * cos(pa) * 0.5 + b * cos(pb) * 0.5 + (c * cos(pc) + e * cos(pe)) * 0.25 * calm;
-  vec3 n = normalize(vec3(-grad.x * 0.35, 1.0, -grad.y * 0.35));
-  float blot = Noise(q * 0.08 + vec2(t * 0.03, 0.0));
-  vec3 col = mix(uGround1, uGround2, clamp(0.5 + 0.3 * h + 0.4 * (blot - 0.5), 0.0, 1.0));
-  // Grazing water takes the sky's colour.
-  float fres = pow(1.0 - clamp(-d.y, 0.0, 1.0), 4.0);
-  col = mix(col, uSkyHorizon, fres * 0.5);
-  float glint = pow(max(dot(n, normalize(uSunDir - d)), 0.0), 160.0);
-  float sparkle = step(0.8, Noise(q * 1.7 + vec2(t * 0.8, -t * 0.5))) * calm;
-  return col + uSunColor * (glint * 1.5 + sparkle * 0.12);
-}
-vec3 Fields(vec2 q, float dist) {
+  float calm = 1.0 - smoothstep(12.0, 60.0, dist);
+  vec2 a = vec2(0.31, 0.17), b = vec2(-0.13, 0.37), c = vec2(1.1, 0.7);
+  float pa = dot(q, a) + t * 0.9, pb = dot(q, b) - t * 0.7, pc = dot(q, c) + t * 1.9;
+  float h = (sin(pa) + sin(pb)) * 0.5 + sin(pc) * 0.3 * calm;
+  vec2 grad = (a * cos(pa) + b * cos(pb)) * 0.5 + c * (cos(pc) * 0.3 * calm);
+  vec3 n = normalize(vec3(-grad.x * 0.4, 1.0, -grad.y * 0.4));
+  float blot = Noise(q * 0.07 + vec2(t * 0.03, 0.0));
+  vec3 g = mix(uGround1, uGround2, clamp(0.5 + 0.28 * h + 0.5 * (blot - 0.5), 0.0, 1.0));
+  // Grazing water takes the sky's colour; the sun glints off the swells' slopes.
+  float graze = 1.0 - clamp(-d.y, 0.0, 1.0);
+  graze *= graze;
+  g = mix(g, uSkyHorizon, graze * graze * 0.5);
+  float glint = max(dot(n, normalize(uSunDir - d)), 0.0);
+  glint *= glint;
+  glint *= glint;
+  glint *= glint;
+  glint *= glint;
+  glint *= glint;
+  g += uSunColor * (glint * glint * 1.6);
+#elif GROUND == 2
   // A patchwork of fields a little turned against the road, each sown in rows one way or
-  // the other, with darker hedges; detail smaller than a pixel fades to its mean.
+  // the other, with darker hedges; detail finer than a pixel fades to its mean.
   vec2 r = mat2(0.94, 0.34, -0.34, 0.94) * q / 11.0;
   vec2 cell = floor(r);
   vec2 f = fract(r);
   float h = Hash(cell);
   float h2 = Hash(cell + 17.0);
-  vec3 col = mix(uGround1, uGround2, h) * (0.9 + 0.18 * h2);
+  vec3 g = mix(uGround1, uGround2, h) * (0.9 + 0.18 * h2);
   float along = h2 > 0.5 ? f.x : f.y;
   float rowsAa = 1.0 - clamp(fwidth(along * 7.0) * 1.5, 0.0, 1.0);
-  col *= 1.0 + 0.07 * sin(along * 6.2832 * 7.0) * rowsAa;
+  g *= 1.0 + 0.07 * sin(along * 43.98) * rowsAa;
   vec2 toEdge = min(f, 1.0 - f);
   float e = min(toEdge.x, toEdge.y);
   float w = max(fwidth(e) * 1.5, 0.025);
-  col *= 1.0 - 0.28 * (1.0 - smoothstep(0.0, w, e)) * (0.025 / w);
-  col *= 0.92 + 0.16 * Noise(q * 0.05);
-  return col;
-}
-vec3 Clouds(vec2 q) {
-  // Soft puffs drifting slowly; the darker colour shows between them.
-  vec2 p = q * 0.035 + vec2(uTime * 0.012, uTime * 0.005);
-  float n = Noise(p) * 0.5 + Noise(p * 2.03 + 1.7) * 0.25 + Noise(p * 4.01 + 3.1) * 0.15 + Noise(p * 8.1 + 5.3) * 0.1;
-  float puff = smoothstep(0.32, 0.72, n);
-  return mix(uGround1, uGround2, puff) * (0.94 + 0.1 * puff);
-}
-void main() {
-  vec3 d = normalize(uForward + vNdc.x * uTanHalf.x * uRight + vNdc.y * uTanHalf.y * uUp);
-  // The sky: the haze at the horizon into the horizon colour, then up to the top.
-  vec3 col = mix(uSkyHorizon, uSkyTop, pow(clamp(d.y, 0.0, 1.0), 0.7));
-  col = mix(uFogColor, col, smoothstep(0.0, 0.1, d.y));
-  float sun = max(dot(d, uSunDir), 0.0);
-  col += uSunColor * (0.35 * pow(sun, 8.0) + 0.8 * pow(sun, 400.0));
-  float above = uCameraPos.y - uGroundHeight;
-  if (uGround > 0 && d.y < 0.0 && above > 0.0) {
-    float dist = above / -d.y;
-    if (dist < uFog.y) {
-      vec2 q = uCameraPos.xz + d.xz * dist;
-      vec3 g = uGround == 1 ? Water(q, d, dist) : (uGround == 2 ? Fields(q, dist) : Clouds(q));
-      float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-      col = mix(g, uFogColor, fog * fog * (3.0 - 2.0 * fog));
-    }
-  }
-  fragColor = vec4(col, 1.0);
+  g *= 1.0 - 0.28 * (1.0 - smoothstep(0.0, w, e)) * (0.025 / w);
+  g *= 0.92 + 0.16 * Noise(q * 0.05);
+#else
+  // Soft puffs drifting slowly; the first colour shows between them, the second on top.
+  vec2 p = q * 0.035 + vec2(t * 0.012, t * 0.005);
+  float nz = Noise(p) * 0.55 + Noise(p * 2.03 + 1.7) * 0.3 + Noise(p * 4.01 + 3.1) * 0.15;
+  float puff = smoothstep(0.3, 0.72, nz);
+  vec3 g = mix(uGround1, uGround2, puff) * (0.94 + 0.1 * puff);
+#endif
+  float fog = clamp((dist - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  fragColor = vec4(mix(g, uFogColor, fog * fog * (3.0 - 2.0 * fog)), 1.0);
 }
 )";
 
@@ -303,6 +335,8 @@ const Vector3 kGroundAmbient{0.50f, 0.48f, 0.46f};
 // An Environment's sun colour is what a face turned to it gets on top of the ambient, at
 // this share: a white sun and the default ambients give today's light.
 constexpr float kSunShare = 0.5f;
+// Cells of the sky's grid (8 across, 32 up, as its vertex shader lays them out).
+constexpr int kSkyGridCells = 8 * 32;
 // Texels a side of the sun's depth map.
 constexpr int kShadowMapSize = 1024;
 
@@ -400,18 +434,29 @@ struct SceneDrawer::Impl {
   explicit Impl(Runtime& r) : runtime(r) {}
 
   Runtime& runtime;
-  Program meshProgram;
+  // The mesh program without and with the sun's shadow map, the second built when first
+  // needed: a software rasteriser pays for every branch of a shader on every pixel.
+  struct MeshProgram {
+    Program program;
+    bool tried = false;
+    GLint viewProj, cameraPos, fogColor, fog, opaque, sunDir, sunColor, skyAmbient, groundAmbient, shadowStrength,
+        shadowMatrix, shadowTexel;
+  };
+  MeshProgram meshPrograms[2];
   Program effectProgram;
   Program shadowProgram;
   Program skyProgram;
   struct {
-    GLint viewProj, cameraPos, fogColor, fog, opaque, sunDir, sunColor, skyAmbient, groundAmbient, shadowStrength,
-        shadowMatrix, shadowTexel, underGround;
-  } mu{};
-  struct {
-    GLint cameraPos, right, up, forward, tanHalf, skyTop, skyHorizon, fogColor, fog, sunDir, sunColor, ground,
-        groundHeight, ground1, ground2, time;
+    GLint right, up, forward, tanHalf, skyTop, skyHorizon, fogColor, sunDir, sunColor;
   } su{};
+  // The ground's program per pattern (water, fields, clouds at 1..3), built on first use.
+  struct GroundProgram {
+    Program program;
+    bool tried = false;
+    GLint viewProj, cameraPos, groundHeight, radius, fog, fogColor, skyHorizon, sunDir, sunColor, ground1, ground2,
+        time;
+  };
+  GroundProgram groundPrograms[4];
   GLint shadowViewProj = -1;
   Texture shadowMap;
   Framebuffer shadowFbo;
@@ -437,6 +482,10 @@ struct SceneDrawer::Impl {
   uint64_t frame = 0;
 
   void BuildPrograms();
+  // The variant, built on first use; the plain one when it does not build (logged once).
+  MeshProgram& MeshProgramFor(bool shadowed);
+  // Null when the pattern's program does not build (logged once).
+  GroundProgram* GroundProgramFor(int ground);
   GpuMesh& Upload(const std::shared_ptr<const Mesh>& mesh);
   GLuint TextureFor(uint32_t index);
   void FreeUnused();
@@ -448,42 +497,88 @@ struct SceneDrawer::Impl {
   void DrawMeshes(const CameraView& view, const Color& fog, const Look& look, bool shadows, FrameStats& stats);
   // Fills the sun's depth map for this view; false when there is none to use.
   bool DrawShadowMap(const CameraView& view, const Look& look, FrameStats& stats);
+  // The ground (when the camera is above it), then the sky where nothing is yet.
   void DrawSky(const CameraView& view, const Look& look, FrameStats& stats);
   ShadowView shadowView;
   void DrawEffects(const CameraView& view, const Color& fog, FrameStats& stats);
 };
 
 void SceneDrawer::Impl::BuildPrograms() {
-  meshProgram = Program(kMeshVertex, kMeshFragment);
   effectProgram = Program(kEffectVertex, kEffectFragment);
   shadowProgram = Program(kShadowVertex, kShadowFragment);
   skyProgram = Program(kSkyVertex, kSkyFragment);
-  for (const Program* p : {&meshProgram, &effectProgram, &shadowProgram, &skyProgram})
+  for (const Program* p : {&MeshProgramFor(false).program, &effectProgram, &shadowProgram, &skyProgram})
     if (!*p) {
       std::string what = "scene drawer: a shader does not build: " + p->Error();
       Log::Error(what);
       throw std::runtime_error(what);
     }
-  const Program& m = meshProgram;
-  mu = {m.Uniform("uViewProj"),      m.Uniform("uCameraPos"),     m.Uniform("uFogColor"),
-        m.Uniform("uFog"),           m.Uniform("uOpaque"),        m.Uniform("uSunDir"),
-        m.Uniform("uSunColor"),      m.Uniform("uSkyAmbient"),    m.Uniform("uGroundAmbient"),
-        m.Uniform("uShadowStrength"), m.Uniform("uShadowMatrix"), m.Uniform("uShadowTexel"),
-        m.Uniform("uUnderGround")};
-  const Program& k = skyProgram;
-  su = {k.Uniform("uCameraPos"), k.Uniform("uRight"),      k.Uniform("uUp"),          k.Uniform("uForward"),
-        k.Uniform("uTanHalf"),   k.Uniform("uSkyTop"),     k.Uniform("uSkyHorizon"),  k.Uniform("uFogColor"),
-        k.Uniform("uFog"),       k.Uniform("uSunDir"),     k.Uniform("uSunColor"),    k.Uniform("uGround"),
-        k.Uniform("uGroundHeight"), k.Uniform("uGround1"), k.Uniform("uGround2"),     k.Uniform("uTime")};
   shadowViewProj = shadowProgram.Uniform("uViewProj");
+  const Program& k = skyProgram;
+  su = {k.Uniform("uRight"),      k.Uniform("uUp"),       k.Uniform("uForward"),
+        k.Uniform("uTanHalf"),    k.Uniform("uSkyTop"),   k.Uniform("uSkyHorizon"),
+        k.Uniform("uFogColor"),   k.Uniform("uSunDir"),   k.Uniform("uSunColor")};
   const Program& e = effectProgram;
   eu = {e.Uniform("uViewProj"), e.Uniform("uRound"), e.Uniform("uCameraPos"), e.Uniform("uFogColor"),
         e.Uniform("uFog")};
+}
+
+SceneDrawer::Impl::GroundProgram* SceneDrawer::Impl::GroundProgramFor(int ground) {
+  GroundProgram& gp = groundPrograms[ground];
+  if (gp.tried) return gp.program ? &gp : nullptr;
+  gp.tried = true;
+  gp.program = Program(kGroundVertex, "#define GROUND " + std::to_string(ground) + "\n" + kGroundFragment);
+  if (!gp.program) {
+    Log::Error("scene drawer: a shader does not build (drawn without the ground): " + gp.program.Error());
+    return nullptr;
+  }
+  const Program& k = gp.program;
+  gp.viewProj = k.Uniform("uViewProj");
+  gp.cameraPos = k.Uniform("uCameraPos");
+  gp.groundHeight = k.Uniform("uGroundHeight");
+  gp.radius = k.Uniform("uRadius");
+  gp.fog = k.Uniform("uFog");
+  gp.fogColor = k.Uniform("uFogColor");
+  gp.skyHorizon = k.Uniform("uSkyHorizon");
+  gp.sunDir = k.Uniform("uSunDir");
+  gp.sunColor = k.Uniform("uSunColor");
+  gp.ground1 = k.Uniform("uGround1");
+  gp.ground2 = k.Uniform("uGround2");
+  gp.time = k.Uniform("uTime");
+  return &gp;
+}
+
+SceneDrawer::Impl::MeshProgram& SceneDrawer::Impl::MeshProgramFor(bool shadowed) {
+  MeshProgram& mp = meshPrograms[shadowed ? 1 : 0];
+  if (mp.tried) return mp.program || !shadowed ? mp : meshPrograms[0];
+  mp.tried = true;
+  mp.program = Program(kMeshVertex, std::string("#define SHADOWS ") + (shadowed ? "1" : "0") + "\n" + kMeshFragment);
+  if (!mp.program) {
+    if (shadowed) {
+      Log::Error("scene drawer: a shader does not build (drawn without shadows and ground): " + mp.program.Error());
+      return meshPrograms[0];
+    }
+    return mp;  // the constructor throws
+  }
+  const Program& m = mp.program;
+  mp.viewProj = m.Uniform("uViewProj");
+  mp.cameraPos = m.Uniform("uCameraPos");
+  mp.fogColor = m.Uniform("uFogColor");
+  mp.fog = m.Uniform("uFog");
+  mp.opaque = m.Uniform("uOpaque");
+  mp.sunDir = m.Uniform("uSunDir");
+  mp.sunColor = m.Uniform("uSunColor");
+  mp.skyAmbient = m.Uniform("uSkyAmbient");
+  mp.groundAmbient = m.Uniform("uGroundAmbient");
+  mp.shadowStrength = m.Uniform("uShadowStrength");
+  mp.shadowMatrix = m.Uniform("uShadowMatrix");
+  mp.shadowTexel = m.Uniform("uShadowTexel");
   // The texture units never change: set once, kept by the program.
   glUseProgram(m.Id());
   glUniform1i(m.Uniform("uTexture"), 0);
   glUniform1i(m.Uniform("uShadowMap"), 1);
   glUseProgram(0);
+  return mp;
 }
 
 GpuMesh& SceneDrawer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
@@ -609,7 +704,8 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, con
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data(),
                GL_STREAM_DRAW);
 
-  glUseProgram(meshProgram.Id());
+  const MeshProgram& mu = MeshProgramFor(shadows);
+  glUseProgram(mu.program.Id());
   glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &view.viewProjection[0][0]);
   glUniform3f(mu.cameraPos, view.position.x, view.position.y, view.position.z);
   glUniform4f(mu.fogColor, fog.r, fog.g, fog.b, fog.a);
@@ -618,12 +714,6 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, con
   glUniform3f(mu.sunColor, look.sun.x, look.sun.y, look.sun.z);
   glUniform3f(mu.skyAmbient, look.ambientSky.x, look.ambientSky.y, look.ambientSky.z);
   glUniform3f(mu.groundAmbient, look.ambientGround.x, look.ambientGround.y, look.ambientGround.z);
-  if (look.ground > 0) {
-    const Vector3 under = glm::mix(look.ground1, look.ground2, 0.5f);
-    glUniform4f(mu.underGround, under.x, under.y, under.z, look.groundHeight);
-  } else {
-    glUniform4f(mu.underGround, 0, 0, 0, -1e9f);
-  }
   // The depth map sits on unit 1 all the time (a sampler must see a depth texture), used
   // only when the strength is above 0.
   glActiveTexture(GL_TEXTURE1);
@@ -654,7 +744,7 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, con
       // Between the opaque pieces and the see-through ones, which blend over it.
       DrawSky(view, look, stats);
       skyDrawn = true;
-      glUseProgram(meshProgram.Id());
+      glUseProgram(mu.program.Id());
       glEnable(GL_CULL_FACE);
       glBindTexture(GL_TEXTURE_2D, boundTexture);
     }
@@ -767,8 +857,33 @@ bool SceneDrawer::Impl::DrawShadowMap(const CameraView& view, const Look& look, 
 }
 
 void SceneDrawer::Impl::DrawSky(const CameraView& view, const Look& look, FrameStats& stats) {
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDepthFunc(GL_LEQUAL);
+  glBindVertexArray(emptyVao.Get());
+  GroundProgram* gp = look.ground > 0 && view.position.y > look.groundHeight ? GroundProgramFor(look.ground) : nullptr;
+  if (gp) {
+    // After the opaque pieces, so that only what they leave uncovered is shaded; it keeps
+    // its depth, so a pillar going down ends where it meets the water.
+    glUseProgram(gp->program.Id());
+    glUniformMatrix4fv(gp->viewProj, 1, GL_FALSE, &view.viewProjection[0][0]);
+    glUniform3f(gp->cameraPos, view.position.x, view.position.y, view.position.z);
+    glUniform1f(gp->groundHeight, look.groundHeight);
+    glUniform1f(gp->radius, view.fog.end);
+    glUniform2f(gp->fog, view.fog.start, view.fog.end);
+    glUniform3f(gp->fogColor, look.fog.x, look.fog.y, look.fog.z);
+    glUniform3f(gp->skyHorizon, look.skyHorizon.x, look.skyHorizon.y, look.skyHorizon.z);
+    glUniform3f(gp->sunDir, look.sunDir.x, look.sunDir.y, look.sunDir.z);
+    glUniform3f(gp->sunColor, look.sun.x, look.sun.y, look.sun.z);
+    glUniform3f(gp->ground1, look.ground1.x, look.ground1.y, look.ground1.z);
+    glUniform3f(gp->ground2, look.ground2.x, look.ground2.y, look.ground2.z);
+    // Game time, wrapped so that the waves keep their float precision in long sessions.
+    glUniform1f(gp->time, static_cast<float>(std::fmod(runtime.Now(), 3600.0)));
+    glDepthMask(GL_TRUE);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    ++stats.drawCalls;
+  }
   glUseProgram(skyProgram.Id());
-  glUniform3f(su.cameraPos, view.position.x, view.position.y, view.position.z);
   glUniform3f(su.right, view.right.x, view.right.y, view.right.z);
   glUniform3f(su.up, view.up.x, view.up.y, view.up.z);
   glUniform3f(su.forward, view.forward.x, view.forward.y, view.forward.z);
@@ -776,22 +891,11 @@ void SceneDrawer::Impl::DrawSky(const CameraView& view, const Look& look, FrameS
   glUniform3f(su.skyTop, look.skyTop.x, look.skyTop.y, look.skyTop.z);
   glUniform3f(su.skyHorizon, look.skyHorizon.x, look.skyHorizon.y, look.skyHorizon.z);
   glUniform3f(su.fogColor, look.fog.x, look.fog.y, look.fog.z);
-  glUniform2f(su.fog, view.fog.start, view.fog.end);
   glUniform3f(su.sunDir, look.sunDir.x, look.sunDir.y, look.sunDir.z);
   glUniform3f(su.sunColor, look.sun.x, look.sun.y, look.sun.z);
-  glUniform1i(su.ground, look.ground);
-  glUniform1f(su.groundHeight, look.groundHeight);
-  glUniform3f(su.ground1, look.ground1.x, look.ground1.y, look.ground1.z);
-  glUniform3f(su.ground2, look.ground2.x, look.ground2.y, look.ground2.z);
-  // Game time, wrapped so that the waves keep their float precision in long sessions.
-  glUniform1f(su.time, static_cast<float>(std::fmod(runtime.Now(), 3600.0)));
-  // At the far plane behind everything drawn; what the pieces cover is never shaded.
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
+  // At the far plane behind everything drawn.
   glDepthMask(GL_FALSE);
-  glDepthFunc(GL_LEQUAL);
-  glBindVertexArray(emptyVao.Get());
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLES, 0, kSkyGridCells * 6);
   ++stats.drawCalls;
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
