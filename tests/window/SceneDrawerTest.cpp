@@ -370,9 +370,9 @@ TEST_P(SceneDrawerTest, ACasterDarkensTheReceiverUnderItInTheSunAndOnlyThere) {
     }
   EXPECT_GT(darkened, 80);
   EXPECT_LT(darkened, kW * kH / 10);
-  // Floor and box share the box's geometry: one call in the depth pass, one in the view,
-  // and the sky's.
-  EXPECT_EQ(calls, 3);
+  // Floor and box share the box's geometry: one call in the depth pass and one in the
+  // view; looking this far down, the horizon is off the picture, so no sky.
+  EXPECT_EQ(calls, 2);
 
   caster.GetComponent<rt::MeshRenderer>()->castShadows = false;
   Draw(m_runtime);
@@ -384,7 +384,7 @@ TEST_P(SceneDrawerTest, ACasterDarkensTheReceiverUnderItInTheSunAndOnlyThere) {
   env.shadowStrength = 0;
   Draw(m_runtime);
   EXPECT_NEAR(Luma(Picture(m_ctx).At(under.x, under.y)), Luma(bare.At(under.x, under.y)), 2);
-  EXPECT_EQ(m_stats.drawCalls, 2);
+  EXPECT_EQ(m_stats.drawCalls, 1);
 }
 
 TEST_P(SceneDrawerTest, TheEnvironmentOfHighestPriorityLightsAndHazesTheView) {

@@ -196,3 +196,35 @@ TEST(SceneView, TheFogEndsWhereTheWorldSaysUnlessTheFarClipIsNearer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sky fills only the rows that can see above the horizon.
+TEST(SceneView, TheSkyRowsAreThoseAboveTheHorizon) {
+  struct Case {
+    const char* what;
+    Quaternion rotation;
+    float from;  // NDC y where the sky starts (1: none)
+  };
+  const float t30 = std::tan(30 * rt::Math::kDeg2Rad);
+  const Case cases[] = {
+      {"level: the upper half", kIdentity, 0},
+      {"looking 10 down: above the middle", rt::Math::Pitch(10), std::tan(10 * rt::Math::kDeg2Rad) / t30},
+      {"looking 20 up: from below the middle", rt::Math::Pitch(-20), -std::tan(20 * rt::Math::kDeg2Rad) / t30},
+      {"looking 40 down: none", rt::Math::Pitch(40), 1},
+      {"looking 50 up: all", rt::Math::Pitch(-50), -1},
+      {"straight down: all, as it cannot tell", rt::Math::Pitch(90), -1},
+  };
+  for (const Case& c : cases) {
+    // A square view, so that the vertical field of view is the horizontal one.
+    const CameraView view = CameraView::At({0, 4, 0}, c.rotation, 60, 1, 0.3f, 1000);
+    const rt::Vector2 rows = rt::gfx::SkyRows(view);
+    EXPECT_NEAR(rows.x, std::clamp(c.from - 0.02f, -1.0f, 1.0f), 0.02f) << c.what;
+    EXPECT_EQ(rows.y, 1) << c.what;
+  }
+  // Rolled, the horizon slants: the lower of its two ends counts.
+  const CameraView rolled = CameraView::At({0, 4, 0}, rt::Math::Roll(20), 60, 1, 0.3f, 1000);
+  EXPECT_LT(rt::gfx::SkyRows(rolled).x, -0.2f);
+}
+
+}  // namespace

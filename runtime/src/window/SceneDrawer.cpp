@@ -40,6 +40,12 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out float vShine;
+#if SHADOWS
+// World to the depth map (0..1), and how far along its normal a point is looked up.
+uniform mat4 uShadowMatrix;
+uniform float uShadowOffset;
+out vec3 vShadow;
+#endif
 void main() {
   vec4 p = vec4(aPos, 1.0);
   vec3 world = vec3(dot(iRow0, p), dot(iRow1, p), dot(iRow2, p));
@@ -53,6 +59,11 @@ void main() {
   vUv = aUv;
   vColor = iColor;
   vShine = iShine;
+#if SHADOWS
+  // Moved off the face along its normal by a texel or so: no acne, and too little to
+  // lift a shadow off the feet that throw it. Affine, so it is worked out per vertex.
+  vShadow = (uShadowMatrix * vec4(world + normalize(vNormal) * uShadowOffset, 1.0)).xyz;
+#endif
   gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
@@ -77,19 +88,16 @@ uniform vec4 uFogColor;
 uniform vec2 uFog;
 uniform float uOpaque;
 uniform float uShadowStrength;
-uniform mat4 uShadowMatrix;
-uniform vec2 uShadowTexel;
 layout(location = 0) out vec4 fragColor;
 #if SHADOWS
-float Shadow(vec3 n, float ndl) {
-  // Moved off the face along its normal by a texel or so: no acne, and too little to
-  // lift a shadow off the feet that throw it.
-  vec4 sc = uShadowMatrix * vec4(vWorld + n * (uShadowTexel.x * 1.5), 1.0);
+in vec3 vShadow;
+float Shadow(float ndl) {
+  vec3 sc = vShadow;
   vec2 edge = min(sc.xy, 1.0 - sc.xy);
   float fade = smoothstep(0.0, 0.12, min(edge.x, edge.y)) * smoothstep(0.0, 0.2, ndl);
   if (fade <= 0.0 || sc.z >= 1.0) return 0.0;
   // One filtered compare: a soft 2 × 2 of the map.
-  return (1.0 - texture(uShadowMap, sc.xyz)) * fade;
+  return (1.0 - texture(uShadowMap, sc)) * fade;
 }
 #endif
 void main() {
@@ -101,7 +109,7 @@ void main() {
   vec3 v = toCamera / max(dist, 1e-4);
   float ndl = dot(n, uSunDir);
 #if SHADOWS
-  float shadow = Shadow(n, ndl);
+  float shadow = Shadow(ndl);
 #else
   float shadow = 0.0;
 #endif
@@ -159,6 +167,7 @@ uniform vec3 uSkyHorizon;
 uniform vec3 uFogColor;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
+uniform vec2 uRows;
 out vec3 vColor;
 const int kCols = 8;
 const int kRows = 32;
@@ -169,6 +178,7 @@ void main() {
   int cy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
   vec2 cell = vec2(float(quad - (quad / kCols) * kCols + cx), float(quad / kCols + cy));
   vec2 p = cell / vec2(float(kCols), float(kRows)) * 2.0 - 1.0;
+  p.y = mix(uRows.x, uRows.y, p.y * 0.5 + 0.5);
   vec3 d = normalize(uForward + p.x * uTanHalf.x * uRight + p.y * uTanHalf.y * uUp);
   vec3 col = mix(uSkyHorizon, uSkyTop, pow(clamp(d.y, 0.0, 1.0), 0.7));
   col = mix(uFogColor, col, smoothstep(0.0, 0.1, d.y));
@@ -338,7 +348,7 @@ constexpr float kSunShare = 0.5f;
 // Cells of the sky's grid (8 across, 32 up, as its vertex shader lays them out).
 constexpr int kSkyGridCells = 8 * 32;
 // Texels a side of the sun's depth map.
-constexpr int kShadowMapSize = 1024;
+constexpr int kShadowMapSize = 512;
 
 // GPU meshes not drawn for this many frames (or whose mesh is gone) are freed.
 constexpr uint64_t kFreeAfterFrames = 300;
@@ -440,14 +450,14 @@ struct SceneDrawer::Impl {
     Program program;
     bool tried = false;
     GLint viewProj, cameraPos, fogColor, fog, opaque, sunDir, sunColor, skyAmbient, groundAmbient, shadowStrength,
-        shadowMatrix, shadowTexel;
+        shadowMatrix, shadowOffset;
   };
   MeshProgram meshPrograms[2];
   Program effectProgram;
   Program shadowProgram;
   Program skyProgram;
   struct {
-    GLint right, up, forward, tanHalf, skyTop, skyHorizon, fogColor, sunDir, sunColor;
+    GLint right, up, forward, tanHalf, skyTop, skyHorizon, fogColor, sunDir, sunColor, rows;
   } su{};
   // The ground's program per pattern (water, fields, clouds at 1..3), built on first use.
   struct GroundProgram {
@@ -517,7 +527,8 @@ void SceneDrawer::Impl::BuildPrograms() {
   const Program& k = skyProgram;
   su = {k.Uniform("uRight"),      k.Uniform("uUp"),       k.Uniform("uForward"),
         k.Uniform("uTanHalf"),    k.Uniform("uSkyTop"),   k.Uniform("uSkyHorizon"),
-        k.Uniform("uFogColor"),   k.Uniform("uSunDir"),   k.Uniform("uSunColor")};
+        k.Uniform("uFogColor"),   k.Uniform("uSunDir"),   k.Uniform("uSunColor"),
+        k.Uniform("uRows")};
   const Program& e = effectProgram;
   eu = {e.Uniform("uViewProj"), e.Uniform("uRound"), e.Uniform("uCameraPos"), e.Uniform("uFogColor"),
         e.Uniform("uFog")};
@@ -552,7 +563,8 @@ SceneDrawer::Impl::MeshProgram& SceneDrawer::Impl::MeshProgramFor(bool shadowed)
   MeshProgram& mp = meshPrograms[shadowed ? 1 : 0];
   if (mp.tried) return mp.program || !shadowed ? mp : meshPrograms[0];
   mp.tried = true;
-  mp.program = Program(kMeshVertex, std::string("#define SHADOWS ") + (shadowed ? "1" : "0") + "\n" + kMeshFragment);
+  const std::string flags = std::string("#define SHADOWS ") + (shadowed ? "1" : "0") + "\n";
+  mp.program = Program(flags + kMeshVertex, flags + kMeshFragment);
   if (!mp.program) {
     if (shadowed) {
       Log::Error("scene drawer: a shader does not build (drawn without shadows and ground): " + mp.program.Error());
@@ -572,7 +584,7 @@ SceneDrawer::Impl::MeshProgram& SceneDrawer::Impl::MeshProgramFor(bool shadowed)
   mp.groundAmbient = m.Uniform("uGroundAmbient");
   mp.shadowStrength = m.Uniform("uShadowStrength");
   mp.shadowMatrix = m.Uniform("uShadowMatrix");
-  mp.shadowTexel = m.Uniform("uShadowTexel");
+  mp.shadowOffset = m.Uniform("uShadowOffset");
   // The texture units never change: set once, kept by the program.
   glUseProgram(m.Id());
   glUniform1i(m.Uniform("uTexture"), 0);
@@ -714,16 +726,16 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, con
   glUniform3f(mu.sunColor, look.sun.x, look.sun.y, look.sun.z);
   glUniform3f(mu.skyAmbient, look.ambientSky.x, look.ambientSky.y, look.ambientSky.z);
   glUniform3f(mu.groundAmbient, look.ambientGround.x, look.ambientGround.y, look.ambientGround.z);
-  // The depth map sits on unit 1 all the time (a sampler must see a depth texture), used
-  // only when the strength is above 0.
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, shadowMap.Get());
   if (shadows) {
+    // Bound only for the program that samples it: a bound texture that is being drawn
+    // into makes a software rasteriser finish that picture first.
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowMap.Get());
     // Clip −1..1 to texture 0..1.
     const Matrix4 bias = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
     const Matrix4 m = bias * shadowView.viewProjection;
     glUniformMatrix4fv(mu.shadowMatrix, 1, GL_FALSE, &m[0][0]);
-    glUniform2f(mu.shadowTexel, shadowView.texel, 1.0f / static_cast<float>(kShadowMapSize));
+    glUniform1f(mu.shadowOffset, shadowView.texel * 1.5f);
     glUniform1f(mu.shadowStrength, look.shadowStrength);
   } else {
     glUniform1f(mu.shadowStrength, 0.0f);
@@ -893,10 +905,16 @@ void SceneDrawer::Impl::DrawSky(const CameraView& view, const Look& look, FrameS
   glUniform3f(su.fogColor, look.fog.x, look.fog.y, look.fog.z);
   glUniform3f(su.sunDir, look.sunDir.x, look.sunDir.y, look.sunDir.z);
   glUniform3f(su.sunColor, look.sun.x, look.sun.y, look.sun.z);
-  // At the far plane behind everything drawn.
-  glDepthMask(GL_FALSE);
-  glDrawArrays(GL_TRIANGLES, 0, kSkyGridCells * 6);
-  ++stats.drawCalls;
+  // At the far plane behind everything drawn, and only above the horizon: below it the
+  // sky is the haze, which the clear has put there already (every pixel a pass touches
+  // costs, covered or not).
+  const Vector2 rows = SkyRows(view);
+  if (rows.x < rows.y) {
+    glUniform2f(su.rows, rows.x, rows.y);
+    glDepthMask(GL_FALSE);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyGridCells * 6);
+    ++stats.drawCalls;
+  }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
 }

@@ -103,6 +103,17 @@ CameraView CameraView::Of(const Camera& camera, float aspect, float fogEnd) {
             camera.cullingMask, fogEnd);
 }
 
+Vector2 SkyRows(const CameraView& view) {
+  // A ray's height grows with y as up.y·tanHalf.y: rising at y above -(forward.y +
+  // x·tanHalf.x·right.y) / (tanHalf.y·up.y), lowest at one of the two sides.
+  const float slope = view.tanHalf.y * view.up.y;
+  if (slope < 1e-4f) return {-1, 1};
+  const float side = std::fabs(view.tanHalf.x * view.right.y);
+  // A little below, so that rounding leaves no gap at the horizon.
+  const float from = (-view.forward.y - side) / slope - 0.02f;
+  return {std::clamp(from, -1.0f, 1.0f), 1.0f};
+}
+
 ShadowView ShadowView::For(const CameraView& camera, const Vector3& toLight, int mapSize) {
   ShadowView s;
   const float len = glm::length(toLight);

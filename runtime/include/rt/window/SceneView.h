@@ -83,13 +83,18 @@ struct CameraView {
   }
 };
 
+/// The rows of a view (NDC y, from .x up to .y) whose rays can rise above the horizon: the
+/// part of the picture the sky has to fill. Empty (x >= y) when the view looks down past it;
+/// the whole view when it cannot tell (looking straight up or down, upside down).
+Vector2 SkyRows(const CameraView& view);
+
 /// The sun's orthographic view for the shadow map: a square box across the light, centred
 /// on the point some way ahead of the camera (where the character runs), deep enough along
 /// the light for tall casters. The centre is snapped to whole texels of the map across the
 /// light, so that the shadows' edges stay put while the camera glides.
 struct ShadowView {
   /// Half the box's side across the light, in world units.
-  static constexpr float kHalfSize = 15;
+  static constexpr float kHalfSize = 12;
   /// Half the box's depth along the light.
   static constexpr float kHalfDepth = 40;
   /// How far ahead of the camera, along its forward, the box is centred.
