@@ -143,7 +143,7 @@ TEST(SceneView, TheShadowBoxIsCentredAheadOfTheCameraAndHoldsWhatIsNearIt) {
   EXPECT_NEAR(c.x, 0, 2 * s.texel / ShadowView::kHalfSize);
   EXPECT_NEAR(c.y, 0, 2 * s.texel / ShadowView::kHalfSize);
   EXPECT_NEAR(c.z, 0, 1e-4f);
-  EXPECT_NEAR(s.texel, 30.0f / 1024, 1e-6f);
+  EXPECT_NEAR(s.texel, 2 * ShadowView::kHalfSize / 1024, 1e-6f);
   EXPECT_TRUE(s.frustum.Intersects(focus + Vector3(8, 0, 8), 0.1f));
   EXPECT_TRUE(s.frustum.Intersects(focus + Vector3(0, 20, 0), 0.1f));  // a tall caster above
   EXPECT_FALSE(s.frustum.Intersects(focus + Vector3(0, 0, 60), 1));
