@@ -145,7 +145,7 @@ TEST(SceneView, TheShadowBoxIsCentredAheadOfTheCameraAndHoldsWhatIsNearIt) {
   EXPECT_NEAR(c.z, 0, 1e-4f);
   EXPECT_NEAR(s.texel, 2 * ShadowView::kHalfSize / 1024, 1e-6f);
   EXPECT_TRUE(s.frustum.Intersects(focus + Vector3(8, 0, 8), 0.1f));
-  EXPECT_TRUE(s.frustum.Intersects(focus + Vector3(0, 20, 0), 0.1f));  // a tall caster above
+  EXPECT_TRUE(s.frustum.Intersects(focus + s.toLight * 30.0f, 0.1f));  // high up, shading the focus
   EXPECT_FALSE(s.frustum.Intersects(focus + Vector3(0, 0, 60), 1));
   EXPECT_FALSE(s.frustum.Intersects(view.position - view.forward * 40.0f, 1));
   // Nearer the light is smaller depth: the lit face is what the map keeps.
