@@ -453,7 +453,9 @@ TEST_P(SceneDrawerTest, ShineBrightensAFaceTowardsTheSunsReflection) {
   Picture pic(m_ctx);
   const Rgb matte = pic.At(kW / 2 - 20, kH / 2), shiny = pic.At(kW / 2 + 20, kH / 2);
   EXPECT_GT(Luma(shiny), Luma(matte) + 40);
-  EXPECT_EQ(m_stats.drawCalls, 3);  // the two boxes share a batch; plus the depth pass and the sky
+  // The shiny box is drawn apart (its program pays for the highlight), in the depth pass too;
+  // then the sky.
+  EXPECT_EQ(m_stats.drawCalls, 2 + 2 + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, SceneDrawerTest,

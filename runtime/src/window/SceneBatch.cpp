@@ -187,7 +187,8 @@ uint32_t SceneCollector::BatchOf(const Item& item) {
   const Mesh* geometry = shape.geometry ? shape.geometry.get() : item.mesh->get();
   const bool blended = item.color.a < 1;
   const bool mirrored = Determinant3(*item.world) < 0;
-  const uint32_t key = item.texture << 2 | uint32_t{blended} << 1 | uint32_t{mirrored};
+  const bool shiny = item.shine > 0;
+  const uint32_t key = item.texture << 3 | uint32_t{shiny} << 2 | uint32_t{blended} << 1 | uint32_t{mirrored};
   if (m_slots.size() < 2 * (m_batches.size() + 1)) {
     // Grow and put this pass's entries back; happens only while the table finds its size.
     std::vector<Slot> old;
@@ -216,6 +217,7 @@ uint32_t SceneCollector::BatchOf(const Item& item) {
     b.texture = item.texture;
     b.blended = blended;
     b.mirrored = mirrored;
+    b.shiny = shiny;
     m_batches.push_back(std::move(b));
     return s.batch;
   }

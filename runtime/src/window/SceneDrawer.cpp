@@ -114,13 +114,15 @@ void main() {
   float shadow = 0.0;
 #endif
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-  vec3 lit = base.rgb * (ambient + uSunColor * max(ndl, 0.0)) * (1.0 + 0.3 * vShine);
-  // Shine: a Blinn-Phong highlight of the sun, tighter and stronger towards 1.
-  if (vShine > 0.0) {
-    float nh = max(dot(n, normalize(uSunDir + v)), 0.0);
-    float spec = pow(nh, mix(6.0, 80.0, vShine)) * vShine * 1.6 * step(0.0, ndl);
-    lit += uSunColor * 2.0 * spec * (1.0 - shadow);
-  }
+  vec3 lit = base.rgb * (ambient + uSunColor * max(ndl, 0.0));
+#if SHINE
+  // A Blinn-Phong highlight of the sun, tighter and stronger towards 1, over a colour a
+  // little brightened: polished metal.
+  lit *= 1.0 + 0.3 * vShine;
+  float nh = max(dot(n, normalize(uSunDir + v)), 0.0);
+  float spec = pow(nh, mix(6.0, 80.0, vShine)) * vShine * 1.6 * step(0.0, ndl);
+  lit += uSunColor * 2.0 * spec * (1.0 - shadow);
+#endif
   lit *= 1.0 - uShadowStrength * shadow;
   float rim = 1.0 - max(dot(n, v), 0.0);
   lit += vec3(0.12) * rim * rim * rim;
@@ -244,15 +246,17 @@ void main() {
   vec2 q = vXz;
   float t = uTime;
 #if GROUND == 1
-  // Long swells and shorter ripples; the ripples calm with distance so they never shimmer.
+  // Long swells crossing and shorter ripples; the ripples calm with distance so they never
+  // shimmer. Sines only: no noise to pay for on every pixel.
   float calm = 1.0 - smoothstep(12.0, 60.0, dist);
-  vec2 a = vec2(0.31, 0.17), b = vec2(-0.13, 0.37), c = vec2(1.1, 0.7);
+  vec2 a = vec2(0.31, 0.17), b = vec2(-0.13, 0.37), c = vec2(1.1, 0.7) * calm;
   float pa = dot(q, a) + t * 0.9, pb = dot(q, b) - t * 0.7, pc = dot(q, c) + t * 1.9;
-  float h = (sin(pa) + sin(pb)) * 0.5 + sin(pc) * 0.3 * calm;
-  vec2 grad = (a * cos(pa) + b * cos(pb)) * 0.5 + c * (cos(pc) * 0.3 * calm);
+  float sa = sin(pa), sb = sin(pb), sc = sin(pc);
+  float h = (sa + sb) * 0.5 + sc * 0.3;
+  vec2 grad = (a * cos(pa) + b * cos(pb)) * 0.5 + c * (cos(pc) * 0.3);
   vec3 n = normalize(vec3(-grad.x * 0.4, 1.0, -grad.y * 0.4));
-  float blot = Noise(q * 0.07 + vec2(t * 0.03, 0.0));
-  vec3 g = mix(uGround1, uGround2, clamp(0.5 + 0.28 * h + 0.5 * (blot - 0.5), 0.0, 1.0));
+  // A slow broad mottle from the swells' product keeps the colour from banding.
+  vec3 g = mix(uGround1, uGround2, clamp(0.5 + 0.3 * h + 0.2 * sa * sb, 0.0, 1.0));
   // Grazing water takes the sky's colour; the sun glints off the swells' slopes.
   float graze = 1.0 - clamp(-d.y, 0.0, 1.0);
   graze *= graze;
@@ -444,15 +448,17 @@ struct SceneDrawer::Impl {
   explicit Impl(Runtime& r) : runtime(r) {}
 
   Runtime& runtime;
-  // The mesh program without and with the sun's shadow map, the second built when first
-  // needed: a software rasteriser pays for every branch of a shader on every pixel.
+  // The mesh program without and with the sun's shadow map (kShadowed) and the highlight
+  // of shiny pieces (kShiny), each built when first needed: a software rasteriser pays
+  // for every branch of a shader on every pixel.
   struct MeshProgram {
     Program program;
     bool tried = false;
     GLint viewProj, cameraPos, fogColor, fog, opaque, sunDir, sunColor, skyAmbient, groundAmbient, shadowStrength,
         shadowMatrix, shadowOffset;
   };
-  MeshProgram meshPrograms[2];
+  static constexpr int kShadowed = 1, kShiny = 2;
+  MeshProgram meshPrograms[4];
   Program effectProgram;
   Program shadowProgram;
   Program skyProgram;
@@ -493,7 +499,7 @@ struct SceneDrawer::Impl {
 
   void BuildPrograms();
   // The variant, built on first use; the plain one when it does not build (logged once).
-  MeshProgram& MeshProgramFor(bool shadowed);
+  MeshProgram& MeshProgramFor(int variant);
   // Null when the pattern's program does not build (logged once).
   GroundProgram* GroundProgramFor(int ground);
   GpuMesh& Upload(const std::shared_ptr<const Mesh>& mesh);
@@ -517,7 +523,7 @@ void SceneDrawer::Impl::BuildPrograms() {
   effectProgram = Program(kEffectVertex, kEffectFragment);
   shadowProgram = Program(kShadowVertex, kShadowFragment);
   skyProgram = Program(kSkyVertex, kSkyFragment);
-  for (const Program* p : {&MeshProgramFor(false).program, &effectProgram, &shadowProgram, &skyProgram})
+  for (const Program* p : {&MeshProgramFor(0).program, &effectProgram, &shadowProgram, &skyProgram})
     if (!*p) {
       std::string what = "scene drawer: a shader does not build: " + p->Error();
       Log::Error(what);
@@ -559,15 +565,16 @@ SceneDrawer::Impl::GroundProgram* SceneDrawer::Impl::GroundProgramFor(int ground
   return &gp;
 }
 
-SceneDrawer::Impl::MeshProgram& SceneDrawer::Impl::MeshProgramFor(bool shadowed) {
-  MeshProgram& mp = meshPrograms[shadowed ? 1 : 0];
-  if (mp.tried) return mp.program || !shadowed ? mp : meshPrograms[0];
+SceneDrawer::Impl::MeshProgram& SceneDrawer::Impl::MeshProgramFor(int variant) {
+  MeshProgram& mp = meshPrograms[variant];
+  if (mp.tried) return mp.program || variant == 0 ? mp : meshPrograms[0];
   mp.tried = true;
-  const std::string flags = std::string("#define SHADOWS ") + (shadowed ? "1" : "0") + "\n";
+  const std::string flags = std::string("#define SHADOWS ") + ((variant & kShadowed) ? "1" : "0") +
+                            "\n#define SHINE " + ((variant & kShiny) ? "1" : "0") + "\n";
   mp.program = Program(flags + kMeshVertex, flags + kMeshFragment);
   if (!mp.program) {
-    if (shadowed) {
-      Log::Error("scene drawer: a shader does not build (drawn without shadows and ground): " + mp.program.Error());
+    if (variant != 0) {
+      Log::Error("scene drawer: a shader does not build (drawn without shadows and shine): " + mp.program.Error());
       return meshPrograms[0];
     }
     return mp;  // the constructor throws
@@ -716,37 +723,41 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, con
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data(),
                GL_STREAM_DRAW);
 
-  const MeshProgram& mu = MeshProgramFor(shadows);
-  glUseProgram(mu.program.Id());
-  glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &view.viewProjection[0][0]);
-  glUniform3f(mu.cameraPos, view.position.x, view.position.y, view.position.z);
-  glUniform4f(mu.fogColor, fog.r, fog.g, fog.b, fog.a);
-  glUniform2f(mu.fog, view.fog.start, view.fog.end);
-  glUniform3f(mu.sunDir, look.sunDir.x, look.sunDir.y, look.sunDir.z);
-  glUniform3f(mu.sunColor, look.sun.x, look.sun.y, look.sun.z);
-  glUniform3f(mu.skyAmbient, look.ambientSky.x, look.ambientSky.y, look.ambientSky.z);
-  glUniform3f(mu.groundAmbient, look.ambientGround.x, look.ambientGround.y, look.ambientGround.z);
+  // Clip −1..1 to texture 0..1.
+  const Matrix4 shadowMatrix = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f)) *
+                               shadowView.viewProjection;
   if (shadows) {
-    // Bound only for the program that samples it: a bound texture that is being drawn
-    // into makes a software rasteriser finish that picture first.
+    // Bound only while a program samples it: a bound texture that is being drawn into
+    // makes a software rasteriser finish that picture first.
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowMap.Get());
-    // Clip −1..1 to texture 0..1.
-    const Matrix4 bias = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f));
-    const Matrix4 m = bias * shadowView.viewProjection;
-    glUniformMatrix4fv(mu.shadowMatrix, 1, GL_FALSE, &m[0][0]);
-    glUniform1f(mu.shadowOffset, shadowView.texel * 1.5f);
-    glUniform1f(mu.shadowStrength, look.shadowStrength);
-  } else {
-    glUniform1f(mu.shadowStrength, 0.0f);
+    glActiveTexture(GL_TEXTURE0);
   }
-  // Opaque pieces write alpha 1 whatever their texture says, so a screenshot has no holes.
-  glUniform1f(mu.opaque, 1.0f);
-  glActiveTexture(GL_TEXTURE0);
+  // The program for a batch, its uniforms set when it is switched to.
+  const MeshProgram* current = nullptr;
+  bool blending = false;
+  const auto use = [&](bool shiny) {
+    const MeshProgram& mu = MeshProgramFor((shadows ? kShadowed : 0) | (shiny ? kShiny : 0));
+    if (&mu == current) return;
+    current = &mu;
+    glUseProgram(mu.program.Id());
+    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &view.viewProjection[0][0]);
+    glUniform3f(mu.cameraPos, view.position.x, view.position.y, view.position.z);
+    glUniform4f(mu.fogColor, fog.r, fog.g, fog.b, fog.a);
+    glUniform2f(mu.fog, view.fog.start, view.fog.end);
+    glUniform3f(mu.sunDir, look.sunDir.x, look.sunDir.y, look.sunDir.z);
+    glUniform3f(mu.sunColor, look.sun.x, look.sun.y, look.sun.z);
+    glUniform3f(mu.skyAmbient, look.ambientSky.x, look.ambientSky.y, look.ambientSky.z);
+    glUniform3f(mu.groundAmbient, look.ambientGround.x, look.ambientGround.y, look.ambientGround.z);
+    glUniformMatrix4fv(mu.shadowMatrix, 1, GL_FALSE, &shadowMatrix[0][0]);
+    glUniform1f(mu.shadowOffset, shadowView.texel * 2.0f);
+    glUniform1f(mu.shadowStrength, shadows ? look.shadowStrength : 0.0f);
+    // Opaque pieces write alpha 1 whatever their texture says, so a screenshot has no holes.
+    glUniform1f(mu.opaque, blending ? 0.0f : 1.0f);
+  };
 
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  bool blending = false;
   bool skyDrawn = !look.sky;
   GLuint boundTexture = 0;
   for (const MeshBatch& b : batches) {
@@ -756,7 +767,7 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, con
       // Between the opaque pieces and the see-through ones, which blend over it.
       DrawSky(view, look, stats);
       skyDrawn = true;
-      glUseProgram(mu.program.Id());
+      current = nullptr;
       glEnable(GL_CULL_FACE);
       glBindTexture(GL_TEXTURE_2D, boundTexture);
     }
@@ -770,8 +781,10 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, con
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
       }
-      glUniform1f(mu.opaque, blending ? 0.0f : 1.0f);
+      if (current) glUniform1f(current->opaque, blending ? 0.0f : 1.0f);
+      current = nullptr;  // the other programs learn it when switched to
     }
+    use(b.shiny);
     // rt::Mesh triangles are clockwise from the front, and the view keeps the handedness.
     glFrontFace(b.mirrored ? GL_CCW : GL_CW);
     const GLuint tex = TextureFor(b.texture);
@@ -845,13 +858,18 @@ bool SceneDrawer::Impl::DrawShadowMap(const CameraView& view, const Look& look, 
     glUniformMatrix4fv(shadowViewProj, 1, GL_FALSE, &shadowView.viewProjection[0][0]);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    // Both sides cast (open pieces too); the offset keeps lit faces off their own depth.
-    glDisable(GL_CULL_FACE);
+    // The faces turned away from the sun: half the pixels of both sides, and a lit face
+    // lies well before the depth kept behind it (the offset does the rest), so it never
+    // shades itself. A closed piece casts all the same.
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     for (const MeshBatch& b : batches) {
       GpuMesh& g = Upload(b.geometry);
       if (g.indexCount == 0) continue;
+      // The light's view keeps the world's handedness, like a camera's.
+      glFrontFace(b.mirrored ? GL_CCW : GL_CW);
       glBindVertexArray(g.vao.Get());
       glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
       const size_t base = static_cast<size_t>(b.first) * sizeof(InstanceData);
@@ -862,6 +880,9 @@ bool SceneDrawer::Impl::DrawShadowMap(const CameraView& view, const Look& look, 
       ++stats.drawCalls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
     glBindVertexArray(0);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));

@@ -51,7 +51,8 @@ struct EffectVertex {
   float u, v;
 };
 
-/// Instances that one instanced draw call takes.
+/// Instances that one instanced draw call takes: they share geometry, texture, blend mode,
+/// winding and whether they shine.
 struct MeshBatch {
   /// What the instances draw: the unit primitive they scale, or the mesh itself.
   std::shared_ptr<const Mesh> geometry;
@@ -61,6 +62,8 @@ struct MeshBatch {
   bool blended = false;
   /// The world matrix mirrors (negative determinant): the triangles' winding flips.
   bool mirrored = false;
+  /// Some shine: drawn by the program with the sun's highlight (the others skip its cost).
+  bool shiny = false;
   /// The range in SceneCollector::Instances().
   uint32_t first = 0;
   uint32_t count = 0;
@@ -145,7 +148,7 @@ class SceneCollector {
   };
   struct Slot {
     const Mesh* geometry = nullptr;
-    uint32_t key = 0;  // texture << 2 | blended << 1 | mirrored
+    uint32_t key = 0;  // texture << 3 | shiny << 2 | blended << 1 | mirrored
     uint32_t batch = 0;
     uint32_t stamp = 0;
   };
