@@ -2,7 +2,9 @@
 // culling and batching the mesh instances for the game camera, and building the effects'
 // vertices, on the longest level (stage 3) at its start screen and a few seconds into the
 // run. Reports the time per frame, the instances drawn and culled, the batches (draw calls
-// of meshes) and the allocations per frame, which should be 0.
+// of meshes) and the allocations per frame, which should be 0. A second case adds what a
+// world with an Environment costs on top: the sun's box, its casters and their batches
+// (the depth pass's draw calls), and the sky's rows.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include "rt/Render.h"
 #include "rt/Runtime.h"
 #include "rt/window/SceneBatch.h"
+#include "rt/window/SceneView.h"
 #include "screens/MainUI.h"
 
 namespace {
@@ -74,6 +77,48 @@ void BM_CollectAndBatch(benchmark::State& state) {
 }
 // 0: the start screen; 4: four seconds into the run.
 BENCHMARK(BM_CollectAndBatch)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// The same frame with the sun's shadow map: the box around the camera's focus, the casters
+// in it batched (before the view's own batches, as the drawer does), and the sky's rows.
+void BM_CollectWithShadows(benchmark::State& state) {
+  rt::Log::SetSink(nullptr);
+  rt::RuntimeOptions options;
+  options.assetsDir = SPLITSTRIDE_ASSETS;
+  options.adNetwork = false;
+  rt::Runtime runtime(options);
+  rt::ScriptedInput input;
+  ReachStage3(runtime, input, static_cast<double>(state.range(0)));
+
+  rt::gfx::SceneCollector collector;
+  rt::gfx::FrameStats stats;
+  size_t casters = 0, casterBatches = 0;
+  const rt::Vector3 sun{-0.35f, 0.8f, -0.6f};
+  const auto frame = [&] {
+    stats.Reset();
+    collector.Collect(runtime.GetScene());
+    for (const rt::Camera* camera : collector.Cameras()) {
+      if (!camera->targetTexture.empty()) continue;
+      const rt::gfx::CameraView view = rt::gfx::CameraView::Of(*camera, kAspect);
+      const rt::gfx::ShadowView box = rt::gfx::ShadowView::For(view, sun, 512);
+      collector.PrepareShadows(box, view);
+      casters = collector.Instances().size();
+      casterBatches = collector.Batches().size();
+      benchmark::DoNotOptimize(rt::gfx::SkyRows(view));
+      collector.PrepareMeshes(view, stats);
+      collector.PrepareEffects(view, stats);
+      benchmark::DoNotOptimize(collector.Instances().data());
+    }
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  const bench::FrameCost cost = bench::MeasureFrames(state, frame);
+  state.counters["us_per_frame"] = cost.nsPerFrame / 1000;
+  state.counters["casters"] = static_cast<double>(casters);
+  state.counters["caster_batches"] = static_cast<double>(casterBatches);
+  state.counters["instances"] = stats.instances;
+  state.counters["batches"] = static_cast<double>(collector.Batches().size());
+  rt::Log::SetSink(rt::Log::StderrSink);
+}
+BENCHMARK(BM_CollectWithShadows)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

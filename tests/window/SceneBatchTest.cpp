@@ -226,3 +226,76 @@ TEST_F(SceneBatchTest, TrailsBecomeFadingRibbonsAndBurstsCameraFacingQuads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The world's look: of the enabled Environments on active objects the highest priority
+// wins, the later in scene order among equals; none found is null.
+TEST_F(SceneBatchTest, TheEnvironmentOfHighestPriorityWinsAndTheLaterAmongEquals) {
+  struct Case {
+    const char* what;
+    std::vector<int> priorities;  // in scene order
+    int disabled;                 // index left disabled, or -1
+    int inactive;                 // index on an inactive object, or -1
+    int winner;                   // index, or -1 for none
+  };
+  const Case cases[] = {
+      {"none", {}, -1, -1, -1},
+      {"one", {0}, -1, -1, 0},
+      {"a theme over the default", {0, 1}, -1, -1, 1},
+      {"the higher first in scene order", {1, 0}, -1, -1, 0},
+      {"equals: the later", {1, 1}, -1, -1, 1},
+      {"a disabled one is no one", {0, 1}, 1, -1, 0},
+      {"an inactive object's is no one", {0, 1}, -1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    rt::Runtime runtime;
+    AddCamera(runtime, {0, 0, -10});
+    std::vector<const rt::Environment*> envs;
+    for (size_t i = 0; i < c.priorities.size(); ++i) {
+      rt::GameObject& obj = runtime.GetScene().CreateObject("env" + std::to_string(i));
+      rt::Environment& env = obj.AddComponent<rt::Environment>();
+      env.priority = c.priorities[i];
+      if (static_cast<int>(i) == c.disabled) env.SetEnabled(false);
+      if (static_cast<int>(i) == c.inactive) obj.SetActive(false);
+      envs.push_back(&env);
+    }
+    SceneCollector collector;
+    collector.Collect(runtime.GetScene());
+    EXPECT_EQ(collector.Environment(), c.winner < 0 ? nullptr : envs[static_cast<size_t>(c.winner)]) << c.what;
+  }
+}
+
+// The sun's depth map takes opaque casters on the camera's layers inside the shadow box;
+// tiny pieces, see-through ones and those with castShadows off are left out.
+TEST_F(SceneBatchTest, ShadowCastersAreTheOpaqueShownPiecesInTheBoxThatCastShadows) {
+  AddCamera(m_runtime, {0, 5, -10}).cullingMask = ~rt::Layers::Mask("UI");
+  AddBox(m_runtime, {0, 0, 0}, {1, 1, 1}, kGrey);                                       // casts
+  AddBox(m_runtime, {1, 0, 0}, {1, 1, 1}, kGrey).GetComponent<rt::MeshRenderer>()->castShadows = false;
+  AddBox(m_runtime, {2, 0, 0}, {1, 1, 1}, {0.8f, 0.8f, 0.8f, 0.5f});                    // see-through
+  AddBox(m_runtime, {3, 0, 0}, {0.05f, 0.05f, 0.05f}, kGrey);                           // tiny
+  AddBox(m_runtime, {0, 0, 300}, {1, 1, 1}, kGrey);                                     // far outside the box
+  AddBox(m_runtime, {-1, 0, 0}, {1, 1, 1}, kGrey).SetLayer(rt::Layers::NameToIndex("UI"));  // not shown
+  AddPiece(m_runtime, "sphere", {0, 2, 0}, {0.5f, 0.5f, 0.5f}, kGrey);                 // casts
+  m_collector.Collect(m_runtime.GetScene());
+  const rt::gfx::CameraView view = rt::gfx::CameraView::Of(*m_collector.Cameras().front(), 0.5625f);
+  m_collector.PrepareShadows(rt::gfx::ShadowView::For(view, {-0.35f, 0.8f, -0.6f}, 1024), view);
+  EXPECT_EQ(m_collector.Instances().size(), 2u);
+  EXPECT_EQ(m_collector.Batches().size(), 2u);
+  // The same pieces still all draw for the camera afterwards.
+  m_stats.Reset();
+  m_collector.PrepareMeshes(view, m_stats);
+  EXPECT_EQ(m_stats.instances, 5);
+}
+
+TEST_F(SceneBatchTest, InstancesCarryTheirRenderersShineClampedToOne) {
+  AddCamera(m_runtime, {0, 0, -10});
+  AddBox(m_runtime, {0, 0, 0}, {1, 1, 1}, kGrey).GetComponent<rt::MeshRenderer>()->shine = 0.9f;
+  AddBox(m_runtime, {1, 0, 0}, {1, 1, 1}, kGrey).GetComponent<rt::MeshRenderer>()->shine = 7;
+  Prepare();
+  ASSERT_EQ(m_collector.Instances().size(), 2u);
+  EXPECT_FLOAT_EQ(m_collector.Instances()[0].shine, 0.9f);
+  EXPECT_FLOAT_EQ(m_collector.Instances()[1].shine, 1.0f);
+}
+
+}  // namespace

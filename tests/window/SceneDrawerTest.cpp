@@ -22,6 +22,7 @@
 #include "rt/Particles.h"
 #include "rt/Trail.h"
 #include "rt/window/SceneDrawer.h"
+#include "rt/window/SceneView.h"
 
 using rt::Vector3;
 using scenetest::AddBox;
@@ -261,6 +262,202 @@ TEST_P(SceneDrawerTest, LeavesTheGlStateAsTheNextDrawerExpects) {
   EXPECT_EQ(outside.b, 255);
 }
 
+// The world's look: an Environment on its own object.
+rt::Environment& AddEnvironment(rt::Runtime& runtime, int priority = 0) {
+  rt::Environment& env = runtime.GetScene().CreateObject("World").AddComponent<rt::Environment>();
+  env.priority = priority;
+  return env;
+}
+
+// Where a world point lands on the picture (x from the left, y from the top).
+struct Pixel {
+  int x, y;
+};
+Pixel PixelOf(const rt::Camera& camera, const Vector3& world) {
+  const rt::gfx::CameraView view = rt::gfx::CameraView::Of(camera, static_cast<float>(kW) / kH);
+  const rt::Vector4 c = view.viewProjection * rt::Vector4(world, 1);
+  return {static_cast<int>((c.x / c.w + 1) * 0.5f * kW), static_cast<int>((1 - (c.y / c.w + 1) * 0.5f) * kH)};
+}
+
+int Luma(Rgb c) { return (c.r * 299 + c.g * 587 + c.b * 114) / 1000; }
+int Distance(Rgb c, const rt::Color& to) {
+  return std::abs(c.r - static_cast<int>(to.r * 255)) + std::abs(c.g - static_cast<int>(to.g * 255)) +
+         std::abs(c.b - static_cast<int>(to.b * 255));
+}
+
+TEST_P(SceneDrawerTest, TheSkyIsAGradientFromTheHorizonUpAndTheHorizonColourBelowIt) {
+  WINTEST_NEED_GL(m_ctx);
+  // Looking 30 degrees up: the top row is 60 degrees up, the bottom row on the horizon.
+  rt::Camera& camera = AddCamera(m_runtime, {0, 0, 0}, rt::Math::Pitch(-30));
+  camera.clearColor = kRed;  // not used under a sky
+  rt::Environment& env = AddEnvironment(m_runtime);
+  env.skyTop = {0.1f, 0.2f, 0.9f, 1};
+  env.skyHorizon = {0.9f, 0.9f, 0.9f, 1};
+  env.sunColor = {0, 0, 0, 1};  // no glow
+  Draw(m_runtime);
+  Picture up(m_ctx);
+  const Rgb top = up.At(kW / 2, 1), low = up.At(kW / 2, kH * 3 / 4), bottom = up.At(kW / 2, kH - 2);
+  EXPECT_LT(Distance(top, env.skyTop), Distance(top, env.skyHorizon));
+  EXPECT_LT(Distance(bottom, env.skyHorizon), 30);
+  // In between it goes smoothly from one to the other.
+  EXPECT_GT(top.b - top.r, low.b - low.r);
+  EXPECT_GT(low.b - low.r, bottom.b - bottom.r);
+  EXPECT_EQ(m_stats.drawCalls, 1);  // one triangle for all of it
+
+  // Looking down with no ground: below the horizon it stays the horizon's colour, and a
+  // set fog colour takes the horizon's place there.
+  camera.GetTransform().SetRotation(rt::Math::Pitch(60));
+  env.fogColor = {0.7f, 0.6f, 0.5f, 1};
+  Draw(m_runtime);
+  Picture down(m_ctx);
+  EXPECT_EQ(down.Count([&](Rgb c) { return Distance(c, env.fogColor) > 12; }), 0);
+}
+
+TEST_P(SceneDrawerTest, AGroundStyleDrawsTheGroundBelowTheHorizonAndNothingAboveIt) {
+  WINTEST_NEED_GL(m_ctx);
+  rt::Camera& camera = AddCamera(m_runtime, {0, 10, 0});
+  camera.farClip = 1000;
+  rt::Environment& env = AddEnvironment(m_runtime);
+  env.skyTop = {0.2f, 0.4f, 0.9f, 1};
+  env.skyHorizon = {0.8f, 0.9f, 1, 1};
+  env.groundHeight = 0;
+  env.fogEnd = 400;
+  // Both colours reddish, so that any of the pattern shows as the ground.
+  env.groundColor = {0.8f, 0.1f, 0.1f, 1};
+  env.groundColor2 = {0.6f, 0.05f, 0.05f, 1};
+  const auto ground = [](Rgb c) { return c.r > c.g + 60 && c.r > c.b + 60; };
+  for (const char* style : {"water", "fields", "clouds", "none"}) {
+    env.groundStyle = style;
+    Draw(m_runtime);
+    Picture pic(m_ctx);
+    const bool none = std::string(style) == "none";
+    // The lowest quarter is 15 to 30 degrees down: all ground, near enough to be clear of the haze.
+    EXPECT_GT(pic.Count(ground, 0, kH * 3 / 4, kW, kH), none ? -1 : kW * kH / 4 * 9 / 10) << style;
+    if (none) {
+      EXPECT_EQ(pic.Count(ground), 0);
+    }
+    EXPECT_EQ(pic.Count(ground, 0, 0, kW, kH / 2 - 1), 0) << style;
+  }
+}
+
+TEST_P(SceneDrawerTest, ACasterDarkensTheReceiverUnderItInTheSunAndOnlyThere) {
+  WINTEST_NEED_GL(m_ctx);
+  // A white floor seen from above and behind; the sun from the upper left, so a blue box
+  // two units up throws its shadow about two units to the right of its foot.
+  rt::Camera& camera = AddCamera(m_runtime, {0, 10, -6}, rt::Math::Pitch(59));
+  rt::Environment& env = AddEnvironment(m_runtime);
+  env.sunDirection = {-1, 1, 0};
+  env.shadowStrength = 0.5f;
+  const rt::Color white{0.9f, 0.9f, 0.9f, 1};
+  AddBox(m_runtime, {0, 0, 0}, {12, 0.2f, 12}, white);
+  Draw(m_runtime);
+  Picture bare(m_ctx);
+  rt::GameObject& caster = AddBox(m_runtime, {0, 2, 0}, {1, 1, 1}, kBlue);
+  Draw(m_runtime);
+  Picture shaded(m_ctx);
+  const int calls = m_stats.drawCalls;
+
+  const Pixel under = PixelOf(camera, {1.9f, 0.1f, 0});  // the shadow's middle
+  const Pixel away = PixelOf(camera, {-2.5f, 0.1f, 0});  // lit floor on the other side
+  EXPECT_LT(Luma(shaded.At(under.x, under.y)), Luma(bare.At(under.x, under.y)) - 40);
+  EXPECT_NEAR(Luma(shaded.At(away.x, away.y)), Luma(bare.At(away.x, away.y)), 2);
+  // Darkened floor: the shadow, about a unit and a half across, not the whole floor.
+  int darkened = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const Rgb now = shaded.At(x, y), before = bare.At(x, y);
+      if (!Bluish(now) && Luma(now) < Luma(before) - 25) ++darkened;
+    }
+  EXPECT_GT(darkened, 80);
+  EXPECT_LT(darkened, kW * kH / 10);
+  // Floor and box share the box's geometry: one call in the depth pass and one in the
+  // view; looking this far down, the horizon is off the picture, so no sky.
+  EXPECT_EQ(calls, 2);
+
+  caster.GetComponent<rt::MeshRenderer>()->castShadows = false;
+  Draw(m_runtime);
+  Picture unshaded(m_ctx);
+  EXPECT_NEAR(Luma(unshaded.At(under.x, under.y)), Luma(bare.At(under.x, under.y)), 2);
+
+  // No shadows at strength 0, and no depth pass either.
+  caster.GetComponent<rt::MeshRenderer>()->castShadows = true;
+  env.shadowStrength = 0;
+  Draw(m_runtime);
+  EXPECT_NEAR(Luma(Picture(m_ctx).At(under.x, under.y)), Luma(bare.At(under.x, under.y)), 2);
+  EXPECT_EQ(m_stats.drawCalls, 1);
+}
+
+TEST_P(SceneDrawerTest, TheEnvironmentOfHighestPriorityLightsAndHazesTheView) {
+  WINTEST_NEED_GL(m_ctx);
+  rt::Camera& camera = AddCamera(m_runtime, {0, 0, -5}, rt::Math::Pitch(-20));
+  camera.farClip = 1000;
+  rt::Environment& scene = AddEnvironment(m_runtime, 0);
+  scene.skyTop = kRed;
+  rt::Environment& theme = AddEnvironment(m_runtime, 1);
+  theme.skyTop = kGreen;
+  theme.skyHorizon = {0, 0.6f, 0, 1};
+  theme.fogEnd = 60;
+  rt::Environment& later = AddEnvironment(m_runtime, 0);  // later, but lower
+  later.skyTop = kBlue;
+  AddBox(m_runtime, {0, 0, 0}, {1, 1, 1}, {1, 1, 1, 1});
+  AddBox(m_runtime, {0, 15, 50}, {4, 4, 4}, kRed);  // nearly at the theme's fog end, well before the default's
+  Draw(m_runtime);
+  Picture pic(m_ctx);
+  EXPECT_TRUE(Greenish(pic.At(kW / 2, 1)));
+  EXPECT_EQ(pic.Count(Reddish), 0);
+  // A white box lit by the theme's sun and ambients stays light and neutral.
+  const Rgb box = pic.At(kW / 2, PixelOf(camera, {0, 0, -0.5f}).y);
+  EXPECT_GT(Luma(box), 150);
+}
+
+TEST_P(SceneDrawerTest, ATargetTextureCameraKeepsItsClearColourAndNoSky) {
+  WINTEST_NEED_GL(m_ctx);
+  AddCamera(m_runtime, {0, 0, -5});
+  rt::Camera& preview = AddCamera(m_runtime, {100, 0, -5}, {1, 0, 0, 0}, "Preview");
+  preview.targetTexture = "Preview";
+  preview.clearColor = {0.25f, 0.25f, 0.25f, 1};
+  rt::Environment& env = AddEnvironment(m_runtime);
+  env.skyTop = kGreen;
+  env.skyHorizon = kGreen;
+  env.groundStyle = "water";
+  Draw(m_runtime);
+  const GLuint texture = m_drawer->TargetTexture("Preview", 32, 32);
+  ASSERT_NE(texture, 0u);
+  m_drawer->DrawTargets(m_stats);
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  std::vector<uint8_t> px(32 * 32 * 4);
+  glReadPixels(0, 0, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  EXPECT_EQ(rt::gfx::TakeGlErrors(), "");
+  for (int i : {0, 16 * 32 + 16, 32 * 32 - 1}) {
+    EXPECT_NEAR(px[i * 4 + 0], 64, 2);
+    EXPECT_NEAR(px[i * 4 + 1], 64, 2);
+  }
+  // The window's camera has the world's sky.
+  EXPECT_TRUE(Greenish(Picture(m_ctx).At(kW / 2, 2)));
+}
+
+TEST_P(SceneDrawerTest, ShineBrightensAFaceTowardsTheSunsReflection) {
+  WINTEST_NEED_GL(m_ctx);
+  AddCamera(m_runtime, {0, 0, -5});
+  rt::Environment& env = AddEnvironment(m_runtime);
+  env.sunDirection = {0, 0.2f, -1};  // from behind the camera: the faces mirror it back
+  const rt::Color grey{0.5f, 0.45f, 0.3f, 1};
+  AddBox(m_runtime, {-0.8f, 0, 0}, {1, 1, 1}, grey);
+  AddBox(m_runtime, {0.8f, 0, 0}, {1, 1, 1}, grey).GetComponent<rt::MeshRenderer>()->shine = 1;
+  Draw(m_runtime);
+  Picture pic(m_ctx);
+  const Rgb matte = pic.At(kW / 2 - 20, kH / 2), shiny = pic.At(kW / 2 + 20, kH / 2);
+  EXPECT_GT(Luma(shiny), Luma(matte) + 40);
+  // The shiny box is drawn apart (its program pays for the highlight), in the depth pass too;
+  // then the sky.
+  EXPECT_EQ(m_stats.drawCalls, 2 + 2 + 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Window, SceneDrawerTest,
                          ::testing::Values(rt::gfx::GlApi::Core33, rt::gfx::GlApi::Es30),
                          [](const auto& info) { return info.param == rt::gfx::GlApi::Core33 ? "Core33" : "Es30"; });
@@ -283,14 +480,14 @@ TEST(SceneDrawerShipped, TheMainSceneShowsSkyAboveAndTheRoadInTheLowerMiddle) {
   Picture pic(ctx);
   EXPECT_LT(stats.drawCalls, 50);
   EXPECT_GT(stats.instances, 20);
-  // The sky (the camera's clear colour, #8FD3FF) at the top, a grey asphalt road low in the middle.
+  // A blue sky at the top, a grey asphalt road low in the middle.
   const Rgb sky = pic.At(kW / 2, 4);
-  EXPECT_NEAR(sky.r, 0x8F, 3);
-  EXPECT_NEAR(sky.b, 0xFF, 3);
+  EXPECT_GT(sky.b, 180);
+  EXPECT_GT(sky.b, sky.r + 30);
   const Rgb road = pic.At(kW / 2, kH * 5 / 6);
   EXPECT_GT(road.r, 60);
   EXPECT_LT(std::abs(road.r - road.g) + std::abs(road.g - road.b), 60);
-  const auto notSky = [](Rgb c) { return std::abs(c.r - 0x8F) + std::abs(c.g - 0xD3) + std::abs(c.b - 0xFF) > 30; };
+  const auto notSky = [&](Rgb c) { return std::abs(c.r - sky.r) + std::abs(c.g - sky.g) + std::abs(c.b - sky.b) > 30; };
   EXPECT_GT(pic.Count(notSky), kW * kH / 8);
 }
 

@@ -123,3 +123,108 @@ TEST(SceneView, ViewportInPixelsIsRoundedAndClippedToTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+using rt::gfx::ShadowView;
+
+Vector3 LightClip(const ShadowView& s, const Vector3& world) {
+  const Vector4 c = s.viewProjection * Vector4(world, 1.0f);
+  return Vector3(c) / c.w;
+}
+
+// The sun's box sits ahead of the camera, around where the character runs, and holds the
+// pieces near it; far pieces fall outside.
+TEST(SceneView, TheShadowBoxIsCentredAheadOfTheCameraAndHoldsWhatIsNearIt) {
+  const CameraView view = CameraView::At({0, 4, -26}, rt::Math::Pitch(20), 60, 0.5625f, 0.3f, 1000);
+  const ShadowView s = ShadowView::For(view, {-0.35f, 0.8f, -0.6f}, 1024);
+  const Vector3 focus = view.position + view.forward * ShadowView::kFocusDistance;
+  const Vector3 c = LightClip(s, focus);
+  EXPECT_NEAR(c.x, 0, 2 * s.texel / ShadowView::kHalfSize);
+  EXPECT_NEAR(c.y, 0, 2 * s.texel / ShadowView::kHalfSize);
+  EXPECT_NEAR(c.z, 0, 1e-4f);
+  EXPECT_NEAR(s.texel, 2 * ShadowView::kHalfSize / 1024, 1e-6f);
+  EXPECT_TRUE(s.frustum.Intersects(focus + Vector3(8, 0, 8), 0.1f));
+  EXPECT_TRUE(s.frustum.Intersects(focus + s.toLight * 30.0f, 0.1f));  // high up, shading the focus
+  EXPECT_FALSE(s.frustum.Intersects(focus + Vector3(0, 0, 60), 1));
+  EXPECT_FALSE(s.frustum.Intersects(view.position - view.forward * 40.0f, 1));
+  // Nearer the light is smaller depth: the lit face is what the map keeps.
+  EXPECT_LT(LightClip(s, focus + s.toLight).z, c.z);
+}
+
+// Snapped to texels across the light, a point of the world keeps its place within a texel
+// while the camera glides, so the shadows' edges do not crawl.
+TEST(SceneView, TheShadowBoxMovesByWholeTexelsAsTheCameraGlides) {
+  const Vector3 point{1.3f, 0.2f, 7.7f};
+  float first[2] = {-1, -1};
+  for (int i = 0; i < 40; ++i) {
+    const Vector3 pos{0.013f * i, 4 + 0.007f * i, -26 + 0.37f * i};
+    const CameraView view = CameraView::At(pos, rt::Math::Pitch(20), 60, 0.5625f, 0.3f, 1000);
+    const ShadowView s = ShadowView::For(view, {-0.35f, 0.8f, -0.6f}, 1024);
+    const Vector3 c = LightClip(s, point);
+    const float axes[2] = {c.x, c.y};
+    for (int a = 0; a < 2; ++a) {
+      const float texels = (axes[a] + 1) * 512;
+      const float fraction = texels - std::floor(texels);
+      if (first[a] < 0) first[a] = fraction;
+      // Within float error of the first frame's place in its texel.
+      const float off = std::fabs(fraction - first[a]);
+      EXPECT_LT(std::min(off, 1 - off), 0.02f) << "frame " << i << " axis " << a;
+    }
+  }
+}
+
+TEST(SceneView, ASunWithNoDirectionShinesStraightDown) {
+  const CameraView view = CameraView::At({0, 4, -26}, kIdentity, 60, 1, 0.3f, 1000);
+  const ShadowView s = ShadowView::For(view, {0, 0, 0}, 1024);
+  EXPECT_EQ(s.toLight, Vector3(0, 1, 0));
+  const Vector3 c = LightClip(s, s.centre + Vector3(3, 0, 2));
+  EXPECT_TRUE(std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z));
+  EXPECT_NEAR(c.z, 0, 1e-4f);  // across the light: the same depth
+}
+
+TEST(SceneView, TheFogEndsWhereTheWorldSaysUnlessTheFarClipIsNearer) {
+  struct Case {
+    float farClip, fogEnd, end;
+  };
+  for (const Case& c : {Case{1000, 110, 110}, Case{1000, 200, 200}, Case{150, 200, 150}, Case{1000, 0, 110},
+                        Case{1000, -5, 110}}) {
+    const rt::gfx::FogRange fog = rt::gfx::FogRange::For(0.3f, c.farClip, c.fogEnd);
+    EXPECT_FLOAT_EQ(fog.end, c.end) << c.fogEnd;
+    EXPECT_FLOAT_EQ(fog.start, c.end * 0.3f) << c.fogEnd;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The sky fills only the rows that can see above the horizon.
+TEST(SceneView, TheSkyRowsAreThoseAboveTheHorizon) {
+  struct Case {
+    const char* what;
+    Quaternion rotation;
+    float from;  // NDC y where the sky starts (1: none)
+  };
+  const float t30 = std::tan(30 * rt::Math::kDeg2Rad);
+  const Case cases[] = {
+      {"level: the upper half", kIdentity, 0},
+      {"looking 10 down: above the middle", rt::Math::Pitch(10), std::tan(10 * rt::Math::kDeg2Rad) / t30},
+      {"looking 20 up: from below the middle", rt::Math::Pitch(-20), -std::tan(20 * rt::Math::kDeg2Rad) / t30},
+      {"looking 40 down: none", rt::Math::Pitch(40), 1},
+      {"looking 50 up: all", rt::Math::Pitch(-50), -1},
+      {"straight down: all, as it cannot tell", rt::Math::Pitch(90), -1},
+  };
+  for (const Case& c : cases) {
+    // A square view, so that the vertical field of view is the horizontal one.
+    const CameraView view = CameraView::At({0, 4, 0}, c.rotation, 60, 1, 0.3f, 1000);
+    const rt::Vector2 rows = rt::gfx::SkyRows(view);
+    EXPECT_NEAR(rows.x, std::clamp(c.from - 0.02f, -1.0f, 1.0f), 0.02f) << c.what;
+    EXPECT_EQ(rows.y, 1) << c.what;
+  }
+  // Rolled, the horizon slants: the lower of its two ends counts.
+  const CameraView rolled = CameraView::At({0, 4, 0}, rt::Math::Roll(20), 60, 1, 0.3f, 1000);
+  EXPECT_LT(rt::gfx::SkyRows(rolled).x, -0.2f);
+}
+
+}  // namespace

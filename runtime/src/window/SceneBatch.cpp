@@ -25,6 +25,8 @@ constexpr float kParticleGlow = 1.8f;
 // up to kParticleMaxStretch times its width more.
 constexpr float kParticleStretch = 1.0f;
 constexpr float kParticleMaxStretch = 5.0f;
+// Pieces smaller than this (bounding radius) throw no shadow worth a place in the map.
+constexpr float kMinCasterRadius = 0.08f;
 
 bool SameOwner(const std::weak_ptr<const Mesh>& a, const std::shared_ptr<rt::Mesh>& b) {
   return !a.owner_before(b) && !b.owner_before(a);
@@ -85,6 +87,7 @@ SceneCollector::~SceneCollector() = default;
 void SceneCollector::Collect(Scene& scene) {
   ++m_frame;
   m_cameras.clear();
+  m_environment = nullptr;
   m_items.clear();
   m_trails.clear();
   m_bursts.clear();
@@ -110,6 +113,7 @@ void SceneCollector::Visit(GameObject& obj) {
   static const ComponentType* const kCamera = &TypeOf<Camera>();
   static const ComponentType* const kTrail = &TypeOf<TrailRenderer>();
   static const ComponentType* const kBurst = &TypeOf<ParticleBurst>();
+  static const ComponentType* const kEnvironment = &TypeOf<rt::Environment>();
 
   const MeshFilter* filter = nullptr;
   const Renderer* renderers[2] = {nullptr, nullptr};
@@ -131,6 +135,10 @@ void SceneCollector::Visit(GameObject& obj) {
     } else if (type == kBurst) {
       const auto* burst = static_cast<const ParticleBurst*>(c.get());
       if (burst->Playing()) m_bursts.push_back(burst);
+    } else if (type == kEnvironment) {
+      // Scene order: a later one of equal priority wins.
+      const auto* env = static_cast<const rt::Environment*>(c.get());
+      if (!m_environment || env->priority >= m_environment->priority) m_environment = env;
     }
   }
   // A renderer draws its object's filter mesh; without a filter it has nothing to draw
@@ -148,7 +156,8 @@ void SceneCollector::AddMesh(const Renderer& renderer, const MeshFilter& filter)
   if (!mesh || mesh->Triangles().empty() || renderer.color.a <= 0) return;
   MeshShape* shape = ShapeOf(mesh, filter);
   m_items.push_back({&filter.GetTransform().LocalToWorld(), &mesh, shape, renderer.color,
-                     TextureIndex(renderer.texture), filter.GetGameObject().Layer()});
+                     TextureIndex(renderer.texture), filter.GetGameObject().Layer(),
+                     std::clamp(renderer.shine, 0.0f, 1.0f), renderer.castShadows});
 }
 
 MeshShape* SceneCollector::ShapeOf(const std::shared_ptr<rt::Mesh>& mesh, const MeshFilter& filter) {
@@ -178,7 +187,8 @@ uint32_t SceneCollector::BatchOf(const Item& item) {
   const Mesh* geometry = shape.geometry ? shape.geometry.get() : item.mesh->get();
   const bool blended = item.color.a < 1;
   const bool mirrored = Determinant3(*item.world) < 0;
-  const uint32_t key = item.texture << 2 | uint32_t{blended} << 1 | uint32_t{mirrored};
+  const bool shiny = item.shine > 0;
+  const uint32_t key = item.texture << 3 | uint32_t{shiny} << 2 | uint32_t{blended} << 1 | uint32_t{mirrored};
   if (m_slots.size() < 2 * (m_batches.size() + 1)) {
     // Grow and put this pass's entries back; happens only while the table finds its size.
     std::vector<Slot> old;
@@ -207,12 +217,13 @@ uint32_t SceneCollector::BatchOf(const Item& item) {
     b.texture = item.texture;
     b.blended = blended;
     b.mirrored = mirrored;
+    b.shiny = shiny;
     m_batches.push_back(std::move(b));
     return s.batch;
   }
 }
 
-void SceneCollector::PrepareMeshes(const CameraView& view, FrameStats& stats) {
+void SceneCollector::BeginPass() {
   if (++m_stamp == 0) {
     // The stamp came round: clear the table for real once in four billion passes.
     std::fill(m_slots.begin(), m_slots.end(), Slot{});
@@ -221,25 +232,16 @@ void SceneCollector::PrepareMeshes(const CameraView& view, FrameStats& stats) {
   m_batches.clear();
   m_visible.clear();
   m_visibleBatch.clear();
+}
 
-  for (uint32_t i = 0; i < m_items.size(); ++i) {
-    const Item& item = m_items[i];
-    if (!view.Shows(item.layer)) continue;
-    const Matrix4& m = *item.world;
-    const Vector3 centre(m * Vector4(item.shape->centre, 1.0f));
-    const float stretch =
-        std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
-    const float radius = item.shape->radius * stretch;
-    if (!view.frustum.Intersects(centre, radius) || glm::distance(centre, view.position) - radius > view.fog.end) {
-      ++stats.culled;
-      continue;
-    }
-    const uint32_t batch = BatchOf(item);
-    ++m_batches[batch].count;
-    m_visible.push_back(i);
-    m_visibleBatch.push_back(batch);
-  }
+void SceneCollector::Keep(uint32_t index) {
+  const uint32_t batch = BatchOf(m_items[index]);
+  ++m_batches[batch].count;
+  m_visible.push_back(index);
+  m_visibleBatch.push_back(batch);
+}
 
+void SceneCollector::FillInstances() {
   // Opaque batches first, then the blended ones; each gets its run of instances.
   uint32_t offset = 0;
   for (bool blended : {false, true})
@@ -263,12 +265,53 @@ void SceneCollector::PrepareMeshes(const CameraView& view, FrameStats& stats) {
     out.color[1] = item.color.g;
     out.color[2] = item.color.b;
     out.color[3] = std::min(item.color.a, 1.0f);
+    out.shine = item.shine;
   }
   std::sort(m_batches.begin(), m_batches.end(), [](const MeshBatch& a, const MeshBatch& b) { return a.first < b.first; });
+}
 
-  stats.instances += static_cast<int>(offset);
+namespace {
+// The item's bounding sphere in the world.
+struct Sphere {
+  Vector3 centre;
+  float radius;
+};
+Sphere WorldSphere(const Matrix4& m, const MeshShape& shape) {
+  const Vector3 centre(m * Vector4(shape.centre, 1.0f));
+  const float stretch = std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
+  return {centre, shape.radius * stretch};
+}
+}  // namespace
+
+void SceneCollector::PrepareMeshes(const CameraView& view, FrameStats& stats) {
+  BeginPass();
+  for (uint32_t i = 0; i < m_items.size(); ++i) {
+    const Item& item = m_items[i];
+    if (!view.Shows(item.layer)) continue;
+    const Sphere sphere = WorldSphere(*item.world, *item.shape);
+    if (!view.frustum.Intersects(sphere.centre, sphere.radius) ||
+        glm::distance(sphere.centre, view.position) - sphere.radius > view.fog.end) {
+      ++stats.culled;
+      continue;
+    }
+    Keep(i);
+  }
+  FillInstances();
+  stats.instances += static_cast<int>(m_instances.size());
   for (const MeshBatch& b : m_batches)
     stats.triangles += static_cast<int>(b.count * (b.geometry->Triangles().size() / 3));
+}
+
+void SceneCollector::PrepareShadows(const ShadowView& view, const CameraView& camera) {
+  BeginPass();
+  for (uint32_t i = 0; i < m_items.size(); ++i) {
+    const Item& item = m_items[i];
+    if (!item.castShadows || item.color.a < 1 || !camera.Shows(item.layer)) continue;
+    const Sphere sphere = WorldSphere(*item.world, *item.shape);
+    if (sphere.radius < kMinCasterRadius || !view.frustum.Intersects(sphere.centre, sphere.radius)) continue;
+    Keep(i);
+  }
+  FillInstances();
 }
 
 void SceneCollector::PrepareEffects(const CameraView& view, FrameStats& stats) {

@@ -23,6 +23,7 @@
 
 namespace rt {
 class Camera;
+class Environment;
 class GameObject;
 class Mesh;
 class MeshFilter;
@@ -35,10 +36,11 @@ class TrailRenderer;
 namespace rt::gfx {
 
 /// One mesh instance as the GPU takes it: the top three rows of its world matrix (the
-/// geometry's own scale included) and its colour.
+/// geometry's own scale included), its colour and its renderer's shine.
 struct InstanceData {
   float rows[12];
   float color[4];
+  float shine;
 };
 
 /// A vertex of the effects: world position, colour, and where in its quad or ribbon it
@@ -49,7 +51,8 @@ struct EffectVertex {
   float u, v;
 };
 
-/// Instances that one instanced draw call takes.
+/// Instances that one instanced draw call takes: they share geometry, texture, blend mode,
+/// winding and whether they shine.
 struct MeshBatch {
   /// What the instances draw: the unit primitive they scale, or the mesh itself.
   std::shared_ptr<const Mesh> geometry;
@@ -59,6 +62,8 @@ struct MeshBatch {
   bool blended = false;
   /// The world matrix mirrors (negative determinant): the triangles' winding flips.
   bool mirrored = false;
+  /// Some shine: drawn by the program with the sun's highlight (the others skip its cost).
+  bool shiny = false;
   /// The range in SceneCollector::Instances().
   uint32_t first = 0;
   uint32_t count = 0;
@@ -98,6 +103,9 @@ class SceneCollector {
 
   /// The cameras enabled on active objects, in increasing depth (scene order among equals).
   const std::vector<Camera*>& Cameras() const { return m_cameras; }
+  /// The world's look: of the Environments enabled on active objects, the one of highest
+  /// priority (the later in scene order among equals); null when there is none.
+  const rt::Environment* Environment() const { return m_environment; }
   /// Mesh instances found (drawable, whatever the camera).
   size_t ItemCount() const { return m_items.size(); }
 
@@ -105,6 +113,11 @@ class SceneCollector {
   /// frustum, nearer than the end of its fog. Opaque batches come first. Adds instances,
   /// culled and triangles to `stats` (draw calls are the drawer's).
   void PrepareMeshes(const CameraView& view, FrameStats& stats);
+  /// The same for the sun's shadow map of a camera's view: the opaque instances on the
+  /// layers `camera` shows whose renderer casts shadows, not tiny, inside the shadow box,
+  /// batched as above into Instances() and Batches(), which it replaces. Adds nothing to
+  /// the stats.
+  void PrepareShadows(const ShadowView& view, const CameraView& camera);
   const std::vector<InstanceData>& Instances() const { return m_instances; }
   const std::vector<MeshBatch>& Batches() const { return m_batches; }
 
@@ -130,10 +143,12 @@ class SceneCollector {
     Color color;
     uint32_t texture;
     int layer;
+    float shine;
+    bool castShadows;
   };
   struct Slot {
     const Mesh* geometry = nullptr;
-    uint32_t key = 0;  // texture << 2 | blended << 1 | mirrored
+    uint32_t key = 0;  // texture << 3 | shiny << 2 | blended << 1 | mirrored
     uint32_t batch = 0;
     uint32_t stamp = 0;
   };
@@ -144,11 +159,18 @@ class SceneCollector {
   uint32_t TextureIndex(const std::string& path);
   /// The batch of this pass that draws the item (same geometry, texture, blend and winding).
   uint32_t BatchOf(const Item& item);
+  /// Starts a pass: the batches and the visible list emptied, the slot table cleared.
+  void BeginPass();
+  /// Keeps the item for this pass in its batch.
+  void Keep(uint32_t index);
+  /// Gives each batch its run of instances (opaque first) and fills them.
+  void FillInstances();
   void AddTrail(const TrailRenderer& trail, const CameraView& view);
   void AddBurst(const ParticleBurst& burst, const CameraView& view);
 
   uint64_t m_frame = 0;
   std::vector<Camera*> m_cameras;
+  const rt::Environment* m_environment = nullptr;
   std::vector<Item> m_items;
   std::vector<const TrailRenderer*> m_trails;
   std::vector<const ParticleBurst*> m_bursts;

@@ -6,6 +6,8 @@
 // mode (primitives of one kind share their geometry whatever their size); instances behind
 // the camera, outside its view or lost in its fog are culled. A camera with a target
 // texture draws into an offscreen texture instead, only when the UI asks for its picture.
+// With an Environment in the scene the window's cameras also draw its sky, ground, sun,
+// haze and the sun's shadows (a depth map around the point ahead of the camera).
 // docs/scene-drawing.md has the look and the figures. Needs the window's context current.
 
 #include <cstddef>

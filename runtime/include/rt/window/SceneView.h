@@ -36,10 +36,13 @@ class Frustum {
 /// Where the view fades into the clear colour: linear from `start` to `end` along the
 /// distance from the camera. Nothing wholly beyond `end` shows, so it is culled too.
 struct FogRange {
+  /// Where the fog is whole when the world sets no other distance.
+  static constexpr float kDefaultEnd = 110;
   float start = 0;
   float end = 0;
-  /// The range for a camera whose far clip is `farClip`.
-  static FogRange For(float nearClip, float farClip);
+  /// The range for a camera whose far clip is `farClip`, whole at `fogEnd` (or at the far
+  /// clip when that is nearer); it begins at 30 % of its end.
+  static FogRange For(float nearClip, float farClip, float fogEnd = kDefaultEnd);
 };
 
 /// A pixel rectangle of the window, from the bottom left.
@@ -67,14 +70,48 @@ struct CameraView {
 
   /// The view of a camera at this world pose (scale ignored).
   static CameraView At(const Vector3& position, const Quaternion& rotation, float fieldOfViewDeg, float aspect,
-                       float nearClip, float farClip, int cullingMask = -1);
+                       float nearClip, float farClip, int cullingMask = -1, float fogEnd = FogRange::kDefaultEnd);
   /// The view of the camera component from its object's world pose, for a viewport of
-  /// this aspect (width / height in pixels).
-  static CameraView Of(const Camera& camera, float aspect);
+  /// this aspect (width / height in pixels), its fog whole at `fogEnd`.
+  static CameraView Of(const Camera& camera, float aspect, float fogEnd = FogRange::kDefaultEnd);
+  /// Tangents of half the field of view across (x) and up (y): a pixel at NDC (x, y) looks
+  /// along forward + x·tanHalf.x·right + y·tanHalf.y·up.
+  Vector2 tanHalf{1, 1};
   /// True when a layer (0..31) is drawn by this view.
   bool Shows(int layer) const {
     return layer >= 0 && layer < 32 && ((static_cast<unsigned>(cullingMask) >> layer) & 1u) != 0;
   }
+};
+
+/// The rows of a view (NDC y, from .x up to .y) whose rays can rise above the horizon: the
+/// part of the picture the sky has to fill. Empty (x >= y) when the view looks down past it;
+/// the whole view when it cannot tell (looking straight up or down, upside down).
+Vector2 SkyRows(const CameraView& view);
+
+/// The sun's orthographic view for the shadow map: a square box across the light, centred
+/// on the point some way ahead of the camera (where the character runs), deep enough along
+/// the light for tall casters. The centre is snapped to whole texels of the map across the
+/// light, so that the shadows' edges stay put while the camera glides.
+struct ShadowView {
+  /// Half the box's side across the light, in world units.
+  static constexpr float kHalfSize = 12;
+  /// Half the box's depth along the light.
+  static constexpr float kHalfDepth = 40;
+  /// How far ahead of the camera, along its forward, the box is centred.
+  static constexpr float kFocusDistance = 14;
+
+  /// World to the light's clip space (x, y across, z along the light; all −1..1 inside).
+  Matrix4 viewProjection{1.0f};
+  Frustum frustum;
+  Vector3 centre{0, 0, 0};
+  /// Towards the light, normalised.
+  Vector3 toLight{0, 1, 0};
+  /// World size of one texel of the map.
+  float texel = 0;
+
+  /// The box for a camera's view, a sun shining from `toLight` (towards the light; need not
+  /// be normalised; a zero vector means straight down) and a map of `mapSize` texels a side.
+  static ShadowView For(const CameraView& camera, const Vector3& toLight, int mapSize);
 };
 
 }  // namespace rt::gfx
