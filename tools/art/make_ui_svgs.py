@@ -572,6 +572,7 @@ def pictures():
     yield "shop_back", shop_back(540, 960)
     yield "preview_frame", preview_frame(1000, 600)
     yield "badge_price", price_badge(256, 108)
+    yield "hint_back", pill(880, 150, "#1B2A3A", "#FFFFFF", 0.62, stroke_w=4, gloss=False)
 
 
 def main():
