@@ -466,6 +466,27 @@ TEST(UiDrawer, APulsedNumberSwellsAndPopsItsGainAbove) {
   EXPECT_EQ(p.Count({{0, 0}, {1080, 1920}}, green), 0);
 }
 
+TEST(UiDrawer, ACounterAtTheTopPopsBesideItsPillNotOntoWhatLiesBelow) {
+  UiPicture p(540, 960);
+  WINTEST_NEED_GL(p.ctx);
+  rt::GameObject& canvas = p.Canvas();
+  rt::GameObject& pill = p.Box(canvas, {320, 104}, {340, 872});  // 720..1040 × 1780..1884
+  p.Box(pill, {110, 110}, {-160, 0});                               // the coin: 665..775
+  rt::GameObject& gold = p.Box(pill, {190, 104}, {35, 0});
+  auto& label = gold.AddComponent<rt::TextLabel>();
+  label.SetText("4");
+  label.SetFontSize(60);
+  label.SetColor({1, 1, 1, 1});
+  gold.AddComponent<rt::UiPulse>().popColor = {0, 1, 0, 1};
+  auto green = [](Rgb c) { return c.g > 150 && c.r < 100 && c.b < 100; };
+  p.Draw();
+  label.SetText("5");
+  for (int i = 0; i < 8; ++i) p.Draw();
+  EXPECT_GT(p.Count({{400, 1740}, {665, 1920}}, green), 30) << "left of the coin, in the top band";
+  EXPECT_EQ(p.Count({{665, 1740}, {1080, 1920}}, green), 0) << "not over the pill";
+  EXPECT_EQ(p.Count({{0, 0}, {1080, 1740}}, green), 0) << "not below it";
+}
+
 TEST(UiDrawer, PressedLooksHoldForSpriteButtonsUnderAFadeAndForToggles) {
   SolidPng("UI/plate", 8, 8, 0xFFFFFFFFu);
   UiPicture p(540, 960);

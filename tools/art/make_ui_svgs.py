@@ -461,6 +461,74 @@ def mute_slash(size):
             f'stroke-width="{s * 0.09:.1f}" stroke-linecap="round"/>\n')
 
 
+def shop_back(w, h):
+    """The shop's backdrop, stretched over the screen: deep blue to violet, soft rays from
+    behind the preview, a faint diamond pattern and a darker foot. Drawn at half size: it is
+    all soft shapes."""
+    cx, cy = w / 2, h * 0.3
+    defs = (vgrad("sky", "#2E6BD6", "#2A1F6E", [(0, "#3A86E8"), (0.45, "#3354C4"), (1, "#2A1F6E")])
+            + '<radialGradient id="glow" cx="0.5" cy="0.3" r="0.6">'
+            '<stop offset="0" stop-color="#9FE0FF" stop-opacity="0.55"/>'
+            '<stop offset="1" stop-color="#9FE0FF" stop-opacity="0"/></radialGradient>\n'
+            + '<linearGradient id="foot" x1="0" y1="0" x2="0" y2="1">'
+            '<stop offset="0" stop-color="#0C0A26" stop-opacity="0"/>'
+            '<stop offset="1" stop-color="#0C0A26" stop-opacity="0.7"/></linearGradient>\n'
+            + '<pattern id="dia" width="48" height="48" patternUnits="userSpaceOnUse">'
+            '<path d="M24,4 L44,24 L24,44 L4,24 Z" fill="none" stroke="#FFFFFF" stroke-width="2" opacity="0.07"/>'
+            '</pattern>\n')
+    out = f'<rect width="{w}" height="{h}" fill="url(#sky)"/>\n'
+    rays = []
+    for i in range(16):
+        a0 = 2 * math.pi * i / 16
+        a1 = a0 + math.pi / 16
+        r = h * 1.2
+        rays.append(f"M{cx:.1f},{cy:.1f} L{cx + r * math.cos(a0):.1f},{cy + r * math.sin(a0):.1f} "
+                    f"L{cx + r * math.cos(a1):.1f},{cy + r * math.sin(a1):.1f} Z")
+    out += f'<path d="{" ".join(rays)}" fill="#FFFFFF" opacity="0.06"/>\n'
+    out += f'<rect width="{w}" height="{h}" fill="url(#dia)"/>\n'
+    out += f'<rect width="{w}" height="{h}" fill="url(#glow)"/>\n'
+    out += f'<rect y="{h * 0.7:.1f}" width="{w}" height="{h * 0.3:.1f}" fill="url(#foot)"/>\n'
+    return svg(w, h, out, defs)
+
+
+def preview_frame(w, h):
+    """The shop's preview window: a gold-rimmed card with a spotlit back and a round podium
+    where the turning character stands."""
+    m, r = 12, 46
+    defs = ('<radialGradient id="spot" cx="0.5" cy="0.42" r="0.62">'
+            '<stop offset="0" stop-color="#DDF3FF"/><stop offset="0.55" stop-color="#7FB8F0"/>'
+            '<stop offset="1" stop-color="#3B63B8"/></radialGradient>\n'
+            + vgrad("rim", "#FFE36B", "#C9860E")
+            + vgrad("top", "#FFFFFF", "#C9D8EC")
+            + vgrad("side", "#7F96B8", "#4A5F82"))
+    out = rrect(m, m + 10, w - 2 * m, h - 2 * m - 6, r, 'fill="#000" opacity="0.4" filter="url(#soft)"')
+    out += rrect(m, m, w - 2 * m, h - 2 * m - 6, r, f'fill="url(#rim)" stroke="{OUTLINE}" stroke-width="6"')
+    inner = 16
+    out += rrect(m + inner, m + inner, w - 2 * (m + inner), h - 2 * (m + inner) - 6, r - inner,
+                 f'fill="url(#spot)" stroke="{OUTLINE}" stroke-width="5"')
+    # The podium: a thick disc under the feet (they stand near 84 % of the height).
+    px, py, prx, pry = w / 2, h * 0.84, w * 0.2, h * 0.055
+    out += f'<ellipse cx="{px}" cy="{py + pry * 1.2:.1f}" rx="{prx * 1.08:.1f}" ry="{pry * 1.3:.1f}" fill="#000" opacity="0.25" filter="url(#softer)"/>\n'
+    out += (f'<path d="M{px - prx:.1f},{py:.1f} L{px - prx:.1f},{py + pry * 0.9:.1f} '
+            f'A{prx:.1f},{pry:.1f} 0 0 0 {px + prx:.1f},{py + pry * 0.9:.1f} L{px + prx:.1f},{py:.1f} Z" '
+            f'fill="url(#side)" stroke="{OUTLINE}" stroke-width="4"/>\n')
+    out += f'<ellipse cx="{px}" cy="{py:.1f}" rx="{prx:.1f}" ry="{pry:.1f}" fill="url(#top)" stroke="{OUTLINE}" stroke-width="4"/>\n'
+    out += f'<ellipse cx="{px}" cy="{py:.1f}" rx="{prx * 0.72:.1f}" ry="{pry * 0.62:.1f}" fill="none" stroke="#FFD23A" stroke-width="4" opacity="0.8"/>\n'
+    return svg(w, h, out, defs)
+
+
+def price_badge(w, h):
+    """A shop cell's price pill: light, so both the white price (with its dark halo) and the
+    red of a price out of reach read on it."""
+    m = max(4, round(h * 0.06))
+    r = (h - 2 * m) / 2
+    defs = vgrad("body", "#DCE7F4", "#A3B8D3") + GLOSS
+    out = rrect(m, m + h * 0.05, w - 2 * m, h - 2 * m, r, 'fill="#000" opacity="0.3" filter="url(#softer)"')
+    out += rrect(m, m + h * 0.04, w - 2 * m, h - 2 * m, r, f'fill="#8FA3BD" stroke="{OUTLINE}" stroke-width="{h * 0.06:.1f}"')
+    out += rrect(m, m, w - 2 * m, h - 2 * m - h * 0.04, r, f'fill="url(#body)" stroke="{OUTLINE}" stroke-width="{h * 0.06:.1f}"')
+    return svg(w, h, out, defs)
+
+
 def pictures():
     """Every source: file name (without .svg) and its text."""
     s = 260
@@ -500,6 +568,11 @@ def pictures():
     yield "tab_off", button(430, 100, SLATE)
     yield "banner_gold", banner(1000, 220, GOLD)
     yield "banner_red", banner(1000, 220, RED)
+    yield "banner_purple", banner(800, 176, PURPLE)
+    yield "shop_back", shop_back(540, 960)
+    yield "preview_frame", preview_frame(1000, 600)
+    yield "badge_price", price_badge(256, 108)
+    yield "hint_back", pill(880, 150, "#1B2A3A", "#FFFFFF", 0.62, stroke_w=4, gloss=False)
 
 
 def main():

@@ -295,10 +295,36 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
         still.centre = m_fit.ToPixels(unswollen.Map(centre));
         still.hw = rect.Size().x * 0.5f * unswollen.scale * m_fit.scale;
         still.hh = rect.Size().y * 0.5f * unswollen.scale * m_fit.scale;
-        // Upwards, unless that leaves the canvas (a counter at the top): then downwards.
-        const float room = root.Rect().max.y - rect.max.y;
-        const float up = room >= UiPulse::kPopRise + static_cast<float>(label->FontSize()) ? 1.0f : -1.0f;
-        Pops(*pulse, now, *label, still, std::abs(s.x) * unswollen.scale, std::abs(s.y) * unswollen.scale, up,
+        // Upwards from the label. A counter at the top of the canvas has no room above, and
+        // below it lie the HUD's other widgets: there the pop shows beside its backing (the
+        // parent's rect, the pill), on the side facing the middle, and rises a little.
+        const UiRect canvasRect = root.Rect();
+        const float room = canvasRect.max.y - rect.max.y;
+        const float font = static_cast<float>(label->FontSize());
+        PopPath path{0.4f * font, UiPulse::kPopRise, ParseTextAlign(label->Alignment())};
+        if (room < UiPulse::kPopRise + font) {
+          UiRect backing = rect;
+          const Transform* parent = obj.GetTransform().Parent();
+          const UiTransform* around = parent ? parent->GetGameObject().GetComponent<UiTransform>().Get() : nullptr;
+          if (around && around->Rect().min.x <= rect.min.x && around->Rect().max.x >= rect.max.x) {
+            // The pill with what sits on it (the coin sticks out of its end).
+            backing = around->Rect();
+            for (int i = 0; i < parent->ChildCount(); ++i) {
+              const GameObject& sibling = parent->GetChild(i).GetGameObject();
+              const auto part = sibling.GetComponent<UiTransform>();
+              if (!sibling.ActiveInHierarchy() || !part) continue;
+              backing.min = glm::min(backing.min, part->Rect().min);
+              backing.max = glm::max(backing.max, part->Rect().max);
+            }
+          }
+          const bool left = rect.Center().x >= canvasRect.Center().x;
+          const float gap = 0.25f * font;
+          const float edge = left ? backing.min.x - gap : backing.max.x + gap;
+          const float shift = edge + (left ? -0.5f : 0.5f) * rect.Size().x - rect.Center().x;
+          still.centre = m_fit.ToPixels(unswollen.Map(centre + ux * shift));
+          path = {-0.15f * font, std::max(0.0f, std::min(0.6f * font, room)), left ? TextAlign::Right : TextAlign::Left};
+        }
+        Pops(*pulse, now, *label, still, std::abs(s.x) * unswollen.scale, std::abs(s.y) * unswollen.scale, path,
              unswollen, out);
       }
     }
@@ -318,21 +344,20 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
   }
 }
 
-// "+N" rising from the label (aligned as its text is) and fading, in the pop colour with a
-// halo; `up` is 1, or -1 to sink below a label at the top of the canvas.
+// "+N" rising from `f` along `path` and fading, in the pop colour with a halo.
 void UiBuilder::Pops(const UiPulse& pulse, double now, const TextLabel& label, const QuadFrame& f, float kx, float ky,
-                     float up, const Look& look, UiBatch& out) {
-  const TextAlign align = ParseTextAlign(label.Alignment());
+                     const PopPath& path, const Look& look, UiBatch& out) {
+  const TextAlign align = path.align;
   for (const UiPulse::Pop& p : pulse.Pops()) {
     const float t = UiPulse::PopProgress(p, now);
     if (t < 0 || t >= 1) continue;
     char text[24] = "+";
     auto [end, ec] = std::to_chars(text + 1, text + sizeof(text), p.amount);
     if (ec != std::errc()) continue;
-    // From a little off the text, quick at first.
-    const float rise = 0.4f * static_cast<float>(label.FontSize()) + UiPulse::kPopRise * (1 - (1 - t) * (1 - t));
+    // Quick at first.
+    const float rise = path.start + path.rise * (1 - (1 - t) * (1 - t));
     QuadFrame at = f;
-    at.centre = f.centre + f.uy * (up * rise * m_fit.scale * look.scale * ky);
+    at.centre = f.centre + f.uy * (rise * m_fit.scale * look.scale * ky);
     Color c = pulse.popColor;
     c.a *= 1 - t * t;  // whole at first, gone at the end
     Text(std::string_view(text, static_cast<size_t>(end - text)), label.FontSize(), look.Apply(c, true), align, at, kx,

@@ -94,8 +94,15 @@ class UiBuilder {
   void Visit(GameObject& obj, const Canvas& root, const Look& look, Runtime& runtime, UiBatch& out);
   void Text(std::string_view text, int fontSize, const Color& color, TextAlign align, const QuadFrame& box,
             float scaleX, float scaleY, bool snap, UiBatch& out, bool alwaysHalo = false);
-  void Pops(const UiPulse& pulse, double now, const TextLabel& label, const QuadFrame& f, float kx, float ky, float up,
-            const Look& look, UiBatch& out);
+  /// Where a pop goes: canvas units off its frame at the start, units it rises over its
+  /// life, and how its text is aligned in the frame.
+  struct PopPath {
+    float start = 0;
+    float rise = 0;
+    TextAlign align = TextAlign::Center;
+  };
+  void Pops(const UiPulse& pulse, double now, const TextLabel& label, const QuadFrame& f, float kx, float ky,
+            const PopPath& path, const Look& look, UiBatch& out);
   // The last picture of a faded subtree, kept while it is shown, drawn fading after.
   struct FadeCopy {
     Ref<UiFade> fade;
