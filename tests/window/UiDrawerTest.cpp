@@ -581,3 +581,38 @@ INSTANTIATE_TEST_SUITE_P(UiDrawer, Apis, ::testing::Values(rt::gfx::GlApi::Core3
                          [](const auto& info) { return info.param == rt::gfx::GlApi::Core33 ? "Core33" : "Es30"; });
 
 }  // namespace
+
+// Only something opaque over the whole window hides the 3D view; a fade, a hole in the
+// picture, a smaller panel or a see-through veil leave it to be drawn.
+TEST(UiDrawer, OnlyAnOpaqueFullWindowPictureCoversTheView) {
+  SolidPng("UI/solid", 8, 8, 0xFF336699u);
+  SolidPng("UI/glass", 8, 8, 0x80336699u);
+  struct Case {
+    const char* what;
+    const char* sprite;  // nullptr: a plain panel
+    Vector2 size;
+    float alpha;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"opaque veil", nullptr, {1080, 1920}, 1, true},
+      {"opaque picture", "UI/solid", {1080, 1920}, 1, true},
+      {"see-through veil", nullptr, {1080, 1920}, 0.94f, false},
+      {"see-through picture", "UI/glass", {1080, 1920}, 1, false},
+      {"a card", nullptr, {900, 1600}, 1, false},
+  };
+  for (const Case& c : cases) {
+    UiPicture p(540, 960);
+    WINTEST_NEED_GL(p.ctx);
+    rt::GameObject& box = p.Box(p.Canvas(), c.size);
+    rt::Image& image = box.AddComponent<rt::Image>();
+    image.SetColor({1, 1, 1, c.alpha});
+    if (c.sprite) image.SetSprite(p.runtime.GetUi().LoadSprite(c.sprite));
+    p.Draw();
+    EXPECT_EQ(p.drawer->CoversWindow(), c.covers) << c.what;
+    box.SetActive(false);
+    p.Draw();
+    EXPECT_FALSE(p.drawer->CoversWindow()) << c.what << ", hidden";
+  }
+  std::filesystem::remove_all(UiPicture::AssetsDir());
+}

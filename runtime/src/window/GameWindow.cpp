@@ -541,7 +541,11 @@ void GameWindow::Draw() {
   glDepthMask(GL_TRUE);
   glClearColor(0.56f, 0.83f, 1.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  m_impl->scene->Draw(m_drawableW, m_drawableH, m_stats);
+  // The UI is laid out first: under an opaque full-window screen (the shop) the 3D view
+  // would be drawn for nothing, which a software renderer pays for on every pixel.
+  m_impl->scene->Collect();
+  m_impl->ui->Layout(m_drawableW, m_drawableH);
+  if (!m_impl->ui->CoversWindow()) m_impl->scene->Draw(m_drawableW, m_drawableH, m_stats);
   m_impl->ui->Draw(m_drawableW, m_drawableH, m_stats);
   m_drawn = true;
 }

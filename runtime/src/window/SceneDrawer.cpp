@@ -496,6 +496,7 @@ struct SceneDrawer::Impl {
   std::vector<uint32_t> scratchIndices32;
   std::vector<uint16_t> scratchIndices16;
   uint64_t frame = 0;
+  bool collected = false;  // Collect ran for the coming Draw
 
   void BuildPrograms();
   // The variant, built on first use; the plain one when it does not build (logged once).
@@ -1039,10 +1040,17 @@ SceneDrawer::~SceneDrawer() = default;
 
 size_t SceneDrawer::GpuMeshCount() const { return m_impl->meshes.size(); }
 
+void SceneDrawer::Collect() {
+  Impl& d = *m_impl;
+  d.collector.Collect(d.runtime.GetScene());
+  d.collected = true;
+}
+
 void SceneDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   Impl& d = *m_impl;
   ++d.frame;
-  d.collector.Collect(d.runtime.GetScene());
+  if (!d.collected) d.collector.Collect(d.runtime.GetScene());
+  d.collected = false;
   const Look look = Look::Of(d.collector.Environment());
   for (const Camera* camera : d.collector.Cameras()) {
     if (!camera->targetTexture.empty()) continue;  // drawn when a camera image asks for it

@@ -64,6 +64,7 @@ void UiBuilder::Build(Runtime& runtime, int widthPx, int heightPx, UiBatch& out)
   // until it does. At the largest size the frame keeps what fitted: its places stay valid.
   for (bool cleared = false;; cleared = true) {
     out.Clear();
+    m_coversWindow = false;
     BuildOnce(runtime, out);
     if (!m_glyphs || !m_glyphs->Overflowed() || (cleared && !m_glyphs->CanGrow())) break;
     m_glyphs->StartOver(cleared);
@@ -238,6 +239,11 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
       const UiSpritePlace place = sprite && m_sprites ? m_sprites->PlaceOf(sprite) : UiSpritePlace{};
       if (place.texture != 0) out.Image(place.texture, f, place.uv0, place.uv1, ToRgba8(c));
       else Panel(imageFrame, slider ? shortPx * 0.5f : radius, c, out);
+      // An opaque picture over the whole window hides the 3D view: the window need not draw it.
+      if (veil && c.a >= 1 && (place.texture == 0 ? !slider : place.opaque) && f.ux == Vector2(1, 0) &&
+          f.uy == Vector2(0, 1) && f.centre.x - f.hw <= 0.5f && f.centre.y - f.hh <= 0.5f &&
+          f.centre.x + f.hw >= m_width - 0.5f && f.centre.y + f.hh >= m_height - 0.5f)
+        m_coversWindow = true;
     }
     if (picture && m_sprites && !picture->Texture().empty()) {
       // The camera's picture at the rect's size in pixels; its rows go bottom up.

@@ -113,6 +113,7 @@ struct UiDrawer::Impl final : UiSpriteTextures {
     SDL_Surface* keep = rgba;
     UiSpritePlace place;
     SpritePlace at;
+    if (rgba) place.opaque = Opaque(*rgba);
     if (rgba && spriteAtlas.Allocate(rgba->w, rgba->h, at)) {
       SDL_LockSurface(rgba);
       Upload(at, static_cast<uint8_t*>(rgba->pixels), rgba->pitch);
@@ -135,6 +136,21 @@ struct UiDrawer::Impl final : UiSpriteTextures {
     return place;
   }
 
+  static bool Opaque(SDL_Surface& rgba) {
+    SDL_LockSurface(&rgba);
+    bool all = true;
+    for (int y = 0; y < rgba.h && all; ++y) {
+      const uint8_t* row = static_cast<const uint8_t*>(rgba.pixels) + static_cast<size_t>(y) * rgba.pitch;
+      for (int x = 0; x < rgba.w; ++x)
+        if (row[x * 4 + 3] != 255) {
+          all = false;
+          break;
+        }
+    }
+    SDL_UnlockSurface(&rgba);
+    return all;
+  }
+
   // A sprite's block and its first mip levels into its page (made on first use).
   void Upload(const SpritePlace& at, uint8_t* rgba, int pitch) {
     const int w = at.w, h = at.h;
@@ -155,7 +171,7 @@ struct UiDrawer::Impl final : UiSpriteTextures {
         glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, side >> level, side >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, UiSpriteAtlas::kLevels - 1);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -220,6 +236,7 @@ struct UiDrawer::Impl final : UiSpriteTextures {
   GlyphCache glyphs;
   UiBuilder builder;
   UiBatch batch;
+  std::pair<int, int> laidOut{-1, -1};  // Layout ran for the coming Draw at this size
   Program program;
   GLint uViewport = -1;
   VertexArray vao;
@@ -251,6 +268,8 @@ UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
   IMG_Init(IMG_INIT_PNG);
 
   m.atlasTexture = MakeLinearTexture();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   // Coverage in one channel, read as premultiplied white.
   for (GLenum c : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A})
     glTexParameteri(GL_TEXTURE_2D, c, GL_RED);
@@ -287,9 +306,18 @@ UiDrawer::~UiDrawer() = default;
 
 void UiDrawer::SetSceneDrawer(SceneDrawer* scene) { m_impl->scene = scene; }
 
-void UiDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
+void UiDrawer::Layout(int widthPx, int heightPx) {
   Impl& m = *m_impl;
   m.builder.Build(m.runtime, widthPx, heightPx, m.batch);
+  m.laidOut = {widthPx, heightPx};
+}
+
+bool UiDrawer::CoversWindow() const { return m_impl->builder.CoversWindow(); }
+
+void UiDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
+  Impl& m = *m_impl;
+  if (m.laidOut != std::pair{widthPx, heightPx}) m.builder.Build(m.runtime, widthPx, heightPx, m.batch);
+  m.laidOut = {-1, -1};
   // The pictures the camera images asked for while the UI was laid out, before they show.
   if (m.scene) m.scene->DrawTargets(stats);
   const uint32_t quads = m.batch.Quads();

@@ -32,8 +32,11 @@ class SceneDrawer {
   SceneDrawer(const SceneDrawer&) = delete;
   SceneDrawer& operator=(const SceneDrawer&) = delete;
 
+  /// Finds the frame's cameras, renderers and effects for Draw and the calls below. A frame
+  /// whose 3D view is hidden under the UI calls only this, not Draw.
+  void Collect();
   /// Draws every camera without a target texture into the bound framebuffer of w × h
-  /// pixels; adds to `stats`. Finds the frame's cameras for the calls below.
+  /// pixels; adds to `stats`. Collects first unless Collect ran since the last Draw.
   void Draw(int widthPx, int heightPx, FrameStats& stats);
 
   /// The texture that this frame's DrawTargets fills with the picture of the cameras whose

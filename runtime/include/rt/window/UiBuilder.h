@@ -38,6 +38,8 @@ struct UiSpritePlace {
   uint32_t texture = 0;
   Vector2 uv0{0, 0};
   Vector2 uv1{1, 1};
+  /// Every pixel of the picture is opaque.
+  bool opaque = false;
 };
 
 /// The textures the UI shows, made by whoever owns GL (the drawer): sprites and the
@@ -83,12 +85,16 @@ class UiBuilder {
   /// The frame's UI for a window of w × h pixels into `out` (cleared first). If the glyph
   /// atlas overflows, it is started over and the frame laid out again.
   void Build(Runtime& runtime, int widthPx, int heightPx, UiBatch& out);
+  /// The last Build drew an opaque picture or panel over the whole window, so nothing of
+  /// the 3D view under it would show.
+  bool CoversWindow() const { return m_coversWindow; }
 
   /// The ad overlay alone (Build draws it after the canvases): `progress` 0..1 of the
   /// video or splash, or negative when not known.
   void BuildAdOverlay(const AdOverlay& overlay, float progress, UiBatch& out);
 
  private:
+  bool m_coversWindow = false;
   struct Look;
   void BuildOnce(Runtime& runtime, UiBatch& out);
   void Visit(GameObject& obj, const Canvas& root, const Look& look, Runtime& runtime, UiBatch& out);

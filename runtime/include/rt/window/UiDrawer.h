@@ -35,6 +35,11 @@ class UiDrawer {
   /// adds to `stats`. The target textures that its camera images show are drawn first, by
   /// the scene drawer, after that drawer's Draw of the same frame.
   void Draw(int widthPx, int heightPx, FrameStats& stats);
+  /// Lays the UI out for this frame's Draw at w × h pixels ahead of it (Draw then uses
+  /// it), so the window knows before drawing the 3D view whether anything of it shows.
+  void Layout(int widthPx, int heightPx);
+  /// The laid-out UI covers the whole window with something opaque.
+  bool CoversWindow() const;
 
   /// The drawer whose cameras make the camera images' pictures; none (the default): camera
   /// images draw nothing.
