@@ -43,14 +43,24 @@ void ReachStage3(rt::Runtime& runtime, rt::ScriptedInput& input, double runSecon
   while (runtime.Now() - from < runSeconds) runtime.Step(kDt);
 }
 
-void BM_CollectAndBatch(benchmark::State& state) {
-  rt::Log::SetSink(nullptr);
+rt::RuntimeOptions ShippedOptions() {
   rt::RuntimeOptions options;
   options.assetsDir = SPLITSTRIDE_ASSETS;
   options.adNetwork = false;
-  rt::Runtime runtime(options);
+  return options;
+}
+
+// The shipped game at stage 3, `runSeconds` into the run.
+struct Stage3 {
+  explicit Stage3(double runSeconds) { ReachStage3(runtime, input, runSeconds); }
+  rt::Runtime runtime{ShippedOptions()};
   rt::ScriptedInput input;
-  ReachStage3(runtime, input, static_cast<double>(state.range(0)));
+};
+
+void BM_CollectAndBatch(benchmark::State& state) {
+  rt::Log::SetSink(nullptr);
+  Stage3 stage(static_cast<double>(state.range(0)));
+  rt::Runtime& runtime = stage.runtime;
 
   rt::gfx::SceneCollector collector;
   rt::gfx::FrameStats stats;
@@ -82,12 +92,8 @@ BENCHMARK(BM_CollectAndBatch)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 // in it batched (before the view's own batches, as the drawer does), and the sky's rows.
 void BM_CollectWithShadows(benchmark::State& state) {
   rt::Log::SetSink(nullptr);
-  rt::RuntimeOptions options;
-  options.assetsDir = SPLITSTRIDE_ASSETS;
-  options.adNetwork = false;
-  rt::Runtime runtime(options);
-  rt::ScriptedInput input;
-  ReachStage3(runtime, input, static_cast<double>(state.range(0)));
+  Stage3 stage(static_cast<double>(state.range(0)));
+  rt::Runtime& runtime = stage.runtime;
 
   rt::gfx::SceneCollector collector;
   rt::gfx::FrameStats stats;

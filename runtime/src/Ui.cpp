@@ -438,6 +438,13 @@ float UiPulse::ScaleAt(double now) const {
   return 1 + (scale - 1) * static_cast<float>(std::sin(t * 3.14159265358979));
 }
 
+bool UiPulse::Popping(double now) const {
+  return std::any_of(m_pops.begin(), m_pops.end(), [&](const Pop& p) {
+    const float t = PopProgress(p, now);
+    return t >= 0 && t < 1;
+  });
+}
+
 float UiPulse::PopProgress(const Pop& p, double now) {
   if (p.amount == 0) return -1;
   return static_cast<float>(std::clamp((now - p.start) / kPopSeconds, 0.0, 1.0));

@@ -544,6 +544,8 @@ class UiPulse : public Component {
   const std::array<Pop, kMaxPops>& Pops() const { return m_pops; }
   /// 0 at a pop's start .. 1 at its end (and after); negative for an empty slot.
   static float PopProgress(const Pop& p, double now);
+  /// Some pop shows at `now`.
+  bool Popping(double now) const;
 
   /// The label's text went from `before` to `after` (TextLabel::SetText calls it).
   void TextChanged(std::string_view before, std::string_view after);
@@ -578,6 +580,9 @@ class UiSystem : public FrameSystem {
   /// The topmost widget that takes the pointer at p (canvas units), or nullptr. Uses the
   /// layout as it is: ClickAt and the widget step bring pending grids up to date first.
   Widget* Raycast(Vector2 p) const;
+  /// What a press at p would click: the topmost widget there, or its nearest ancestor that
+  /// answers clicks (an icon on a button presses the button); nullptr when nothing does.
+  Widget* HandlerAt(Vector2 p) const;
   /// The size of every canvas, in canvas units: the reference (1080 × 1920) unless the
   /// window set the one its shape gives (Canvas::SizeFor).
   Vector2 CanvasSize() const { return m_canvasSize; }
@@ -620,7 +625,6 @@ class UiSystem : public FrameSystem {
   friend class GridLayout;
   void Register(Widget& w);
   void Unregister(Widget& w);
-  Widget* HandlerAt(Vector2 p) const;
   std::optional<Vector2> CentreOf(GameObject& obj, std::string_view name);
 
   Runtime& m_runtime;

@@ -63,17 +63,6 @@ unsigned KeyBit(SDL_Keycode key) {
   }
 }
 
-// What a tap on `hit` clicks: the nearest widget from it upwards that answers clicks, as
-// the UI system itself decides.
-const Widget* ClickTarget(const Widget& hit) {
-  for (const Transform* t = &hit.GetTransform(); t; t = t->Parent())
-    for (const auto& c : t->GetGameObject().Components()) {
-      auto* w = dynamic_cast<const Widget*>(c.get());
-      if (w && w->ActiveAndEnabled() && w->HandlesClick()) return w;
-    }
-  return nullptr;
-}
-
 }  // namespace
 
 // --- the pointer -----------------------------------------------------------------------
@@ -395,8 +384,7 @@ std::optional<Vector2> GameWindow::SubmitPoint() {
     auto* button = dynamic_cast<Button*>(w);
     UiRect rect;
     if (button == nullptr || !button->Submit() || !button->PointerRect(rect) || !rect.HasArea()) continue;
-    const Widget* hit = ui.Raycast(rect.Center());
-    if (hit != nullptr && ClickTarget(*hit) == button) return rect.Center();
+    if (ui.HandlerAt(rect.Center()) == button) return rect.Center();
   }
   return std::nullopt;
 }

@@ -136,33 +136,37 @@ std::string TakeGlErrors() {
 
 namespace {
 
-// The smaller levels of an RGBA picture, each from the one above by averaging 2 × 2 texels,
-// made here rather than by glGenerateMipmap: the software renderer compiles a blit program
-// for that on the first picture, about 100 ms before the first frame.
+// The smaller levels of an RGBA picture, each halved from the one above, made here rather
+// than by glGenerateMipmap: the software renderer compiles a blit program for that on the
+// first picture, about 100 ms before the first frame.
 void UploadSmallerLevels(const std::vector<uint8_t>& base, int w, int h) {
   std::vector<uint8_t> above = base, level;
   for (int n = 1; w > 1 || h > 1; ++n) {
-    const int lw = std::max(w / 2, 1), lh = std::max(h / 2, 1);
-    level.assign(static_cast<size_t>(lw) * lh * 4, 0);
-    for (int y = 0; y < lh; ++y) {
-      const size_t r0 = static_cast<size_t>(std::min(2 * y, h - 1)) * w, r1 = static_cast<size_t>(std::min(2 * y + 1, h - 1)) * w;
-      for (int x = 0; x < lw; ++x) {
-        const size_t c0 = static_cast<size_t>(std::min(2 * x, w - 1)), c1 = static_cast<size_t>(std::min(2 * x + 1, w - 1));
-        for (size_t k = 0; k < 4; ++k) {
-          const unsigned sum = above[(r0 + c0) * 4 + k] + above[(r0 + c1) * 4 + k] + above[(r1 + c0) * 4 + k] +
-                               above[(r1 + c1) * 4 + k];
-          level[(static_cast<size_t>(y) * lw + x) * 4 + k] = static_cast<uint8_t>((sum + 2) / 4);
-        }
-      }
-    }
-    glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    HalveRgba(above, w, h, level);
+    w = std::max(w / 2, 1);
+    h = std::max(h / 2, 1);
+    glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
     above.swap(level);
-    w = lw;
-    h = lh;
   }
 }
 
 }  // namespace
+
+void HalveRgba(const std::vector<uint8_t>& in, int w, int h, std::vector<uint8_t>& out) {
+  const int hw = std::max(w / 2, 1), hh = std::max(h / 2, 1);
+  out.resize(static_cast<size_t>(hw) * hh * 4);
+  for (int y = 0; y < hh; ++y) {
+    const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+    for (int x = 0; x < hw; ++x) {
+      const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+      for (int k = 0; k < 4; ++k) {
+        auto at = [&](int xx, int yy) { return in[(static_cast<size_t>(yy) * w + xx) * 4 + k]; };
+        const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+        out[(static_cast<size_t>(y) * hw + x) * 4 + k] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+}
 
 Texture TextureFromImage(const void* bytes, size_t size, const TextureFormat& format, std::string& why) {
   SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes, static_cast<int>(size)), 1);

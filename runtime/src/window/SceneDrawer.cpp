@@ -120,8 +120,8 @@ void main() {
   // little brightened: polished metal.
   lit *= 1.0 + 0.3 * vShine;
   float nh = max(dot(n, normalize(uSunDir + v)), 0.0);
-  float spec = pow(nh, mix(6.0, 80.0, vShine)) * vShine * 1.6 * step(0.0, ndl);
-  lit += uSunColor * 2.0 * spec * (1.0 - shadow);
+  float highlight = pow(nh, mix(6.0, 80.0, vShine)) * vShine * 1.6 * step(0.0, ndl);
+  lit += uSunColor * 2.0 * highlight * (1.0 - shadow);
 #endif
   lit *= 1.0 - uShadowStrength * shadow;
   float rim = 1.0 - max(dot(n, v), 0.0);

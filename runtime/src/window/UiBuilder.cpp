@@ -296,7 +296,7 @@ void UiBuilder::Visit(GameObject& obj, const Canvas& root, const Look& look, Run
       const bool plain = f.ux == Vector2(1, 0) && f.uy == Vector2(0, 1) && kx == 1 && ky == 1;
       Text(label->Text(), label->FontSize(), mine.Apply(label->GetColor(), true), ParseTextAlign(label->Alignment()), f, kx,
            ky, plain, out);
-      if (pulse) {
+      if (pulse && pulse->Popping(now)) {
         QuadFrame still = f;
         still.centre = m_fit.ToPixels(unswollen.Map(centre));
         still.hw = rect.Size().x * 0.5f * unswollen.scale * m_fit.scale;

@@ -186,7 +186,7 @@ struct UiDrawer::Impl final : UiSpriteTextures {
     for (int level = 0;; ++level) {
       glTexSubImage2D(GL_TEXTURE_2D, level, x, y, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
       if (level + 1 >= UiSpriteAtlas::kLevels) break;
-      UiSpriteAtlas::Halve(block, bw, bh, half);
+      HalveRgba(block, bw, bh, half);
       block.swap(half);
       bw /= 2;
       bh /= 2;

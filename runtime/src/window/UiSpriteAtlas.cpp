@@ -72,20 +72,4 @@ void UiSpriteAtlas::Block(const uint8_t* rgba, int w, int h, int pitch, std::vec
   }
 }
 
-void UiSpriteAtlas::Halve(const std::vector<uint8_t>& in, int w, int h, std::vector<uint8_t>& out) {
-  const int hw = std::max(w / 2, 1), hh = std::max(h / 2, 1);
-  out.resize(static_cast<size_t>(hw) * hh * 4);
-  for (int y = 0; y < hh; ++y) {
-    const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
-    for (int x = 0; x < hw; ++x) {
-      const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-      for (int k = 0; k < 4; ++k) {
-        auto at = [&](int xx, int yy) { return in[(static_cast<size_t>(yy) * w + xx) * 4 + k]; };
-        const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
-        out[(static_cast<size_t>(y) * hw + x) * 4 + k] = static_cast<uint8_t>((sum + 2) / 4);
-      }
-    }
-  }
-}
-
 }  // namespace rt::gfx

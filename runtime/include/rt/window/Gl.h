@@ -110,6 +110,10 @@ struct TextureFormat {
   GLint wrap = GL_CLAMP_TO_EDGE;
 };
 
+/// The next mip level of a w × h RGBA picture (each side halved, at least 1; 2 × 2 texels
+/// averaged) into `out`. No GL: the levels are made on the CPU.
+void HalveRgba(const std::vector<uint8_t>& in, int w, int h, std::vector<uint8_t>& out);
+
 /// A mipmapped RGBA texture from the bytes of an image file (PNG), or none with the reason
 /// in `why` (not decodable, larger than this GPU's textures). Leaves the unpack alignment 4.
 Texture TextureFromImage(const void* bytes, size_t size, const TextureFormat& format, std::string& why);

@@ -48,8 +48,6 @@ class UiSpriteAtlas {
   /// `pitch` bytes apart) with its edges repeated kEdge texels outward and up to the block's
   /// aligned size. `bw × bh` is its size; it goes at BlockX, BlockY of the place.
   static void Block(const uint8_t* rgba, int w, int h, int pitch, std::vector<uint8_t>& out, int& bw, int& bh);
-  /// The next mip level of a block (each side halved; 2 × 2 texels averaged) into `out`.
-  static void Halve(const std::vector<uint8_t>& in, int w, int h, std::vector<uint8_t>& out);
   /// The top left of a place's block in its page.
   static int BlockX(const SpritePlace& p) { return p.x - kEdge; }
   static int BlockY(const SpritePlace& p) { return p.y - kEdge; }
