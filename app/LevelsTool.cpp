@@ -100,8 +100,13 @@ int RunLevelsTool(const Options& options, const char* argv0) {
       if (miss.slot >= 0) where += " slot " + std::to_string(miss.slot);
       fault(where + ": no template \"" + miss.path + "\", nothing placed");
     }
-    for (const std::string& line : log.Lines())
-      if (line.starts_with("error: ")) fault("level " + std::to_string(n) + ": " + line.substr(7));
+    const std::string prefix = "level " + std::to_string(n) + ": ";
+    for (const std::string& line : log.Lines()) {
+      if (!line.starts_with("error: ")) continue;
+      // The builder names the level in some of its own lines.
+      std::string text = line.substr(7);
+      fault(text.starts_with(prefix) ? text : prefix + text);
+    }
     if (error.empty()) {
       if (!report.ended) {
         fault("level " + std::to_string(n) + ": no end piece (type 100), the stage cannot be won");

@@ -303,9 +303,12 @@ for want in 'level 1, entry 1 slot 0: no template "Level/Trigger/Trigger_4", not
     'level 3: entry 3 comes after the end piece, ignored' \
     'level 3: the deadline 5 is not below the lowest road' \
     'level 4: no end piece (type 100), the stage cannot be won' \
-    '4 levels, 9 faults'; do
+    '4 levels, 10 faults'; do
   grep -qF -- "$want" "$work/out" || { fail "levels does not report: $want"; cat "$work/out"; }
 done
+# A line that names its level already is not prefixed with it again.
+grep -qxF '  fault: level 4: theme template Level/Themes/Nowhere is missing; the stage is built without it' \
+  "$work/out" || { fail "levels names the missing theme once"; cat "$work/out"; }
 expect_rc 64 "levels with a run flag" -- "$bin" levels --frames 3
 
 if [ "$failures" -ne 0 ]; then
