@@ -422,13 +422,18 @@ void UiPulse::TextChanged(std::string_view before, std::string_view after) {
   m_pulsing = true;
   m_pulseAt = now;
   if (!pop || *b < *a) return;
-  // Pops all last as long, so the slots are filled in turn: the next one is free or the oldest.
-  Pop* slot = &m_pops[m_nextPop];
-  m_nextPop = (m_nextPop + 1) % kMaxPops;
   // The difference of two 64-bit numbers may not fit; such a pop shows the largest.
   int64_t diff = 0;
   if (__builtin_sub_overflow(*b, *a, &diff)) diff = INT64_MAX;
-  *slot = {now, diff};
+  Pop& newest = m_pops[(m_nextPop + kMaxPops - 1) % kMaxPops];
+  if (newest.amount > 0 && now >= newest.start && now - newest.start < kPopMergeSeconds) {
+    if (__builtin_add_overflow(newest.amount, diff, &newest.amount)) newest.amount = INT64_MAX;
+    newest.start = now;
+    return;
+  }
+  // Pops all last as long, so the slots are filled in turn: the next one is free or the oldest.
+  m_pops[m_nextPop] = {now, diff};
+  m_nextPop = (m_nextPop + 1) % kMaxPops;
 }
 
 float UiPulse::ScaleAt(double now) const {

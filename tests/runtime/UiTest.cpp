@@ -885,9 +885,25 @@ TEST_F(UiTest, APulseFollowsChangesOfTheNumberAndPopsOnlyWhatItGrewBy) {
   EXPECT_EQ(pulse.ScaleAt(now + 0.1), 1);
   EXPECT_TRUE(pops(now).empty());
 
-  // Many gains at once: the newest eight show.
-  for (int i = 1; i <= 10; ++i) label.SetText(std::to_string(3 + i * (i + 1) / 2));
-  EXPECT_EQ(pops(now), (std::vector<int64_t>{3, 4, 5, 6, 7, 8, 9, 10}));
+  // Gains in quick succession count up in one pop, started again at the last of them.
+  for (int i = 1; i <= 4; ++i) {
+    label.SetText(std::to_string(3 + i));
+    for (int f = 0; f < 6; ++f) Frame();  // 0.1 s apart
+  }
+  EXPECT_EQ(pops(runtime.Now()), std::vector<int64_t>{4});
+  EXPECT_EQ(pops(runtime.Now() - 0.1 + rt::UiPulse::kPopSeconds - 0.01), std::vector<int64_t>{4});
+  // A count past what 64 bits hold shows the largest.
+  label.SetText("-9223372036854775807");
+  label.SetText("9223372036854775807");
+  EXPECT_EQ(pops(runtime.Now()), std::vector<int64_t>{INT64_MAX});
+  label.SetText("7");
+
+  // Gains further apart pop each their own.
+  for (int i = 0; i < 60; ++i) Frame();
+  label.SetText("9");
+  for (int f = 0; f < 21; ++f) Frame();  // 0.35 s
+  label.SetText("12");
+  EXPECT_EQ(pops(runtime.Now()), (std::vector<int64_t>{2, 3}));
 
   // Switched off or hidden: no pop, no pulse.
   for (int i = 0; i < 60; ++i) Frame();

@@ -530,6 +530,9 @@ class UiPulse : public Component {
   static constexpr float kPopRise = 90;
   /// Seconds a pop shows.
   static constexpr float kPopSeconds = 0.7f;
+  /// A gain within this many seconds of the newest pop adds to it and starts it again, so
+  /// that a line of coins counts up in one "+N" instead of a pile of "+1"s.
+  static constexpr float kPopMergeSeconds = 0.3f;
 
   /// One "+N": the time it began and N (0: an empty slot).
   struct Pop {
