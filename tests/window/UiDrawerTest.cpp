@@ -517,8 +517,9 @@ TEST(UiDrawer, PressedLooksHoldForSpriteButtonsUnderAFadeAndForToggles) {
 
 using wintest::VideoLoad;
 
-TEST(UiDrawer, TheAdOverlayVeilsTheScreenWithSkipAndCloseUntilTheVideoEnds) {
-  UiPicture p(540, 960, true);
+TEST_P(Windows, TheAdOverlayVeilsTheScreenWithSkipAndCloseUntilTheVideoEnds) {
+  auto [w, h] = GetParam();
+  UiPicture p(w, h, true);
   WINTEST_NEED_GL(p.ctx);
   rt::AdNetworkSettings settings;
   settings.video.action = rt::AdViewerAction::Wait;
@@ -538,9 +539,14 @@ TEST(UiDrawer, TheAdOverlayVeilsTheScreenWithSkipAndCloseUntilTheVideoEnds) {
 
   auto veiled = [](Rgb c) { return c.r < 40 && c.g < 40 && c.b < 40; };
   auto lighter = [](Rgb c) { return c.r > 45; };
-  const rt::UiRect skip = rt::gfx::AdOverlayLayout::Skip(), close = rt::gfx::AdOverlayLayout::Close();
+  const Vector2 canvasSize = p.runtime.GetUi().CanvasSize();
+  const rt::UiRect skip = rt::gfx::AdOverlayLayout::Skip(canvasSize);
+  const rt::UiRect close = rt::gfx::AdOverlayLayout::Close(canvasSize);
+  // The close button keeps to the window's top right corner, whatever its shape.
+  EXPECT_EQ(close.max, canvasSize - Vector2(40, 40));
   EXPECT_TRUE(veiled(p.At({40, 100})));
-  EXPECT_TRUE(veiled(p.At({1040, 1900})));
+  EXPECT_TRUE(veiled(p.At(canvasSize - Vector2(20, 20))));
+  EXPECT_TRUE(veiled(p.At(close.min - Vector2(20, 20))));
   EXPECT_GT(p.Count(skip, lighter), p.Count(skip, [](Rgb) { return true; }) / 2);
   EXPECT_GT(p.Count(close, lighter), 0);
   EXPECT_LE(p.stats.drawCalls, 2);

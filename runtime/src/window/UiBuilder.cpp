@@ -429,13 +429,15 @@ void UiBuilder::BuildAdOverlay(const AdOverlay& overlay, float progress, UiBatch
   if (overlay.kind == AdOverlay::Kind::None) return;
   // Laid out on the portrait reference, in the middle of the canvas.
   const Vector2 middle = AdOverlayLayout::Offset(m_fit.canvas);
-  auto frameOf = [&](const UiRect& r) {
+  // A rect in canvas units; one on the reference layout moves by `middle` first.
+  auto frameAt = [&](const UiRect& r) {
     QuadFrame f;
-    f.centre = m_fit.ToPixels(r.Center() + middle);
+    f.centre = m_fit.ToPixels(r.Center());
     f.hw = r.Size().x * 0.5f * m_fit.scale;
     f.hh = r.Size().y * 0.5f * m_fit.scale;
     return f;
   };
+  auto frameOf = [&](const UiRect& r) { return frameAt({r.min + middle, r.max + middle}); };
   auto text = [&](std::string_view s, int size, const Color& c, const UiRect& r) {
     Text(s, size, c, TextAlign::Center, frameOf(r), 1, 1, true, out);
   };
@@ -481,10 +483,9 @@ void UiBuilder::BuildAdOverlay(const AdOverlay& overlay, float progress, UiBatch
     Panel(f, f.hh, {1, 1, 1, 0.2f}, out);
     text("Skip", 64, white, skip);
   }
-  const UiRect close = AdOverlayLayout::Close();
-  QuadFrame c = frameOf(close);
+  QuadFrame c = frameAt(AdOverlayLayout::Close(m_fit.canvas));
   Panel(c, std::min(c.hw, c.hh), {1, 1, 1, 0.2f}, out);
-  text("\u00D7", 96, white, close);
+  Text("\u00D7", 96, white, TextAlign::Center, c, 1, 1, true, out);
 }
 
 }  // namespace rt::gfx

@@ -1,7 +1,8 @@
 #pragma once
 // Where the ad network's overlay puts its controls, in canvas units: drawn by the UI
 // drawer, hit by the window's pointer, so both agree. The overlay is laid out on the
-// portrait reference and centred in a canvas of any other shape.
+// portrait reference and centred in a canvas of any other shape; only its close button
+// keeps to the canvas's top right corner, where a player looks for it.
 
 #include "rt/Ui.h"
 
@@ -16,9 +17,9 @@ struct AdOverlayLayout {
   static UiRect Skip(Vector2 canvas = {Canvas::kReferenceWidth, Canvas::kReferenceHeight}) {
     return Moved({{340, 260}, {740, 400}}, Offset(canvas));
   }
-  /// "×" close: top right corner.
+  /// "×" close: 140 units square, 40 in from the canvas's top right corner.
   static UiRect Close(Vector2 canvas = {Canvas::kReferenceWidth, Canvas::kReferenceHeight}) {
-    return Moved({{900, 1740}, {1040, 1880}}, Offset(canvas));
+    return {canvas - Vector2(180, 180), canvas - Vector2(40, 40)};
   }
 
  private:
