@@ -65,6 +65,7 @@ int RunLevelsTool(const Options& options, const char* argv0) {
   if (levels == 0) fault("the level list has no levels");
 
   for (int n = 1; n <= levels; ++n) {
+    const std::string level = "level " + std::to_string(n);
     log.Clear();
     std::string error;
     try {
@@ -96,11 +97,11 @@ int RunLevelsTool(const Options& options, const char* argv0) {
                 rt::Text::Float7(report.lowest).c_str());
     if (!error.empty()) fault(error);
     for (const auto& miss : report.missing) {
-      std::string where = "level " + std::to_string(n) + ", entry " + std::to_string(miss.entry);
+      std::string where = level + ", entry " + std::to_string(miss.entry);
       if (miss.slot >= 0) where += " slot " + std::to_string(miss.slot);
       fault(where + ": no template \"" + miss.path + "\", nothing placed");
     }
-    const std::string prefix = "level " + std::to_string(n) + ": ";
+    const std::string prefix = level + ": ";
     for (const std::string& line : log.Lines()) {
       if (!line.starts_with("error: ")) continue;
       // The builder names the level in some of its own lines.
@@ -109,16 +110,16 @@ int RunLevelsTool(const Options& options, const char* argv0) {
     }
     if (error.empty()) {
       if (!report.ended) {
-        fault("level " + std::to_string(n) + ": no end piece (type 100), the stage cannot be won");
+        fault(level + ": no end piece (type 100), the stage cannot be won");
       } else if (report.entries < entries) {
         const std::string first = std::to_string(report.entries);
         const std::string last = std::to_string(entries - 1);
-        fault("level " + std::to_string(n) + (first == last ? ": entry " + first + " comes"
-                                                            : ": entries " + first + " to " + last + " come") +
+        fault(level + (first == last ? ": entry " + first + " comes"
+                                     : ": entries " + first + " to " + last + " come") +
               " after the end piece, ignored");
       }
       if (hasDeadline && report.placed > 0 && deadline >= report.lowest)
-        fault("level " + std::to_string(n) + ": the deadline " + rt::Text::Float7(deadline) +
+        fault(level + ": the deadline " + rt::Text::Float7(deadline) +
               " is not below the lowest road " + rt::Text::Float7(report.lowest));
     }
 
