@@ -584,7 +584,7 @@ std::filesystem::path DefaultAssetsDir(const char* argv0) {
   return exe.parent_path() / "assets";
 }
 
-int RunGame(const Options& options, const char* argv0) {
+int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   const auto wallStart = std::chrono::steady_clock::now();
 
   // A bad script is a fault of the command line: refused before anything runs.
@@ -673,7 +673,11 @@ int RunGame(const Options& options, const char* argv0) {
   }
   runtime.GetInput().SetSource(&input);
   HeadlessFrames headless(runtime, options);
-  std::function<bool()> step = [&] { return window ? window->Frame() : headless.Step(); };
+  std::function<bool()> step = [&] {
+    bool more = window ? window->Frame() : headless.Step();
+    if (hooks.afterFrame) hooks.afterFrame(runtime);
+    return more;
+  };
   StageRun run(runtime, options, input, player ? &*player : nullptr, script ? &*script : nullptr, step);
 
   RunReport report;

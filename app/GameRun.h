@@ -4,15 +4,26 @@
 // preferences saved.
 
 #include <filesystem>
+#include <functional>
 
 #include "Options.h"
+
+namespace rt {
+class Runtime;
+}
 
 namespace app {
 
 /// The folder "assets" next to the running binary.
 std::filesystem::path DefaultAssetsDir(const char* argv0);
 
+/// What a caller inside the binary (the level maps) watches of a run.
+struct RunHooks {
+  /// After every frame of the run.
+  std::function<void(rt::Runtime&)> afterFrame;
+};
+
 /// Runs the game as the options say; returns the exit code.
-int RunGame(const Options& options, const char* argv0);
+int RunGame(const Options& options, const char* argv0, const RunHooks& hooks = {});
 
 }  // namespace app

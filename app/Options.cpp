@@ -142,20 +142,33 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
       o.action = Options::Action::Version;
       return {o, {}};
     }
-    if (o.action == Options::Action::Levels && name != "--assets")
-      return fail("levels takes only --assets DIR, not " + std::string(arg));
+    if (o.action == Options::Action::Levels && name != "--assets" && name != "--map")
+      return fail("levels takes only --assets DIR and --map N FILE.png, not " + std::string(arg));
+    if (o.action == Options::Action::Levels && name == "--map") {
+      std::string_view n, file;
+      if (inlineValue) n = *inlineValue;
+      else if (i + 1 < args.size()) n = args[++i];
+      int level = 0;
+      if (!ParseStage(n, level) || i + 1 >= args.size() || !args[i + 1].ends_with(".png") || args[i + 1].size() < 5)
+        return fail("--map needs a level N (1 or more) and a FILE.png");
+      file = args[++i];
+      o.mapLevel = level;
+      o.mapFile = std::filesystem::path(file);
+      continue;
+    }
     if (name == "--headless" && noValue()) {
       o.headless = true;
       continue;
     }
     if (noValue() && (name == "--fullscreen" || name == "--no-vsync" || name == "--gles" || name == "--offscreen" ||
-                      name == "--progress" || name == "--bonus" || name == "--revive")) {
+                      name == "--progress" || name == "--bonus" || name == "--revive" || name == "--watch")) {
       if (name == "--fullscreen") o.fullscreen = true;
       else if (name == "--no-vsync") o.vsync = false;
       else if (name == "--gles") o.gles = true;
       else if (name == "--offscreen") o.offscreen = true;
       else if (name == "--bonus") o.bonus = true;
       else if (name == "--revive") o.revive = true;
+      else if (name == "--watch") o.watch = true;
       else o.progress = true;
       continue;
     }
@@ -206,16 +219,19 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
       double x = 0;
       if (!value(v) || !ParseSeconds(v, x)) return fail("--pace needs game seconds per second, 0 or more");
       o.pace = x;
-    } else if (name == "--autoplay" && noValue()) {
+    } else if (name == "--autoplay") {
+      if (inlineValue && *inlineValue != "greedy") return fail("--autoplay takes no value or =greedy, not \"" + std::string(*inlineValue) + "\"");
       o.autoplay = true;
+      o.greedy = inlineValue.has_value();
     } else if (name == "--assets" || name == "--data-dir" || name == "--log" || name == "--report" ||
-               name == "--input") {
+               name == "--input" || name == "--record") {
       if (!value(v) || v.empty()) return fail(std::string(name) + " needs a path");
       std::filesystem::path p(v);
       if (name == "--assets") o.assetsDir = p;
       else if (name == "--data-dir") o.dataDir = p;
       else if (name == "--log") o.logFile = p;
       else if (name == "--report") o.reportFile = p;
+      else if (name == "--record") o.recordFile = p;
       else o.inputFile = p;
     } else if (arg.starts_with("-")) {
       return fail("unknown option " + std::string(arg));
@@ -239,6 +255,7 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
     if (!o.screenshots.empty()) return fail("--screenshot needs the window (--offscreen draws without a display)");
     if (o.fullscreen || o.offscreen || o.gles || o.fps || !o.vsync)
       return fail("window options cannot be used with --headless");
+    if (o.watch) return fail("--watch needs the window: it shows the rebuilt road");
   } else if (o.pace != 0 || o.progress) {
     return fail("--pace and --progress are for --headless runs");
   }
@@ -257,7 +274,7 @@ std::string Usage(std::string_view program) {
   std::string p(program);
   return "usage: " + p + " [window options] [run options]\n"
          "       " + p + " --headless --frames N | --seconds S | --stages A-B [run options]\n"
-         "       " + p + " levels [--assets DIR]\n"
+         "       " + p + " levels [--assets DIR] [--map N FILE.png]\n"
          "       " + p + " --version | --help\n"
          "\n"
          "Starts the game (scenes/main) in a window: hold the mouse button, a finger or the space\n"
@@ -290,6 +307,7 @@ std::string Usage(std::string_view program) {
          "  --autoplay        the built-in player holds and releases; without --stages it plays\n"
          "                    the saved stage and goes on through NEXT after a victory and RETRY\n"
          "                    after a death until the bounds end\n"
+         "  --autoplay=greedy the built-in player also reaches for speed-ups and gold\n"
          "  --bonus           on the victory screen, tap BONUS VIDEO with the arrow on x5, wait\n"
          "                    for the video and its gold, then go on\n"
          "  --revive          on the retry screen, tap REVIVE when it is offered\n"
@@ -299,6 +317,9 @@ std::string Usage(std::string_view program) {
          "  --ads MODE        how the desktop ad network answers, over assets/settings/ads.json:\n"
          "                    " + AdModeList() + "\n"
          "  --input FILE      replay the presses and clicks of a script (docs/headless.md)\n"
+         "  --record FILE     write every press, release and click of the run with its frame,\n"
+         "                    in the format --input reads (the window then steps 1/60 s at a time)\n"
+         "  --watch           window: build the stage again when the level list's file changes\n"
          "  --report FILE     write a JSON summary of the run: per stage and in all\n"
          "  --pace X          headless: X seconds of game time per second of wall time (0: flat out)\n"
          "  --progress        headless: a live line with the stage, its progress and the gold\n"
@@ -312,7 +333,8 @@ std::string Usage(std::string_view program) {
          "\n"
          "levels checks the level list (config/level) the way the stage builder reads it and\n"
          "prints each level's pieces, counted blocks, curve runs and road length, and every\n"
-         "entry that fails or places nothing. It exits 1 when it finds a fault.\n"
+         "entry that fails or places nothing. It exits 1 when it finds a fault. With --map N\n"
+         "FILE.png it also draws level N from above, with the path the built-in player takes.\n"
          "\n"
          "Exit status: 0 done (a death or a timeout is an outcome, not a failure), 1 run failed,\n"
          "2 scene refused or missing, 3 no window could be opened, 64 bad command line or input\n"

@@ -47,6 +47,13 @@ struct Options {
   std::filesystem::path reportFile;
   /// --autoplay: the built-in player presses.
   bool autoplay = false;
+  /// --autoplay=greedy: it also reaches for the speed-ups and gold that a safe player leaves.
+  bool greedy = false;
+  /// --record FILE: every press, release and click of the run, with its frame, in the format
+  /// --input reads. Empty: none.
+  std::filesystem::path recordFile;
+  /// --watch: the window builds the stage again when the level list's file changes.
+  bool watch = false;
   /// --input FILE: scripted presses to replay (docs/headless.md). Empty: none.
   std::filesystem::path inputFile;
   /// --retries N: after a death inside a range, RETRY and play that stage again, up to N
@@ -92,6 +99,10 @@ struct Options {
     std::filesystem::path file;
   };
   std::vector<Screenshot> screenshots;
+
+  // `splitstride levels --map N FILE.png`: level N drawn from above. 0: no map.
+  int mapLevel = 0;
+  std::filesystem::path mapFile;
 
   // Headless demonstrations.
   /// --pace X: X seconds of game time per wall-clock second (0: as fast as it goes).
