@@ -93,7 +93,7 @@ TEST(OptionsTest, WhatARunNeeds) {
       {{"--headless", "--stages", "1", "--autoplay", "--input", "f"}, "--autoplay and --input cannot be used together"},
       {{"--headless", "--stages", "1", "--report"}, "--report needs a path"},
       {{"--headless", "--stages", "1", "--input="}, "--input needs a path"},
-      {{"--headless", "--stages", "1", "--autoplay=yes"}, "unknown option --autoplay=yes"},
+      {{"--headless", "--stages", "1", "--autoplay=yes"}, "--autoplay takes no value or =greedy, not \"yes\""},
       // The outcome screens are acted on only in a run that goes from screen to screen.
       {{"--autoplay", "--bonus", "--revive"}, ""},
       {{"--headless", "--frames", "10", "--bonus"}, "--bonus and --revive need --stages A-B or --autoplay"},
@@ -171,3 +171,38 @@ TEST(OptionsTest, UsageNamesTheRunnerFlags) {
 }
 
 }  // namespace
+
+TEST(OptionsTest, CampaignToolFlags) {
+  auto r = ParseOptions(Args({"--headless", "--stages", "1-20", "--autoplay=greedy", "--record", "run.txt"}));
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_TRUE(r.options->autoplay);
+  EXPECT_TRUE(r.options->greedy);
+  EXPECT_EQ(r.options->recordFile, "run.txt");
+  r = ParseOptions(Args({"--headless", "--stages", "1", "--autoplay"}));
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_FALSE(r.options->greedy);
+  EXPECT_TRUE(ParseOptions(Args({"--watch"})).options->watch);
+
+  r = ParseOptions(Args({"levels", "--map", "3", "maps/level_03.png", "--assets", "a"}));
+  ASSERT_TRUE(r.options) << r.error;
+  EXPECT_EQ(r.options->mapLevel, 3);
+  EXPECT_EQ(r.options->mapFile, "maps/level_03.png");
+  EXPECT_EQ(r.options->assetsDir, "a");
+
+  struct Bad {
+    std::vector<std::string_view> args;
+    const char* message;
+  };
+  for (const Bad& b : {Bad{{"--headless", "--stages", "1", "--autoplay=fast"}, "--autoplay takes no value or =greedy"},
+                       Bad{{"--headless", "--frames", "9", "--watch"}, "--watch needs the window"},
+                       Bad{{"--headless", "--frames", "9", "--record"}, "--record needs a path"},
+                       Bad{{"levels", "--map", "0", "x.png"}, "--map needs a level N"},
+                       Bad{{"levels", "--map", "2", "x.jpg"}, "--map needs a level N"},
+                       Bad{{"levels", "--map", "2"}, "--map needs a level N"},
+                       Bad{{"levels", "--frames", "2"}, "levels takes only --assets DIR and --map N FILE.png"}}) {
+    SCOPED_TRACE(b.message);
+    auto bad = ParseOptions(b.args);
+    EXPECT_FALSE(bad.options);
+    EXPECT_NE(bad.error.find(b.message), std::string::npos) << bad.error;
+  }
+}
