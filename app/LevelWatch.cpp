@@ -12,11 +12,13 @@
 #include "core/GameData.h"
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
+#include "player/PlayerControl.h"
 #include "rt/Assets.h"
 #include "rt/Json.h"
 #include "rt/Log.h"
 #include "rt/Runtime.h"
 #include "rt/Text.h"
+#include "rt/Tween.h"
 #include "rt/Ui.h"
 #include "screens/MainUI.h"
 
@@ -26,9 +28,9 @@ constexpr const char* kResource = "config/level";
 // Above every canvas of the game, the shop and its veils included.
 constexpr int kPanelOrder = 1000;
 constexpr int kFontSize = 34;
-// DejaVu Sans Bold at 34 units averages about 21 units a character: 44 of them fill the
-// panel of a portrait canvas with its margins.
-constexpr size_t kLineWidth = 44;
+// DejaVu Sans Bold at 34 units averages about 18 units a character in a fault line: 50 of
+// them fit the panel of a portrait canvas inside its margins.
+constexpr size_t kLineWidth = 50;
 constexpr size_t kFaultLines = 4;
 
 // Puts the configuration the builder reads back as it was, whatever the build threw.
@@ -239,7 +241,8 @@ void LevelWatch::Poll(Clock::time_point now) {
 bool LevelWatch::Offer(std::string_view text) {
   rt::Ref<game::GameData> data = game::GameData::Instance();
   rt::Ref<game::GameConfig> config = game::GameConfig::Instance();
-  if (!data || !config || !game::GameLogic::Instance() || !game::MainUI::Instance()) {
+  if (!data || !config || !game::GameLogic::Instance() || !game::MainUI::Instance() ||
+      !game::PlayerControl::Instance()) {
     rt::Log::Error("watch: the scene has no game to rebuild");
     return false;
   }
@@ -265,6 +268,13 @@ bool LevelWatch::Offer(std::string_view text) {
     m_runtime.SetWidgetStep([due = m_restart] {
       if (!*due) return;
       *due = false;
+      // A run cut short in a turn or on a slope would go on turning the character after it
+      // stands at the start: the run ends here as a death ends it, its turns stopped.
+      game::PlayerControl& player = *game::PlayerControl::Instance();
+      if (player.IsRunning()) {
+        rt::Tweens::KillTarget(&player.GetTransform());
+        if (player.followObj) rt::Tweens::KillTarget(&player.followObj->GetTransform());
+      }
       game::GameLogic& logic = *game::GameLogic::Instance();
       logic.StopAllRoutines();
       logic.StartGame(false);

@@ -99,14 +99,18 @@ class LevelWatchTest : public ::testing::Test {
 };
 
 TEST_F(LevelWatchTest, AGoodEditStartsTheStageAgainFromTheNewList) {
+  // A run under way, in the middle of a right curve.
+  Save(List(1, R"({"type": 420}, {"type": 420}, {"type": 420}, {"type": 420}, {"type": 420}, {"type": 100})"));
+  Frames(3);
   ASSERT_EQ(Pieces(), 7);
-  // A run under way.
   gametest::StepCalling(*m_runtime, [] {
     game::MainUI::Instance()->startUI->GetComponent<game::StartUI>()->OnClickStart();
   });
-  Frames(60);
-  ASSERT_TRUE(game::PlayerControl::Instance()->IsRunning());
+  Frames(95);
+  game::PlayerControl& player = *game::PlayerControl::Instance();
+  ASSERT_TRUE(player.IsRunning());
   ASSERT_FALSE(gametest::Shown("StartUI"));
+  ASSERT_GT(player.GetTransform().LocalEulerAngles().y, 1.0f);
 
   rt::LogCapture log;
   Write(List(10));
@@ -127,8 +131,13 @@ TEST_F(LevelWatchTest, AGoodEditStartsTheStageAgainFromTheNewList) {
   Frames(3);
   EXPECT_EQ(Pieces(), 13);
   EXPECT_EQ(game::GameLogic::Instance()->GetBlockCount(), 13);
-  EXPECT_FALSE(game::PlayerControl::Instance()->IsRunning());
+  EXPECT_FALSE(player.IsRunning());
   EXPECT_TRUE(gametest::Shown("StartUI"));
+  // At the start, facing down the road, and still so once the turn it was in would be over.
+  Frames(60);
+  const rt::Vector3 at = player.GetTransform().Position() - player.GetStartPos();
+  EXPECT_LT(at.x * at.x + at.y * at.y + at.z * at.z, 1e-4f);
+  EXPECT_NEAR(player.GetTransform().LocalEulerAngles().y, 0, 1e-3f);
   EXPECT_FALSE(gametest::Shown("GameUI"));
   EXPECT_EQ(gametest::ErrorLines(log), std::vector<std::string>{});
   // Nothing more without another change.
