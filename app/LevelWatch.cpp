@@ -1,5 +1,6 @@
 #include "LevelWatch.h"
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,9 @@ constexpr int kFontSize = 34;
 // them fit the panel of a portrait canvas inside its margins.
 constexpr size_t kLineWidth = 50;
 constexpr size_t kFaultLines = 4;
+// The panel's height: its margins, and a line skip for each line.
+constexpr float kPadding = 40;
+constexpr float kLineSkip = 42;
 
 // Puts the configuration the builder reads back as it was, whatever the build threw.
 class SwapBack {
@@ -57,7 +61,8 @@ std::vector<std::string> ErrorLines(const rt::LogCapture& log) {
   return lines;
 }
 
-// The fault lines of one build, as the level checker words them.
+}  // namespace
+
 void JudgeBuild(const game::StageBuildReport& report, const game::GameConfig& config, const std::string& error,
                 const std::vector<std::string>& logged, LevelCheck& check) {
   const int n = check.level;
@@ -95,8 +100,6 @@ void JudgeBuild(const game::StageBuildReport& report, const game::GameConfig& co
                            rt::Text::Float7(report.lowest));
 }
 
-}  // namespace
-
 LevelCheck CheckLevelText(const std::filesystem::path& assetsDir, std::string_view text, int stage) {
   LevelCheck check;
   // Everything the loader and the builder log is the check's, not the game's log.
@@ -113,7 +116,12 @@ LevelCheck CheckLevelText(const std::filesystem::path& assetsDir, std::string_vi
     try {
       (void)rt::JsonDoc::Parse(text);
     } catch (const std::exception& e) {
-      loaded.front() += ": " + std::string(e.what());
+      // "not valid JSON: [json.exception.parse_error.101] parse error at line 1, ...":
+      // only where and why.
+      std::string_view why = e.what();
+      if (const size_t at = why.find("] "); why.starts_with("not valid JSON: [") && at != std::string_view::npos)
+        why.remove_prefix(at + 2);
+      loaded.front() += ": " + std::string(why);
     }
     check.faults = std::move(loaded);
     return check;
@@ -299,7 +307,6 @@ void LevelWatch::ShowError(const std::string& text) {
     rt::UiTransform& box = panel.AddComponent<rt::UiTransform>();
     box.SetAnchors({0, 1}, {1, 1});
     box.SetPivot({0.5f, 1});
-    box.SetSize({-48, 260});
     box.SetAnchoredPosition({0, -24});
     rt::Image& back = panel.AddComponent<rt::Image>();
     back.SetColor({0.07f, 0.04f, 0.05f, 0.92f});
@@ -316,8 +323,13 @@ void LevelWatch::ShowError(const std::string& text) {
     label.SetAlignment("left");
     m_panel = rt::RefOf(canvasObject);
     m_label = rt::RefOf(label);
+    m_box = rt::RefOf(box);
   }
-  m_label->SetText(std::string(kResource) + " not taken:\n" + WrapText(text, kLineWidth, kFaultLines));
+  const std::string shown = std::string(kResource) + " not taken:\n" + WrapText(text, kLineWidth, kFaultLines);
+  m_label->SetText(shown);
+  // As tall as its lines.
+  const auto lines = static_cast<float>(std::count(shown.begin(), shown.end(), '\n') + 1);
+  m_box->SetSize({-48, kPadding + kLineSkip * lines});
   m_panel->SetActive(true);
 }
 

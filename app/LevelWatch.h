@@ -17,9 +17,15 @@
 #include "rt/GameObject.h"
 #include "rt/Handle.h"
 
+namespace game {
+class GameConfig;
+struct StageBuildReport;
+}  // namespace game
+
 namespace rt {
 class Runtime;
 class TextLabel;
+class UiTransform;
 }  // namespace rt
 
 namespace app {
@@ -34,6 +40,13 @@ struct LevelCheck {
   /// Every fault, in the order met; none: the level builds and can be won.
   std::vector<std::string> faults;
 };
+
+/// Adds the faults of one build of level `check.level` to `check`, as the level checker words
+/// them: `error` (what the build threw, or empty), the templates it missed, the error lines
+/// logged while it built (`logged`, without their "error: "), and, for a build that did not
+/// throw, no end piece, entries after it, a deadline not below the lowest road.
+void JudgeBuild(const game::StageBuildReport& report, const game::GameConfig& config, const std::string& error,
+                const std::vector<std::string>& logged, LevelCheck& check);
 
 /// Builds stage `stage` of the level list `text` on a runtime of its own (templates read
 /// afresh from `assetsDir`), through the configuration the builder reads: the game's own
@@ -97,6 +110,7 @@ class LevelWatch {
   // The panel over the game, made at the first fault.
   rt::Ref<rt::GameObject> m_panel;
   rt::Ref<rt::TextLabel> m_label;
+  rt::Ref<rt::UiTransform> m_box;
 };
 
 }  // namespace app
