@@ -16,6 +16,7 @@
 #include "AutoPlayer.h"
 #include "GameTypes.h"
 #include "InputScript.h"
+#include "LevelWatch.h"
 #include "LogFile.h"
 #include "RunReport.h"
 #include "core/GameData.h"
@@ -673,8 +674,12 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   }
   runtime.GetInput().SetSource(&input);
   HeadlessFrames headless(runtime, options);
+  // --watch: the level list's file, looked at between the window's frames.
+  std::optional<LevelWatch> watch;
+  if (options.watch && window) watch.emplace(runtime);
   std::function<bool()> step = [&] {
     bool more = window ? window->Frame() : headless.Step();
+    if (watch) watch->Poll();
     if (hooks.afterFrame) hooks.afterFrame(runtime);
     return more;
   };

@@ -1,7 +1,7 @@
 #pragma once
 // The level list ("config/level"): how many levels there are, each level's fall-death
-// height and its list of road pieces. Loaded once at start-up; the configuration is
-// trusted, so a fault ends the query that meets it with a ConfigError (logged by the
+// height and its list of road pieces. Loaded once at start-up (the window's --watch loads
+// an edited list again, once it has been checked); the configuration is trusted, so a fault ends the query that meets it with a ConfigError (logged by the
 // caller's error boundary) and nothing is substituted.
 
 #include <cstdint>
@@ -34,8 +34,11 @@ class GameConfig : public SingletonComponent<GameConfig> {
   /// Loads "config/level"; throws when the resource is missing. Text that is not JSON, or
   /// whose root is no object, leaves the configuration unloaded (every query then fails).
   void Init();
-  /// The same from text already in hand (tests, the level tool).
+  /// The same from text already in hand (tests, the level tool, a reload of an edited list).
   void InitFromText(std::string_view text);
+  /// Trades documents with another configuration: a check builds the level list in hand
+  /// through the one the builder reads, then trades back.
+  void Swap(GameConfig& other) noexcept { cfgLevel.swap(other.cfgLevel); }
 
   /// Number of levels.
   int GetLevelCount() const;
