@@ -432,6 +432,9 @@ void PlayerControl::Sparkle() {
 }
 
 void PlayerControl::PassGold(rt::Collider& other) {
+  // The coin rises out of the character's volume, and a jump can carry the character up into
+  // it again: once taken, its volume leaves the collision world so that it counts once.
+  other.SetEnabled(false);
   ++m_nEatGold;
   GameData& data = *GameData::Instance();
   data.SetGold(data.Gold() + 1);

@@ -423,6 +423,11 @@ TEST_F(PlayerControlTest, GoldIsInTheStoreAtOnceAndItsPieceRisesAndGoes) {
   EXPECT_EQ(label->GetComponent<rt::TextLabel>()->Text(), std::to_string(before + 1));
   auto gold = rt::GameObject::Find("Gold");
   ASSERT_TRUE(gold);
+  // Rising, the coin can be met again (a jump carries the character up into it): once
+  // taken it is out of the collision world.
+  auto volume = rt::GameObject::FindWithTag("Trigger_Gold");
+  ASSERT_TRUE(volume);
+  EXPECT_FALSE(volume->GetComponent<rt::Collider>()->InWorld());
   const float y = gold->GetTransform().LocalPosition().y;
   m_runtime.Simulate(0.25f);
   EXPECT_GT(gold->GetTransform().LocalPosition().y, y + 1);
