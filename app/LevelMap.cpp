@@ -372,15 +372,22 @@ MapCanvas DrawLevelMap(const StageSurvey& survey, const MapRun& run) {
   }
 
   // The built-in player's path: running, in the air, and where it ended.
-  int jumps = 0;
   for (size_t i = 1; i < run.path.size(); ++i) {
     const MapRun::Sample& a = run.path[i - 1];
     const MapRun::Sample& b = run.path[i];
-    if (b.jumping && !a.jumping) ++jumps;
     c.Line(v(a.position), v(b.position), b.jumping ? 2.0f : 2.5f, b.jumping ? kAir : kPath);
   }
-  for (size_t i = 1; i < run.path.size(); ++i)
-    if (run.path[i].jumping && !run.path[i - 1].jumping) c.Ring(v(run.path[i].position), 4, 1.5f, kAir);
+  // A take-off is marked where the character rose off the road; running off an edge is a
+  // fall, in the air as well but no jump.
+  int jumps = 0;
+  for (size_t i = 1; i < run.path.size(); ++i) {
+    if (!run.path[i].jumping || run.path[i - 1].jumping) continue;
+    float top = run.path[i - 1].position.y;
+    for (size_t k = i; k < run.path.size() && run.path[k].jumping; ++k) top = std::max(top, run.path[k].position.y);
+    if (top < run.path[i - 1].position.y + 0.3f) continue;
+    ++jumps;
+    c.Ring(v(run.path[i - 1].position), 4, 1.5f, kAir);
+  }
   if (!run.path.empty()) {
     const rt::Vector2 end = v(run.path.back().position);
     if (run.outcome == "victory") {
@@ -588,7 +595,8 @@ int RunLevelMap(const Options& options, const char* argv0) {
     std::fprintf(stderr, "splitstride levels --map: cannot write %s: %s\n", options.mapFile.c_str(), why.c_str());
     return kExitFailure;
   }
-  std::printf("level %d: map %s, %d x %d, the built-in player: %s, %d gold, %s s\n", n, options.mapFile.c_str(),
+  const std::string theme = survey.theme.empty() ? std::string() : " (" + survey.theme + ")";
+  std::printf("level %d%s: map %s, %d x %d, the built-in player: %s, %d gold, %s s\n", n, theme.c_str(), options.mapFile.c_str(),
               picture.Width(), picture.Height(), run.outcome.empty() ? "not played" : run.outcome.c_str(), run.gold,
               Fixed(run.seconds, 1).c_str());
   return kExitOk;

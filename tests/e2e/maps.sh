@@ -59,7 +59,7 @@ grep -qx '16 levels, 16 faults' "$work/out" || { fail "not one fault per broken 
 
 # A map of the first shipped level: a picture of a sane size, not blank, with the path.
 expect_rc 0 "map of level 1" -- "$bin" levels --assets "$assets" --map 1 "$work/level_01.png"
-grep -q '^level 1: map .*, the built-in player: victory' "$work/out" || { fail "map summary"; cat "$work/out"; }
+grep -q '^level 1 (Meadow): map .*, the built-in player: victory' "$work/out" || { fail "map summary"; cat "$work/out"; }
 python3 - "$work/level_01.png" <<'EOF' || fail "the map of level 1 does not look like one"
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
