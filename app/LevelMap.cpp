@@ -309,7 +309,7 @@ MapCanvas DrawLevelMap(const StageSurvey& survey, const MapRun& run) {
     maxZ = std::max(maxZ, p.z);
   }
   // Wide enough that the road reads, small enough for a page.
-  constexpr float kMaxTall = 1500, kMaxWide = 1100;
+  constexpr float kMaxTall = 2000, kMaxWide = 1500;
   const float ppu = std::clamp(std::min(kMaxTall / std::max(maxZ - minZ, 1.0f), kMaxWide / std::max(maxX - minX, 1.0f)),
                                1.5f, 10.0f);
   constexpr int kMargin = 36, kTitle = 64, kLegend = 380, kLegendTall = 700;
