@@ -77,7 +77,8 @@ assert depth == 8 and colour in (2, 6), f"depth {depth}, colour type {colour}"
 assert 300 <= width <= 4000 and 300 <= height <= 4000, f"size {width} x {height}"
 bpp = 4 if colour == 6 else 3
 raw, stride = zlib.decompress(idat), width * bpp
-rows, prev = [], bytearray(stride)
+# Rows from the top until enough is seen: the path runs up the whole level.
+colours, path, prev = set(), 0, bytearray(stride)
 for y in range(height):
     f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
     for i in range(stride):
@@ -90,14 +91,13 @@ for y in range(height):
             p = a + b - c
             pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
             line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
     prev = line
-colours, path = set(), 0
-for line in rows:
     for x in range(0, stride, bpp):
         px = tuple(line[x:x + 3])
         colours.add(px)
         path += px[0] > 190 and px[1] < 110 and px[2] > 160
+    if len(colours) > 20 and path > 1500:
+        break
 assert len(colours) > 20, f"only {len(colours)} colours"
 # The legend's swatch has a few hundred; the path up the level many more.
 assert path > 1500, f"{path} path pixels"
