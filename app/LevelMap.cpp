@@ -333,6 +333,14 @@ MapCanvas DrawLevelMap(const StageSurvey& survey, const MapRun& run) {
     std::vector<rt::Vector2> outline;
     for (const rt::Vector3& corner : p.outline) outline.push_back(v(corner));
     if (p.solid) {
+      // Half a pixel more at both ends, so that the smooth edges of neighbours do not let
+      // the background show through at each joint.
+      const rt::Vector2 along = outline[3] - outline[0];
+      const float length = glm::length(along);
+      if (length > 0) {
+        const rt::Vector2 d = along / length * 0.5f;
+        outline = {outline[0] - d, outline[1] - d, outline[2] + d, outline[3] + d};
+      }
       c.FillPolygon(outline, RoadShade(p.pitch));
     } else {
       for (size_t i = 0; i < 4; ++i) DashedLine(c, outline[i], outline[(i + 1) % 4], 2, 5, kGapEdge);
@@ -349,7 +357,7 @@ MapCanvas DrawLevelMap(const StageSurvey& survey, const MapRun& run) {
       case K::Jump: VolumeBar(c, v, vol, kJump, 3); break;
       case K::BigJump: VolumeBar(c, v, vol, kBigJump, 3); break;
       case K::Checkpoint: VolumeBar(c, v, vol, kCheckpoint, 3); break;
-      case K::Gold: c.Disc(v(vol.centre), std::max(0.5f * ppu, 2.5f), kGold); break;
+      case K::Gold: break;  // over the path, below
       case K::EndLine:
         Chequered(c, v((vol.corners[0] + vol.corners[3]) * 0.5f), v((vol.corners[1] + vol.corners[2]) * 0.5f), bar);
         break;
@@ -388,6 +396,13 @@ MapCanvas DrawLevelMap(const StageSurvey& survey, const MapRun& run) {
     ++jumps;
     c.Ring(v(run.path[i - 1].position), 4, 1.5f, kAir);
   }
+  // Gold over the path, so that what the player took still shows.
+  for (const SurveyVolume& vol : survey.volumes)
+    if (vol.kind == K::Gold) {
+      const float r = std::max(0.45f * ppu, 2.5f);
+      c.Disc(v(vol.centre), r + 1, kBackground);
+      c.Disc(v(vol.centre), r, kGold);
+    }
   if (!run.path.empty()) {
     const rt::Vector2 end = v(run.path.back().position);
     if (run.outcome == "victory") {
