@@ -6,6 +6,8 @@
 
 #include "GameTypes.h"
 #include "GameRun.h"
+#include "LevelMap.h"
+#include "LevelMapSurvey.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
@@ -29,6 +31,7 @@ std::string Curves(const std::vector<game::StageBuildReport::CurveRun>& runs) {
 }  // namespace
 
 int RunLevelsTool(const Options& options, const char* argv0) {
+  if (options.mapLevel > 0) return RunLevelMap(options, argv0);
   rt::RuntimeOptions ro;
   ro.assetsDir = options.assetsDir.empty() ? DefaultAssetsDir(argv0) : options.assetsDir;
   ro.adNetwork = false;  // no data folder either: nothing is saved
@@ -66,6 +69,7 @@ int RunLevelsTool(const Options& options, const char* argv0) {
 
   for (int n = 1; n <= levels; ++n) {
     const std::string level = "level " + std::to_string(n);
+    const int faultsBefore = faults;
     log.Clear();
     std::string error;
     try {
@@ -73,14 +77,12 @@ int RunLevelsTool(const Options& options, const char* argv0) {
     } catch (const std::exception& e) {
       error = e.what();
     }
-    const int entries = [&] {
-      const rt::JsonList* blocks = nullptr;
-      try {
-        blocks = config.GetLevelBlockList(n);
-      } catch (const std::exception&) {
-      }
-      return blocks ? static_cast<int>(blocks->size()) : 0;
-    }();
+    const rt::JsonList* blocks = nullptr;
+    try {
+      blocks = config.GetLevelBlockList(n);
+    } catch (const std::exception&) {
+    }
+    const int entries = blocks ? static_cast<int>(blocks->size()) : 0;
     float deadline = 0;
     bool hasDeadline = true;
     try {
@@ -121,6 +123,14 @@ int RunLevelsTool(const Options& options, const char* argv0) {
       if (hasDeadline && report.placed > 0 && deadline >= report.lowest)
         fault(level + ": the deadline " + rt::Text::Float7(deadline) +
               " is not below the lowest road " + rt::Text::Float7(report.lowest));
+    }
+    // The run's rules judge a road built as written: on a level that did not build cleanly
+    // they would only repeat its faults in other words.
+    if (faults == faultsBefore && blocks) {
+      StageSurvey survey = SurveyStage(stage.Root(), *blocks, report);
+      survey.deadline = deadline;
+      survey.hasDeadline = hasDeadline;
+      for (const std::string& line : CheckLevelRules(survey)) fault(line);
     }
 
     // Clear the stage before the next one, as a stage start does.

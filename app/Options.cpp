@@ -334,7 +334,7 @@ std::string Usage(std::string_view program) {
          "levels checks the level list (config/level) the way the stage builder reads it and\n"
          "prints each level's pieces, counted blocks, curve runs and road length, and every\n"
          "entry that fails or places nothing. It exits 1 when it finds a fault. With --map N\n"
-         "FILE.png it also draws level N from above, with the path the built-in player takes.\n"
+         "FILE.png it draws level N from above instead, with the path the built-in player takes.\n"
          "\n"
          "Exit status: 0 done (a death or a timeout is an outcome, not a failure), 1 run failed,\n"
          "2 scene refused or missing, 3 no window could be opened, 64 bad command line or input\n"
