@@ -68,7 +68,7 @@ LEVELS = [
     # before the first pair of blocks; every danger far from the next.
     ("Meadow", -10, """
         0 1 1:.$.$ 1 1:$.$. 3 1
-        10 1:.b.. 1 1:.$.$ 1
+        10 1:.b.. 1:$.$. 1 1
         11 1:.w.. 1 1:$.$. 2
         1 1:..x. 1 1:.c.. 1
         1:..z. 1 1:$.$. 3
