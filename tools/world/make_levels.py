@@ -64,17 +64,19 @@ def up(n=3, deg=8, kind=5):
 
 
 LEVELS = [
-    # 1: Meadow. A calm stretch, then the road says HOLD before the first bar and LET GO
-    # before the first pair of blocks; every danger far from the next.
+    # 1: Meadow. A calm stretch, then the road says HOLD before the first bar; spikes want the
+    # same, then a checkpoint; the road says LET GO before the first pair of blocks. Every
+    # danger is far from the next, and the gold adds up to 11, the price of the first skin
+    # and one coin.
     ("Meadow", -10, """
-        0 1 1:.$.$ 1 1:$.$. 3 1
-        10 1:.b.. 1:$.$. 1 1
-        11 1:.w.. 1 1:$.$. 2
-        1 1:..x. 1 1:.c.. 1
-        1:..z. 1 1:$.$. 3
+        0 1 1:.$.$ 1 1:$.$.
+        10 1:.b.. 1 1:..x. 1 1:..$. 1:.c.. 1 1 3 1
+        1:.b.. 1 2
+        11 1:.w.. 1 1:$.$. 1
+        1:..z. 1 1 3
         1:...j 9 1 1:..$. 1
-        420*5 1 1:.b.. 1 1
-        1:.s.. 1:$$$$ 1 1:$.$. 1 1 3
+        420*5 1 1 1:.b.. 1 1 1
+        1:.s.. 1:$$$. 1 1 1 3
         1:..w. 1 2 100
     """),
     # 2: Lagoon. Down to the water and back up, a left curve, side spikes, a step and a
