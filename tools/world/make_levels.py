@@ -80,16 +80,16 @@ LEVELS = [
         1:..w. 1 2 100
     """),
     # 2: Lagoon. Down to the water and back up, a left curve, side spikes, a step and a
-    # side speed-up.
+    # side speed-up, which the road says to hold for.
     ("Lagoon", -13, """
         0 1 1:.$.$ 1 1:.b.. 1 2
-        1:..z. 1 1:$.$. 1
+        11 1:..z. 1 1:$.$. 1
         5p8*3 1 1:.x.. 1 1:.c.. 1
         """ + L45 + """ 1 1:$.$. 1:..w. 1 1
         1a0.5 1:.b.. 1 1:$.$. 3
         1:...j 9 1 1:..$.
         6p-8*3 1 1:.z.. 1 1 1:.x.. 1
-        1:.S.. 1:$$$$ 1 1:$.$. 1 1 1
+        10 1:.S.. 1:$$$$ 1 1:$.$. 1 1 1
         1:..b. 1 2 100
     """),
     # 3: Sky. A big jump, a quarter turn right and dangers closer together.
@@ -152,11 +152,11 @@ class Composer:
 
     def filler(self):
         r = self.rng.random()
-        if r < 0.35:
+        if r < 0.2 + 0.15 * self.d:
             return "1:" + self.rng.choice(["$.$.", ".$.$", "$$$$", "..$.", "$..$"])
-        if r < 0.47:
+        if r < 0.5:
             return "2"
-        if r < 0.55:
+        if r < 0.6:
             return "3"
         return "1"
 
@@ -308,14 +308,14 @@ RECIPES = {
     10: "calm:1 run:4 cr:8 run:3 cp jump run:3 slope turn:90 run:3 boost:6 fill",
     11: "calm:1 run:5 step run:3 cp turn:90 run:3 big run:3 slope boost:7 bend fill",
     12: "calm:1 run:5 bend run:3 cp cr:9 run:3 jump run:3 step boost:7 slope fill",
-    13: "calm:1 run:6 slope run:4 cp turn:90 run:5 big run:3 boost:8 step cr:10 fill",
-    14: "calm:1 run:6 cr:10 run:5 cp jump slope run:4 turn:45 run:4 boost:8 step fill",
-    15: "calm:1 run:7 step run:5 cp big run:4 turn:90 run:4 boost:8 slope cr:10 fill",
-    16: "calm:1 run:7 cr:10 run:5 cp slope run:5 jump step run:4 boost:9 turn:90 fill",
-    17: "calm:1 run:7 turn:90 run:5 cp big run:5 cr:12 run:4 boost:9 slope step fill",
-    18: "calm:1 run:8 cr:10 run:5 cp jump run:5 slope step run:4 boost:9 turn:90 cp fill",
-    19: "calm:1 run:8 slope run:5 cp cr:12 run:5 big run:5 boost:10 step turn:90 cp fill",
-    20: "calm:1 run:8 cr:12 run:6 cp jump step run:5 slope cr:12 run:5 boost:10 big cp fill",
+    13: "calm:1 run:4 slope run:3 cp turn:90 run:3 big run:2 boost:6 step cr:10 run:2 jump fill",
+    14: "calm:1 run:4 cr:10 run:3 cp jump slope run:2 turn:45 run:2 boost:6 step run:1 boost:4 fill",
+    15: "calm:1 run:5 step run:3 cp big run:3 turn:90 run:2 boost:6 slope cr:10 run:2 jump step fill",
+    16: "calm:1 run:5 cr:10 run:3 cp slope run:3 jump step run:2 boost:6 turn:90 run:2 big boost:4 fill",
+    17: "calm:1 run:6 turn:90 run:5 cp big run:4 cr:12 run:4 boost:8 slope step run:3 jump cp boost:7 fill",
+    18: "calm:1 run:7 cr:10 run:5 cp jump run:4 slope step run:4 boost:8 turn:90 cp big run:3 boost:7 fill",
+    19: "calm:1 run:6 slope run:4 cp cr:12 run:4 big run:4 boost:8 step turn:90 cp jump slope run:2 boost:7 fill",
+    20: "calm:1 run:6 cr:12 run:4 cp jump step run:4 slope cr:12 run:4 boost:9 big cp step run:2 slope boost:7 jump fill",
 }
 
 
