@@ -301,8 +301,8 @@ TEST_F(ShippedContentTest, RoadPiecesOfferSurfaceWallMeshAndProgressWhereTheGame
     int type;
     float length;
   };
-  const Case cases[] = {{0, 4},   {1, 4},   {2, 4},   {3, 4},   {5, 4}, {6, 4},
-                        {9, 4},   {100, 4}, {320, 4}, {420, 4}, {325, 1}, {425, 1}};
+  const Case cases[] = {{0, 4},   {1, 4},   {2, 4},   {3, 4},   {5, 4},   {6, 4},   {9, 4},
+                        {10, 4},  {11, 4},  {100, 4}, {320, 4}, {420, 4}, {325, 1}, {425, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE("Road_" + std::to_string(c.type));
     rt::GameObject& piece = Place("Level/Roads/Road_" + std::to_string(c.type));
@@ -383,6 +383,31 @@ TEST_F(ShippedContentTest, RoadPiecesOfferSurfaceWallMeshAndProgressWhereTheGame
         EXPECT_LE(box.max.y, kEps) << collider->GetGameObject().Name();
       }
     }
+  }
+}
+
+// The painted pieces are the plain straight with a picture of their own on the road: the same
+// objects at the same places, only the road's texture differs, and it is shipped.
+TEST_F(ShippedContentTest, PaintedPiecesAreThePlainStraightWithTheirOwnPicture) {
+  const auto layout = [&](int type) {
+    std::vector<std::tuple<std::string, std::string, rt::Vector3>> objects;
+    for (rt::GameObject* o : Subtree(Place("Level/Roads/Road_" + std::to_string(type))))
+      if (o->GetTransform().Parent()) objects.emplace_back(o->Name(), o->Tag(), o->GetTransform().LocalPosition());
+    return objects;
+  };
+  const auto texture = [&](int type) {
+    rt::GameObject& piece = Place("Level/Roads/Road_" + std::to_string(type));
+    auto renderer = piece.GetTransform().Find("road")->GetGameObject().GetComponent<rt::MeshRenderer>();
+    return renderer ? renderer->texture : std::string();
+  };
+  const auto plain = layout(1);
+  std::set<std::string> pictures = {texture(1)};
+  for (int type : {10, 11}) {
+    SCOPED_TRACE("Road_" + std::to_string(type));
+    EXPECT_EQ(layout(type), plain);
+    const std::string picture = texture(type);
+    EXPECT_TRUE(pictures.insert(picture).second) << picture;
+    EXPECT_TRUE(fs::exists(fs::path(SPLITSTRIDE_ASSETS) / (picture + ".png"))) << picture;
   }
 }
 
@@ -527,7 +552,7 @@ TEST_F(ShippedContentTest, LevelListNamesOnlyShippedTemplatesAndUsesThemAll) {
   ASSERT_TRUE(in);
   const nlohmann::json root = nlohmann::json::parse(in);  // throws on a fault
   const nlohmann::json& levels = root.at("levels");
-  ASSERT_EQ(levels.size(), 3u);
+  ASSERT_EQ(levels.size(), 20u);
   std::set<int> types, barriers, triggers;
   rt::Assets& assets = m_runtime.GetAssets();
   for (size_t n = 0; n < levels.size(); ++n) {
@@ -554,9 +579,38 @@ TEST_F(ShippedContentTest, LevelListNamesOnlyShippedTemplatesAndUsesThemAll) {
       }
     }
   }
-  EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 5, 6, 9, 100, 320, 325, 420, 425}));
+  EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 5, 6, 9, 10, 11, 100, 320, 325, 420, 425}));
   EXPECT_EQ(barriers, (std::set<int>{1, 2}));
   EXPECT_EQ(triggers, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// The first level teaches without words: the piece that says HOLD comes right before the
+// first middle obstacle, the one that says LET GO right before the first pair at the sides,
+// and the first danger comes after a calm stretch.
+TEST_F(ShippedContentTest, TheFirstLevelPaintsWhatToDoRightBeforeEachNewDanger) {
+  std::ifstream in(fs::path(SPLITSTRIDE_ASSETS) / "config/level.json");
+  ASSERT_TRUE(in);
+  const nlohmann::json blocks = nlohmann::json::parse(in).at("levels").at(0).at("blocks");
+  const auto has = [&](const nlohmann::json& block, const char* key, std::set<int> codes) {
+    if (!block.contains(key)) return false;
+    for (const nlohmann::json& code : block.at(key))
+      if (codes.contains(code.get<int>())) return true;
+    return false;
+  };
+  const auto first = [&](auto&& pred) {
+    for (size_t i = 0; i < blocks.size(); ++i)
+      if (pred(blocks[i])) return static_cast<int>(i);
+    return -1;
+  };
+  const int middle = first([&](const nlohmann::json& b) { return has(b, "barrier", {1}) || has(b, "trigger", {5}); });
+  const int sides = first([&](const nlohmann::json& b) { return has(b, "barrier", {2}) || has(b, "trigger", {6}); });
+  ASSERT_GT(middle, 0);
+  ASSERT_GT(sides, 0);
+  EXPECT_EQ(blocks[middle - 1].at("type").get<int>(), 10);
+  EXPECT_EQ(blocks[sides - 1].at("type").get<int>(), 11);
+  EXPECT_GE(middle, 6) << "a calm stretch first";
+  EXPECT_EQ(first([](const nlohmann::json& b) { return b.at("type").get<int>() == 10; }), middle - 1);
+  EXPECT_EQ(first([](const nlohmann::json& b) { return b.at("type").get<int>() == 11; }), sides - 1);
 }
 
 // The real builder on the shipped list: every level reaches its end piece with no
@@ -571,7 +625,7 @@ TEST_F(ShippedContentTest, EveryShippedLevelBuildsToItsEndPiece) {
   game::StageBuildReport report;
   logic.SetBuildReport(&report);
   config.Init();
-  ASSERT_EQ(config.GetLevelCount(), 3);
+  ASSERT_EQ(config.GetLevelCount(), 20);
   for (int n = 1; n <= config.GetLevelCount(); ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
     rt::LogCapture log;
@@ -598,10 +652,13 @@ TEST_F(ShippedContentTest, EveryShippedLevelIsDressedInAThemeThatOnlyLooks) {
   road.SetTag("RoadRoot");
   config.Init();
   std::set<std::string> themes, grounds;
+  std::string previous;
   for (int n = 1; n <= config.GetLevelCount(); ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
     const std::string name = config.GetLevelTheme(n);
     ASSERT_FALSE(name.empty());
+    EXPECT_NE(name, previous) << "successive stages look different";
+    previous = name;
     themes.insert(name);
     rt::LogCapture log;
     rt::Random::Seed(7);
@@ -660,7 +717,7 @@ TEST_F(ShippedContentTest, EveryShippedLevelIsDressedInAThemeThatOnlyLooks) {
       rt::Destroy(road.GetTransform().GetChild(i).GetGameObject());
     m_runtime.Step(1.0f / 60);
   }
-  EXPECT_EQ(themes.size(), 3u) << "successive stages look different";
+  EXPECT_GE(themes.size(), 7u);
   EXPECT_EQ(grounds.size(), 3u);
 }
 
