@@ -42,6 +42,9 @@ constexpr float kOverMargin = 0.3f;
 constexpr float kBodyLow = 0.2f;
 constexpr float kBodyHigh = 1.7f;
 constexpr float kBodyHalfDepth = 0.3f;
+// Gold volumes further along or back than this from the character cannot touch it (a gold
+// volume is 1 deep).
+constexpr float kMaxGoldHalfDepth = 2;
 // The ground probe: from 10 above, 100 long; a landing within 0.2 above the ride height,
 // a death more than 0.5 below it (docs/player.md).
 constexpr float kProbeRise = 10;
@@ -316,6 +319,18 @@ const std::vector<AutoPlayer::Seen>& AutoPlayer::View(const rt::Transform& from,
   return m_seen;
 }
 
+size_t AutoPlayer::PathFrom(float along) const {
+  auto first = m_volumes.begin();
+  return static_cast<size_t>(std::lower_bound(first, first + static_cast<std::ptrdiff_t>(m_pathCount), along,
+                                              [](const Volume& v, float a) { return v.along < a; }) - first);
+}
+
+size_t AutoPlayer::RestFrom(float along) const {
+  auto first = m_volumes.begin();
+  return static_cast<size_t>(std::lower_bound(first + static_cast<std::ptrdiff_t>(m_pathCount), m_volumes.end(),
+                                              along, [](const Volume& v, float a) { return v.along < a; }) - first);
+}
+
 void AutoPlayer::JudgeBoosts() {
   for (size_t i = 0; i < m_pathCount; ++i)
     if (m_volumes[i].kind == Kind::Speedup) m_volumes[i].boost = JudgeBoost(m_volumes[i]);
@@ -333,9 +348,9 @@ AutoPlayer::Boost AutoPlayer::JudgeBoost(const Volume& boost) const {
   // volume that wants the other feet, and between later ones.
   Want want = WantFor(false, boost.middle);
   float edge = boost.along + boost.halfDepth;
-  for (size_t i = 0; i < m_pathCount; ++i) {
+  for (size_t i = PathFrom(boost.along); i < m_pathCount && m_volumes[i].along - m_volumes[i].halfDepth <= end; ++i) {
     const Volume& v = m_volumes[i];
-    if (v.kind != Kind::Death || v.along <= boost.along || v.along - v.halfDepth > end) continue;
+    if (v.kind != Kind::Death || v.along <= boost.along) continue;
     Want w = WantFor(true, v.middle);
     if (w != want) {
       float room = v.along - v.halfDepth - edge;
@@ -348,13 +363,15 @@ AutoPlayer::Boost AutoPlayer::JudgeBoost(const Volume& boost) const {
   }
 
   // A curve run is turned in a time set by the speed at its start.
-  for (const Station& s : m_stations)
-    if (s.curve && s.along + s.length >= start && s.along <= end) worse(Boost::Risky);
+  auto station = std::upper_bound(m_stations.begin(), m_stations.end(), start,
+                                  [](float a, const Station& s) { return a < s.along + s.length; });
+  for (; station != m_stations.end() && station->along <= end; ++station)
+    if (station->curve) worse(Boost::Risky);
 
   // A jump flies further: it must still land on the road, and over no gold it would meet.
-  for (size_t p = m_pathCount; p < m_volumes.size(); ++p) {
+  for (size_t p = RestFrom(start); p < m_volumes.size() && m_volumes[p].along <= end; ++p) {
     const Volume& pad = m_volumes[p];
-    if (pad.kind != Kind::Pad || pad.along < start || pad.along > end) continue;
+    if (pad.kind != Kind::Pad) continue;
     float boostedFor = m_boostSeconds - (pad.along - pad.halfDepth - start) / fast;
     std::vector<const Volume*> goldPlain, goldFast;
     std::optional<float> plain = Fly(pad, m_runSpeed, 0, m_runSpeed, &goldPlain);
@@ -362,9 +379,9 @@ AutoPlayer::Boost AutoPlayer::JudgeBoost(const Volume& boost) const {
     if (!landing) return Boost::Avoid;
     worse(Boost::Risky);
     if (!plain) continue;
-    for (size_t g = m_pathCount; g < m_volumes.size(); ++g) {
+    for (size_t g = RestFrom(pad.along); g < m_volumes.size() && m_volumes[g].along <= *landing + 1; ++g) {
       const Volume& gold = m_volumes[g];
-      if (gold.kind != Kind::Gold || gold.along < pad.along || gold.along > *landing + 1) continue;
+      if (gold.kind != Kind::Gold) continue;
       auto met = [&](const std::vector<const Volume*>& inFlight, float landed) {
         return gold.along > landed + gold.halfDepth ||
                std::find(inFlight.begin(), inFlight.end(), &gold) != inFlight.end();
@@ -395,7 +412,7 @@ std::optional<float> AutoPlayer::Fly(const Volume& pad, float speed, float boost
     vy -= m_gravity * dt;
     y += dt * (u + vy) / 2;
     if (gold) {
-      for (size_t g = m_pathCount; g < m_volumes.size(); ++g) {
+      for (size_t g = RestFrom(s - kMaxGoldHalfDepth); g < m_volumes.size() && m_volumes[g].along <= s + kMaxGoldHalfDepth; ++g) {
         const Volume& v = m_volumes[g];
         if (v.kind != Kind::Gold || std::fabs(v.along - s) > v.halfDepth + kBodyHalfDepth) continue;
         bool overlaps = y + kBodyLow <= v.centre.y + v.halfHeight && y + kBodyHigh >= v.centre.y - v.halfHeight;
@@ -444,13 +461,14 @@ void AutoPlayer::Poll(rt::InputState& input, uint64_t frame) {
   motion.gravity = m_gravity;
   motion.height = player->GetTransform().Position().y;
   // The vertical speed from the last frame's rise: the character steps its height by the
-  // mean of the old and new speeds.
-  const float dt = rt::Runtime::Current().DeltaTime();
+  // mean of the old and new speeds. The runtime's frame time is already the coming frame's.
+  const float dt = m_lastStep;
   if (player->IsJumping() && m_lastHeight && dt > 0) {
     motion.airborne = true;
     motion.verticalSpeed = (motion.height - *m_lastHeight) / dt - 0.5f * m_gravity * dt;
   }
   m_lastHeight = motion.height;
+  m_lastStep = rt::Runtime::Current().DeltaTime();
 
   const float reach = ReachAt(motion.speed);
   Want want = Decide(View(player->GetTransform(), reach, &motion), reach, m_greedy);

@@ -127,6 +127,9 @@ class AutoPlayer : public rt::InputSource {
   // Files the road root's pieces as stations, in order; the station of each piece.
   std::unordered_map<const rt::Transform*, int> ScanPieces(rt::Transform& root);
   rt::Vector3 PointAt(float along) const;
+  // The first death volume or speed-up at or after `along`; the first pad or gold.
+  size_t PathFrom(float along) const;
+  size_t RestFrom(float along) const;
   void JudgeBoosts();
   Boost JudgeBoost(const Volume& boost) const;
   // A jump from the pad at these speeds: where it lands (along the road), or nothing when
@@ -149,6 +152,7 @@ class AutoPlayer : public rt::InputSource {
   int m_presses = 0;
   // The character's height at the last poll of a live run, for its vertical speed.
   std::optional<float> m_lastHeight;
+  float m_lastStep = 0;
 
   // The character's figures, read at the scan.
   float m_runSpeed = 7;
