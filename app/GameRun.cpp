@@ -669,7 +669,7 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   RunInput input;
   std::optional<AutoPlayer> player;
   if (options.autoplay) {
-    player.emplace();
+    player.emplace(options.greedy);
     input.player = &*player;
   }
   runtime.GetInput().SetSource(&input);
