@@ -782,6 +782,7 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
                                                         : std::string(": it could not be saved")));
       failed = true;
     }
+  if (recorder) recorder->EndRun(runtime.FrameCount());
   if (recorder && !recorder->Write()) {
     rt::Log::Error("cannot write the record file " + options.recordFile.string() + ": " + recorder->Error());
     failed = true;

@@ -120,9 +120,10 @@ void Recorder::Frame(rt::UiSystem& ui, uint64_t frame, std::span<const rt::Point
 }
 
 std::string Recorder::Text() const {
-  std::string text =
-      "# splitstride --record: presses, releases and clicks by frame; replay it with --input" +
-      std::string(m_stages ? " and the same --stages" : "") + "\n";
+  std::string text = "# splitstride --record: presses, releases and clicks by frame; replay it with --input and ";
+  if (m_stages) text += "the same --stages\n";
+  else if (m_runFrames > 0) text += "--frames " + std::to_string(m_runFrames) + "\n";
+  else text += "the run's --frames\n";
   for (const std::string& result : m_results) text += "# " + result + "\n";
   int section = 0;
   auto header = [&](int upTo) {

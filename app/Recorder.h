@@ -48,6 +48,9 @@ class Recorder {
   void Frame(rt::UiSystem& ui, uint64_t frame, std::span<const rt::PointerEvent> events, size_t runnerFrom,
              size_t runnerTo);
 
+  /// The run is over after this many frames (what a replay without --stages runs for).
+  void EndRun(uint64_t frames) { m_runFrames = frames; }
+
   /// Writes the whole file; false with Error() set.
   bool Write();
 
@@ -83,6 +86,7 @@ class Recorder {
   std::vector<Line> m_lines;
   // Within a stage (from its click to its outcome); always without --stages.
   bool m_open = false;
+  uint64_t m_runFrames = 0;
   std::optional<Pending> m_pending;
 };
 

@@ -92,6 +92,9 @@ TEST_F(RecorderTest, ClicksOnWidgetsAreWrittenByPathAndOtherPressesWithTheirPlac
             "8 up\n"
             "8 down 100 200.5\n"
             "9 up 100 200.5\n");
+  rec.EndRun(9);
+  EXPECT_TRUE(rec.Text().starts_with("# splitstride --record: presses, releases and clicks by frame; replay it with "
+                                     "--input and --frames 9\n"));
   ASSERT_TRUE(rec.Write());
   std::ifstream in(dir / "r.txt");
   std::stringstream file;

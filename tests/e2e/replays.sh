@@ -39,6 +39,19 @@ cmp "$work/a.json" "$work/b.json" || fail "two runs of one replay wrote differen
 grep -qE '^headless run: [0-9]+ frames, [0-9.]+ s of game time, [0-9.]+ s wall, [0-9]+ KB peak, CPU per frame median [0-9]+ µs, 99th percentile [0-9]+ µs$' \
   "$work/det-a.log" || fail "no figures line at the end of the headless run"
 
+# Without --stages a recording holds the run's own frames and every click, START too: the
+# built-in player's run replays with --input alone, to the same saved game.
+"$bin" --headless --autoplay --frames 2500 --record "$work/free.txt" --assets "$assets" --data-dir "$work/free" \
+  --log "$work/free.log" || fail "the recording without --stages failed"
+grep -q '^# splitstride --record: .* --frames 2500$' "$work/free.txt" || fail "the recording does not say how long its run was"
+grep -q '^[0-9]* click Canvas/StartUI/btnStart$' "$work/free.txt" || fail "the recording without --stages has no START"
+"$bin" --headless --frames 2500 --input "$work/free.txt" --record "$work/free-again.txt" --assets "$assets" \
+  --data-dir "$work/free-again" --log "$work/free-again.log" || fail "the replay without --stages failed"
+cmp -s <(grep -v '^#' "$work/free.txt") <(grep -v '^#' "$work/free-again.txt") ||
+  fail "the replay without --stages pressed otherwise than its recording"
+cmp -s "$work/free/prefs.json" "$work/free-again/prefs.json" ||
+  fail "the replay without --stages saved another game than its recording"
+
 # Recorded in the window (SDL's offscreen driver, a small one to draw fast) and replayed
 # headless: the same recording, frame for frame. After its range the window stays on until
 # its bounds end.
