@@ -1,7 +1,8 @@
 #pragma once
 // The game's window: an SDL window with a GL context, the pointer from the mouse, touches
 // and the keys, pausing when the app loses focus, frame pacing, fullscreen and the canvas
-// that follows the window's shape, and screenshots. Each Frame() steps the runtime once and shows what its drawing step drew.
+// that follows the window's shape, and screenshots. Each Frame() steps the runtime (once, or in
+// fixed-step runs as often as real time asks) and shows what its last drawing step drew.
 // Details in docs/window.md.
 
 #include <chrono>
