@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "InputScript.h"
 #include "LevelWatch.h"
 #include "LogFile.h"
+#include "Recorder.h"
 #include "RunReport.h"
 #include "core/GameData.h"
 #include "core/GameLogic.h"
@@ -66,15 +69,21 @@ constexpr double kGoldLandSeconds = 3;
 // Children of the road root with this prefix are kept from stage to stage (the platform).
 constexpr std::string_view kKeptPrefix = "sRoad_0";
 
-// Every press of the run comes through here: the runner's clicks and the script's events,
-// then the built-in player.
+// Every press of the run comes through here: after the window's, the runner's own taps,
+// the script's events, then the built-in player; --record sees them all.
 class RunInput : public rt::InputSource {
  public:
+  rt::ScriptedInput runner;
   rt::ScriptedInput scripted;
   AutoPlayer* player = nullptr;
+  Recorder* recorder = nullptr;
   void Poll(rt::InputState& input, uint64_t frame) override {
+    const size_t runnerFrom = input.Queued().size();
+    runner.Poll(input, frame);
+    const size_t runnerTo = input.Queued().size();
     scripted.Poll(input, frame);
     if (player) player->Poll(input, frame);
+    if (recorder) recorder->Frame(rt::Runtime::Current().GetUi(), frame, input.Queued(), runnerFrom, runnerTo);
   }
 };
 
@@ -186,11 +195,13 @@ class StageRun {
     m_clickTime = 0;
     // What an earlier stage's script had left to replay does not spill into this one.
     m_input.scripted = rt::ScriptedInput{};
+    m_input.runner = rt::ScriptedInput{};
     Run(r, leave);
     Measure(r);
     if (r.outcome == "victory" && m_options.bonus) Bonus(r);
     r.goldTotal = game::GameData::Instance()->Gold();
     rt::Log::Write(StageLine(r));
+    if (m_input.recorder && m_clickFrame != 0) m_input.recorder->EndStage(StageLine(r), r.frames);
     return r;
   }
 
@@ -215,7 +226,7 @@ class StageRun {
   // A tap on the button in the next frame, as a player's press and release on it; false
   // once no more frames can run.
   bool Tap(const Button& button) {
-    m_input.scripted.Click(m_runtime.FrameCount() + 1, button.path);
+    m_input.runner.Click(m_runtime.FrameCount() + 1, button.path);
     return Frame();
   }
 
@@ -281,6 +292,7 @@ class StageRun {
     r.skin = SkinName();
     m_clickFrame = m_runtime.FrameCount() + 1;
     if (m_script) m_script->Schedule(m_input.scripted, m_clickFrame, r.stage);
+    if (m_input.recorder) m_input.recorder->BeginStage(r.stage, m_clickFrame);
     if (m_player) m_player->ScanRoad();
     if (!TapAway(r, m_start, ui.startUI)) return;
     m_clickTime = m_runtime.Now();
@@ -405,7 +417,7 @@ class StageRun {
           r.error = "the shop shows " + std::to_string(cells.size()) + " cells, no cell " + std::to_string(tap.n);
           return false;
         }
-        m_input.scripted.Click(m_runtime.FrameCount() + 1, cells[static_cast<size_t>(tap.n)]);
+        m_input.runner.Click(m_runtime.FrameCount() + 1, cells[static_cast<size_t>(tap.n)]);
         if (!Frame()) return false;
         // A video unlock puts the waiting panel up until the video's outcome.
         if (m_waitPanel->ActiveInHierarchy()) {
@@ -501,7 +513,9 @@ class HeadlessFrames {
   }
 
   bool Step() {
+    const double cpuBefore = ThreadCpuSeconds();
     m_runtime.Step(kFrameTime);
+    m_cpuMicros.push_back(static_cast<float>((ThreadCpuSeconds() - cpuBefore) * 1e6));
     auto now = Clock::now();
     if (m_pace > 0) {
       if (m_start == Clock::time_point{}) m_start = now;
@@ -515,6 +529,17 @@ class HeadlessFrames {
     return true;
   }
 
+  /// The CPU time of a step (this thread's), its median and 99th percentile in µs.
+  std::pair<double, double> CpuPerStep() {
+    if (m_cpuMicros.empty()) return {0, 0};
+    auto at = [this](double part) {
+      auto nth = m_cpuMicros.begin() + static_cast<ptrdiff_t>(part * static_cast<double>(m_cpuMicros.size() - 1));
+      std::nth_element(m_cpuMicros.begin(), nth, m_cpuMicros.end());
+      return static_cast<double>(*nth);
+    };
+    return {at(0.5), at(0.99)};
+  }
+
   /// A stage has ended: its line replaces the live one (on a terminal) or follows the last.
   void StageEnded(const std::string& line) {
     if (!m_progress) return;
@@ -525,6 +550,12 @@ class HeadlessFrames {
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  static double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
 
   void Print() {
     const game::PlayerControl* pc = game::PlayerControl::Instance().Get();
@@ -565,7 +596,16 @@ class HeadlessFrames {
   rt::Log::Sink m_previousSink;
   Clock::time_point m_start{};
   Clock::time_point m_printed{};
+  // A float a step: an hour of play is under a megabyte.
+  std::vector<float> m_cpuMicros;
 };
+
+// "0.0123": wall seconds to four decimals, µs as whole numbers.
+std::string Fixed(double v, int places) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", places, v);
+  return text;
+}
 
 std::string FiguresLine(const rt::gfx::WindowFigures& f) {
   double fps = f.medianFrameMs > 0 ? 1000.0 / f.medianFrameMs : 0;
@@ -635,9 +675,10 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
     wo.vsync = options.vsync;
     wo.fpsCap = options.fps.value_or(-1);
     if (options.gles) wo.api = rt::gfx::GlApi::Es30;
-    // A script's frame numbers must name the same moments on every machine.
+    // A script's frame numbers must name the same moments on every machine, and a recording's
+    // the same moments headless.
     wo.fixedStep = options.frames || options.seconds || options.stages || options.autoplay ||
-                   !options.inputFile.empty() || !options.screenshots.empty();
+                   !options.inputFile.empty() || !options.screenshots.empty() || !options.recordFile.empty();
     wo.screenshotDir = ro.dataDir;
     for (const Options::Screenshot& shot : options.screenshots) wo.screenshots.push_back({shot.frame, shot.file});
     wo.processStart = g_processStart;
@@ -674,11 +715,20 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   }
   runtime.GetInput().SetSource(&input);
   HeadlessFrames headless(runtime, options);
-  // --watch: the level list's file, looked at between the window's frames.
+  std::optional<Recorder> recorder;
+  if (!options.recordFile.empty()) {
+    recorder.emplace(options.recordFile, options.stages.has_value());
+    if (!recorder->Open()) {
+      rt::Log::Error("cannot write the record file " + options.recordFile.string() + ": " + recorder->Error());
+      return kExitFailure;
+    }
+    input.recorder = &*recorder;
+  }
+  // --watch: the level list's file, looked at between the window's steps.
   std::optional<LevelWatch> watch;
   if (options.watch && window) watch.emplace(runtime);
   std::function<bool()> step = [&] {
-    bool more = window ? window->Frame() : headless.Step();
+    bool more = window ? window->Step() : headless.Step();
     if (watch) watch->Poll();
     if (hooks.afterFrame) hooks.afterFrame(runtime);
     return more;
@@ -737,10 +787,23 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
                                                         : std::string(": it could not be saved")));
       failed = true;
     }
+  if (recorder) recorder->EndRun(runtime.FrameCount());
+  if (recorder && !recorder->Write()) {
+    rt::Log::Error("cannot write the record file " + options.recordFile.string() + ": " + recorder->Error());
+    failed = true;
+  }
+  input.recorder = nullptr;
   if (window) rt::Log::Write(FiguresLine(window->Figures()));
-  else
+  else {
+    // What is not the game's own (the machine's time and memory) is kept out of the report,
+    // which a replay repeats byte for byte.
+    const auto [median, p99] = headless.CpuPerStep();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     rt::Log::Write("headless run: " + std::to_string(runtime.FrameCount()) + " frames, " +
-                   rt::Text::Float7(static_cast<float>(runtime.Now())) + " s of game time");
+                   rt::Text::Float7(static_cast<float>(runtime.Now())) + " s of game time, " + Fixed(wall, 3) +
+                   " s wall, " + std::to_string(PeakRssKb()) + " KB peak, CPU per frame median " + Fixed(median, 0) +
+                   " µs, 99th percentile " + Fixed(p99, 0) + " µs");
+  }
   bool saved = runtime.Prefs().Save();  // the store has logged why not
 
   report.shop = run.Shop();
@@ -748,8 +811,6 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
     report.frames = runtime.FrameCount();
     report.gameSeconds = runtime.Now();
     if (game::GameData::Instance()) report.goldTotal = game::GameData::Instance()->Gold();
-    report.peakRssKb = PeakRssKb();
-    report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     std::string why;
     if (!WriteReport(report, options.reportFile, why)) {
       rt::Log::Error("cannot write the report file " + options.reportFile.string() + ": " + why);

@@ -68,8 +68,6 @@ std::string ReportJson(const RunReport& report) {
   j["stages"] = std::move(stages);
   j["frames"] = report.frames;
   j["game_seconds"] = Rounded(report.gameSeconds, 3);
-  j["wall_seconds"] = Rounded(report.wallSeconds, 4);
-  j["peak_rss_kb"] = report.peakRssKb;
   j["gold_total"] = report.goldTotal;
   j["revives"] = report.revives;
   if (report.shop) {

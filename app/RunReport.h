@@ -1,6 +1,7 @@
 #pragma once
 // What a headless run reports: a line per stage in the log and, with --report, one JSON
-// object (member names in docs/headless.md).
+// object (member names in docs/headless.md). The report holds only what the game did, so
+// that a replay gives it again byte for byte; time and memory go to the log's last line.
 
 #include <cstdint>
 #include <filesystem>
@@ -61,8 +62,6 @@ struct RunReport {
   std::vector<StageResult> stages;
   uint64_t frames = 0;
   double gameSeconds = 0;
-  double wallSeconds = 0;
-  long peakRssKb = 0;
   /// The saved gold at the end of the run.
   int goldTotal = 0;
   /// Revives of all stages.

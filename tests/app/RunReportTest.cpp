@@ -45,14 +45,12 @@ TEST(RunReportTest, JsonKeepsTheFixedMemberNames) {
   report.stages = {Stage2()};
   report.frames = 3800;
   report.gameSeconds = 63.3333333;
-  report.wallSeconds = 0.0212345;
-  report.peakRssKb = 21000;
   report.goldTotal = 30;
   auto j = nlohmann::ordered_json::parse(app::ReportJson(report));
   std::vector<std::string> top;
   for (auto& [k, v] : j.items()) top.push_back(k);
-  EXPECT_EQ(top, (std::vector<std::string>{"stages", "frames", "game_seconds", "wall_seconds", "peak_rss_kb",
-                                           "gold_total", "revives"}));
+  // Only what the game did: the machine's time and memory would differ between replays.
+  EXPECT_EQ(top, (std::vector<std::string>{"stages", "frames", "game_seconds", "gold_total", "revives"}));
   const auto& s = j["stages"][0];
   EXPECT_EQ(s["stage"], 2);
   EXPECT_EQ(s["outcome"], "victory");
@@ -67,8 +65,6 @@ TEST(RunReportTest, JsonKeepsTheFixedMemberNames) {
   EXPECT_FALSE(s.contains("multiplier"));  // only when BONUS VIDEO was tapped
   EXPECT_FALSE(s.contains("bonus_gold"));
   EXPECT_EQ(j["game_seconds"], 63.333);
-  EXPECT_EQ(j["wall_seconds"], 0.0212);
-  EXPECT_EQ(j["peak_rss_kb"], 21000);
 
   report.stages[0].bonusTapped = true;
   report.stages[0].multiplier = 5;

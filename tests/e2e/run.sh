@@ -31,7 +31,8 @@ expect_rc 64 "bad frame count" -- "$bin" --headless --frames ten
 # A plain run on the shipped content: 120 frames, a clean log, the preferences saved.
 expect_rc 0 "headless run" -- "$bin" --headless --frames 120 --assets "$assets" --data-dir "$work/data" \
   --log "$work/run.log"
-grep -q '^headless run: 120 frames, 2 s of game time$' "$work/run.log" || fail "run summary missing"
+grep -qE '^headless run: 120 frames, 2 s of game time, [0-9.]+ s wall, [0-9]+ KB peak, CPU per frame median [0-9]+ µs, 99th percentile [0-9]+ µs$' \
+  "$work/run.log" || fail "run summary missing"
 if grep -q '^error: ' "$work/run.log"; then fail "errors in the log"; grep '^error: ' "$work/run.log"; fi
 [ -f "$work/data/prefs.json" ] || fail "no preferences file in the data folder"
 
@@ -60,8 +61,10 @@ gold = sum(s["gold"] for s in stages)
 if gold <= 0 or gold != saved.get("gold") or gold != report["gold_total"]:
     problems.append("gold %d in the report, %s saved, %s total" % (gold, saved.get("gold"), report["gold_total"]))
 if report["frames"] < sum(s["frames"] for s in stages): problems.append("frames do not add up")
-for key in ("game_seconds", "wall_seconds", "peak_rss_kb"):
-    if not report[key] > 0: problems.append(key + " missing")
+if not report["game_seconds"] > 0: problems.append("game_seconds missing")
+# The machine's time and memory are the log's, so that a replay repeats the report exactly.
+for key in ("wall_seconds", "peak_rss_kb"):
+    if key in report: problems.append(key + " in the report")
 for p in problems: print("  " + p)
 sys.exit(1 if problems else 0)
 PY

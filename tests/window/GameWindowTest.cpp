@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "AdTestSupport.h"
 #include "GlTestContext.h"
@@ -190,6 +191,56 @@ TEST_F(GameWindowTest, ScriptedRunsNeverPauseAndStepFixedFrames) {
   ASSERT_TRUE(w->Frame());
   ASSERT_TRUE(w->Frame());
   EXPECT_FLOAT_EQ(runtime.DeltaTime(), 1.0f / 60.0f);
+}
+
+// Sees, at each input step, what the window queued before it.
+struct QueueSpy : rt::InputSource {
+  std::vector<uint64_t> framesWithEvents;
+  void Poll(rt::InputState& input, uint64_t frame) override {
+    if (!input.Queued().empty()) framesWithEvents.push_back(frame);
+  }
+};
+
+TEST_F(GameWindowTest, FixedStepsCatchUpWithRealTimeAFewAtMostAndThePointerGoesToTheFirst) {
+  options.fixedStep = true;
+  auto w = Open();
+  if (!w) return;
+  QueueSpy spy;
+  runtime.GetInput().SetSource(&spy);
+  ASSERT_TRUE(w->Frame());
+  EXPECT_EQ(runtime.FrameCount(), 1u);
+  // A slow frame: the steps real time asks for, at most four, each 1/60 s.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  w->HandleEvent(Button(SDL_MOUSEBUTTONDOWN, 100, 100));
+  ASSERT_TRUE(w->Frame());
+  EXPECT_EQ(runtime.FrameCount(), 1u + GameWindow::kMaxStepsPerFrame);
+  EXPECT_FLOAT_EQ(runtime.DeltaTime(), 1.0f / 60.0f);
+  EXPECT_EQ(spy.framesWithEvents, std::vector<uint64_t>{2});
+  EXPECT_TRUE(runtime.GetInput().PointerHeld());
+  // What a long stall owes beyond that is dropped, not caught up later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(w->Frame());
+  const uint64_t after = runtime.FrameCount();
+  ASSERT_TRUE(w->Frame());
+  EXPECT_LE(runtime.FrameCount() - after, 2u);
+  // Step() runs one at a time; a drawn frame is done once its last step has run.
+  const uint64_t before = runtime.FrameCount();
+  ASSERT_TRUE(w->Step());
+  EXPECT_EQ(runtime.FrameCount(), before + 1);
+  runtime.GetInput().SetSource(nullptr);
+}
+
+TEST_F(GameWindowTest, APictureDueInsideADrawnFramesStepsIsStillTaken) {
+  options.fixedStep = true;
+  options.screenshots = {{3, dir / "three.png"}};
+  auto w = Open();
+  if (!w) return;
+  ASSERT_TRUE(w->Frame());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(w->Frame());  // frames 2 to 5, drawn at 3 for the picture and at 5
+  EXPECT_EQ(runtime.FrameCount(), 5u);
+  EXPECT_TRUE(fs::exists(dir / "three.png"));
+  EXPECT_TRUE(w->UnsavedShots().empty());
 }
 
 TEST_F(GameWindowTest, ClosingEndsTheLoopAndPicturesAreSavedAtTheirFrame) {

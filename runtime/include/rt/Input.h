@@ -38,6 +38,9 @@ class InputState {
   /// The source polled at every input step (not owned); nullptr for none.
   void SetSource(InputSource* source) { m_source = source; }
   InputSource* Source() const { return m_source; }
+  /// What is queued for the next input step so far, in order (a source sees what came
+  /// before it: the window's events, then its own).
+  const std::vector<PointerEvent>& Queued() const { return m_queue; }
 
   /// The input step: polls the source and turns the queue into this frame's state.
   void BeginFrame(uint64_t frame);

@@ -522,6 +522,8 @@ void GameWindow::QueuePointer() {
 }
 
 void GameWindow::Draw() {
+  // A step that is not the drawn frame's last: what it would draw is never shown.
+  if (!m_drawStep) return;
   m_stats.Reset();
   glViewport(0, 0, m_drawableW, m_drawableH);
   glDisable(GL_SCISSOR_TEST);
@@ -539,27 +541,68 @@ void GameWindow::Draw() {
 }
 
 bool GameWindow::Frame() {
+  do {
+    if (!Step()) return false;
+  } while (m_stepsLeft > 0);
+  return true;
+}
+
+// Events, the pause, and how many steps this drawn frame takes; false once closing.
+bool GameWindow::BeginDrawnFrame() {
   SDL_Event e;
   while (!m_closing && SDL_PollEvent(&e) != 0) HandleEvent(e);
   // Paused: wait for the app to come back without spending the CPU.
   while (m_paused && !m_closing && SDL_WaitEventTimeout(&e, 250) != 0) HandleEvent(e);
   if (m_closing) return false;
+  m_stepsLeft = 0;
+  m_stepIndex = 0;
   if (m_paused) return true;
   ReadDrawableSize();
 
   using Clock = Impl::Clock;
   Clock::time_point now = Clock::now();
-  float dt = kFixedFrame;
-  if (!m_options.fixedStep && m_impl->lastFrame != Clock::time_point{}) {
-    double seconds = std::chrono::duration<double>(now - m_impl->lastFrame).count();
-    dt = static_cast<float>(std::clamp(seconds, 0.0, kMaxFrameSeconds));
+  const bool measured = m_impl->lastFrame != Clock::time_point{};
+  const double seconds = measured ? std::chrono::duration<double>(now - m_impl->lastFrame).count() : 0.0;
+  m_stepSeconds = kFixedFrame;
+  m_stepsLeft = 1;
+  if (!m_options.fixedStep) {
+    if (measured) m_stepSeconds = static_cast<float>(std::clamp(seconds, 0.0, kMaxFrameSeconds));
+  } else if (measured) {
+    m_owedSeconds += seconds;
+    int steps = static_cast<int>(m_owedSeconds / kFixedFrame);
+    const bool unpaced = m_options.fpsCap == 0 && !m_impl->vsyncOn;
+    if (steps == 0 && !unpaced) {
+      // A display faster than 60 Hz: this frame waits for its step rather than hurrying.
+      std::this_thread::sleep_for(std::chrono::duration<double>(kFixedFrame - m_owedSeconds));
+      m_owedSeconds = kFixedFrame;
+      now = Clock::now();
+      steps = 1;
+    }
+    steps = std::clamp(steps, 1, kMaxStepsPerFrame);
+    // What is owed beyond the steps taken is dropped: game time slows instead of jumping.
+    m_owedSeconds = std::clamp(m_owedSeconds - steps * static_cast<double>(kFixedFrame), 0.0,
+                               static_cast<double>(kFixedFrame));
+    m_stepsLeft = steps;
   }
-  if (m_impl->lastFrame != Clock::time_point{} && m_impl->firstShown)
+  if (measured && m_impl->firstShown)
     m_impl->frameTenthsMs.Add(static_cast<int>(std::chrono::duration<double, std::milli>(now - m_impl->lastFrame).count() * 10.0));
   m_impl->lastFrame = now;
+  return true;
+}
 
-  QueuePointer();
-  m_runtime.Step(dt);
+bool GameWindow::Step() {
+  if (m_stepsLeft == 0) {
+    if (!BeginDrawnFrame()) return false;
+    if (m_stepsLeft == 0) return true;  // paused
+  }
+  if (m_stepIndex++ == 0) QueuePointer();
+  --m_stepsLeft;
+  // The last step of the drawn frame draws it, and so does one with a picture due.
+  const uint64_t frame = m_runtime.FrameCount() + 1;
+  const bool shotDue = m_nextShot < m_options.screenshots.size() && m_options.screenshots[m_nextShot].frame == frame;
+  m_drawStep = m_stepsLeft == 0 || shotDue;
+  m_runtime.Step(m_stepSeconds);
+  if (!m_drawStep) return true;
   if (m_drawn) m_impl->drawCalls.Add(m_stats.drawCalls);
 
   while (m_nextShot < m_options.screenshots.size() && m_options.screenshots[m_nextShot].frame <= m_runtime.FrameCount()) {
@@ -573,11 +616,11 @@ bool GameWindow::Frame() {
   SDL_GL_SwapWindow(m_impl->window);
   if (!m_impl->firstShown) {
     m_impl->firstShown = true;
-    m_impl->firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - m_options.processStart).count();
+    m_impl->firstFrameMs = std::chrono::duration<double, std::milli>(Impl::Clock::now() - m_options.processStart).count();
     m_impl->cpuAtFirst = CpuSeconds();
     Log::Write("window: first frame after " + std::to_string(static_cast<int>(m_impl->firstFrameMs + 0.5)) + " ms");
   }
-  Pace();
+  if (m_stepsLeft == 0) Pace();
   return true;
 }
 

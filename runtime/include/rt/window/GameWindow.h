@@ -1,7 +1,8 @@
 #pragma once
 // The game's window: an SDL window with a GL context, the pointer from the mouse, touches
 // and the keys, pausing when the app loses focus, frame pacing, fullscreen and the canvas
-// that follows the window's shape, and screenshots. Each Frame() steps the runtime once and shows what its drawing step drew.
+// that follows the window's shape, and screenshots. Each Frame() steps the runtime (once, or in
+// fixed-step runs as often as real time asks) and shows what its last drawing step drew.
 // Details in docs/window.md.
 
 #include <chrono>
@@ -41,8 +42,11 @@ struct WindowOptions {
   /// Frames per second at most: 0 for no cap, below 0 for the display's refresh rate (a
   /// backstop where vsync does not block, as under Xvfb).
   int fpsCap = -1;
-  /// 1/60 s of game time per frame whatever the wall clock says: scripted runs and
-  /// screenshots then show the same moments on every machine. Such runs never pause.
+  /// Steps of 1/60 s of game time whatever the wall clock says: scripted and recorded runs
+  /// and screenshots then show the same moments on every machine (and headless). A drawn
+  /// frame takes as many steps as real time asks for, up to kMaxStepsPerFrame (the rest is
+  /// dropped: game time slows rather than jumps); without vsync and with no fps cap it
+  /// takes at least one, as fast as it goes. Such runs never pause.
   bool fixedStep = false;
   /// Not shown on screen (tests).
   bool hidden = false;
@@ -108,9 +112,16 @@ class GameWindow {
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
 
-  /// One frame: events, then (unless paused) a runtime step drawn and shown, then the
-  /// pacing wait. False once the window is closing; nothing is stepped then.
+  /// Fixed-step runs take at most this many steps per drawn frame.
+  static constexpr int kMaxStepsPerFrame = 4;
+
+  /// One drawn frame: events, then (unless paused) its runtime steps, the last drawn and
+  /// shown, then the pacing wait. False once the window is closing; nothing is stepped then.
   bool Frame();
+  /// One runtime step: the first step of a drawn frame reads the events (the pointer and
+  /// keys belong to it), the last one draws and shows the frame and waits for the next.
+  /// Without the fixed step every drawn frame is one step. False once the window is closing.
+  bool Step();
   /// Asked to close (the window's close button, the app ending).
   bool Closing() const { return m_closing; }
   /// Paused: focus lost or in the background; time stops.
@@ -150,6 +161,7 @@ class GameWindow {
   void Pause(bool paused);
   void Draw();
   void Pace();
+  bool BeginDrawnFrame();
   void ReadDrawableSize();
   void KeyDown(int key);
   void KeyUp(int key);
@@ -167,6 +179,13 @@ class GameWindow {
   bool m_closing = false;
   bool m_paused = false;
   bool m_drawn = false;
+  // Steps of the drawn frame under way still to run, and whether this step draws.
+  int m_stepsLeft = 0;
+  int m_stepIndex = 0;
+  bool m_drawStep = true;
+  float m_stepSeconds = 1.0f / 60.0f;
+  // Real time not yet stepped in the fixed-step mode, under one step.
+  double m_owedSeconds = 0;
   int m_drawableW = 0;
   int m_drawableH = 0;
   size_t m_nextShot = 0;
