@@ -8,6 +8,7 @@
 #include "GameRun.h"
 #include "LevelMap.h"
 #include "LevelMapSurvey.h"
+#include "LevelWatch.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
@@ -97,33 +98,14 @@ int RunLevelsTool(const Options& options, const char* argv0) {
                 report.curveRuns.size(), Curves(report.curveRuns).c_str(), rt::Text::Float7(report.length).c_str(),
                 hasDeadline ? rt::Text::Float7(deadline).c_str() : "none",
                 rt::Text::Float7(report.lowest).c_str());
-    if (!error.empty()) fault(error);
-    for (const auto& miss : report.missing) {
-      std::string where = level + ", entry " + std::to_string(miss.entry);
-      if (miss.slot >= 0) where += " slot " + std::to_string(miss.slot);
-      fault(where + ": no template \"" + miss.path + "\", nothing placed");
-    }
-    const std::string prefix = level + ": ";
-    for (const std::string& line : log.Lines()) {
-      if (!line.starts_with("error: ")) continue;
-      // The builder names the level in some of its own lines.
-      std::string text = line.substr(7);
-      fault(text.starts_with(prefix) ? text : prefix + text);
-    }
-    if (error.empty()) {
-      if (!report.ended) {
-        fault(level + ": no end piece (type 100), the stage cannot be won");
-      } else if (report.entries < entries) {
-        const std::string first = std::to_string(report.entries);
-        const std::string last = std::to_string(entries - 1);
-        fault(level + (first == last ? ": entry " + first + " comes"
-                                     : ": entries " + first + " to " + last + " come") +
-              " after the end piece, ignored");
-      }
-      if (hasDeadline && report.placed > 0 && deadline >= report.lowest)
-        fault(level + ": the deadline " + rt::Text::Float7(deadline) +
-              " is not below the lowest road " + rt::Text::Float7(report.lowest));
-    }
+    // The same fault lines as the window's --watch gives for an edit.
+    LevelCheck check;
+    check.level = n;
+    std::vector<std::string> logged;
+    for (const std::string& line : log.Lines())
+      if (line.starts_with("error: ")) logged.push_back(line.substr(7));
+    JudgeBuild(report, config, error, logged, check);
+    for (const std::string& line : check.faults) fault(line);
     // The run's rules judge a road built as written: on a level that did not build cleanly
     // they would only repeat its faults in other words.
     if (faults == faultsBefore && blocks) {
