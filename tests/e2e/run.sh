@@ -41,7 +41,7 @@ expect_rc 0 "seconds bound" -- "$bin" --headless --seconds 0.5 --assets "$assets
   --log "$work/sec.log"
 grep -q '^headless run: 30 frames' "$work/sec.log" || fail "0.5 s did not run 30 frames"
 
-# The built-in player wins the three shipped levels: every block passed, the gold of the
+# The built-in player wins the first three levels: every block passed, the gold of the
 # report already in the saved total, and the log tells the run.
 expect_rc 0 "autoplay 1-3" -- "$bin" --headless --autoplay --stages 1-3 --report "$work/auto.json" \
   --assets "$assets" --data-dir "$work/auto" --log "$work/auto.log"
