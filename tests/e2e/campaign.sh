@@ -9,10 +9,7 @@
 set -u
 bin=$1 assets=$2 fixtures=$3
 : "$fixtures"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/lib.sh"
 
 # The level count, from the check's last line: "20 levels, no faults".
 summary=$("$bin" levels --assets "$assets" | tail -n 1)
@@ -114,8 +111,5 @@ for p in problems:
 sys.exit(1 if problems else 0)
 PY
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
+finish campaign
 echo "campaign: all $count levels and the $trapCount trap levels won by both players; nobody pressing dies from level 3 on"

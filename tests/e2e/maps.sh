@@ -5,18 +5,7 @@
 # Usage: $0 SPLITSTRIDE ASSETS FIXTURES
 set -u
 bin=$1 assets=$(cd "$2" && pwd) fixtures=$(cd "$3" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# expect_rc <want> <name> -- command...
-expect_rc() {
-  local want=$1 name=$2; shift 3
-  "$@" >"$work/out" 2>"$work/err"
-  local rc=$?
-  [ "$rc" -eq "$want" ] || { fail "$name: exit $rc, wanted $want"; cat "$work/out" "$work/err"; }
-}
+. "$(dirname "$0")/lib.sh"
 
 # The shipped content with another level list: the same templates and scene.
 with_levels() {
@@ -111,8 +100,5 @@ expect_rc 64 "map of a level the list does not have" -- "$bin" levels --assets "
 grep -q 'there is no level 99: the list has' "$work/err" || { fail "bad level not named"; cat "$work/err"; }
 [ ! -e "$work/none.png" ] || fail "a picture of a level that is not there"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures map check(s) failed"
-  exit 1
-fi
+finish map
 echo "maps: all checks passed"

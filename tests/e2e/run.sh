@@ -3,18 +3,7 @@
 # refused content. Usage: run.sh <splitstride binary> <assets dir> <fixtures dir>
 set -u
 bin=$1 assets=$2 fixtures=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# expect_rc <want> <name> -- command...
-expect_rc() {
-  local want=$1 name=$2; shift 3
-  "$@" >"$work/out" 2>"$work/err"
-  local rc=$?
-  [ "$rc" -eq "$want" ] || { fail "$name: exit $rc, wanted $want"; cat "$work/out" "$work/err"; }
-}
+. "$(dirname "$0")/lib.sh"
 
 expect_rc 0 version -- "$bin" --version
 grep -Eq '^splitstride [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "version line: $(cat "$work/out")"
@@ -314,8 +303,5 @@ grep -qxF '  fault: level 4: theme template Level/Themes/Nowhere is missing; the
   "$work/out" || { fail "levels names the missing theme once"; cat "$work/out"; }
 expect_rc 64 "levels with a run flag" -- "$bin" levels --frames 3
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures end-to-end check(s) failed"
-  exit 1
-fi
+finish end-to-end
 echo "end-to-end checks passed"
