@@ -769,10 +769,13 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
       }
     }
     // In the window the game stays on after the range, on its outcome screen, until the
-    // window is closed or the bounds end.
-    if (window)
+    // window is closed or the bounds end; it is the person's from here on: the built-in
+    // player, whose view of the road is the range's last stage, lets go of the pointer.
+    if (window) {
+      input.player = nullptr;
       while (run.Frame()) {
       }
+    }
   } else {
     if (script) script->Schedule(input.scripted, 0, 0);
     while (run.Frame()) {
