@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "GameTypes.h"
+#include "LevelMapSurvey.h"
 #include "core/GameConfig.h"
 #include "core/GameData.h"
 #include "core/GameLogic.h"
@@ -29,6 +30,9 @@ constexpr const char* kResource = "config/level";
 // Above every canvas of the game, the shop and its veils included.
 constexpr int kPanelOrder = 1000;
 constexpr int kFontSize = 34;
+// A fault that keeps the old road, in red; a rule of a run that the new road breaks, in amber.
+constexpr rt::Color kFaultColor{1, 0.32f, 0.3f, 1};
+constexpr rt::Color kRuleColor{1, 0.76f, 0.28f, 1};
 // DejaVu Sans Bold at 34 units averages about 18 units a character in a fault line: 50 of
 // them fit the panel of a portrait canvas inside its margins.
 constexpr size_t kLineWidth = 50;
@@ -147,6 +151,12 @@ LevelCheck CheckLevelText(const std::filesystem::path& assetsDir, std::string_vi
     return check;
   }
   JudgeBuild(report, builderConfig, error, ErrorLines(log), check);
+  if (!check.faults.empty()) return check;
+  // Built: the rules a run needs, on the road as built, as the level checker holds it to them.
+  StageSurvey survey = SurveyStage(standalone.Root(), *builderConfig.GetLevelBlockList(check.level), report);
+  survey.deadline = builderConfig.GetLevelDeadLine(check.level);
+  survey.hasDeadline = true;
+  check.rules = CheckLevelRules(survey);
   return check;
 }
 
@@ -268,6 +278,13 @@ bool LevelWatch::Offer(std::string_view text) {
 
   config->InitFromText(text);
   HideError();
+  if (!check.rules.empty()) {
+    for (const std::string& rule : check.rules)
+      rt::Log::Write("watch: level " + std::to_string(check.level) + " breaks a rule of a run: " + rule);
+    std::string shown = check.rules.front();
+    if (check.rules.size() > 1) shown += " (" + std::to_string(check.rules.size() - 1) + " more in the log)";
+    ShowPanel(std::string(kResource) + " taken, but a run may not survive it:", shown, kRuleColor);
+  }
   if (!m_restart) {
     // At the widget step of the next frame, where a button's click starts a stage, and
     // after the clicks: a stage start that a click began in this frame or the one before
@@ -295,7 +312,11 @@ bool LevelWatch::Offer(std::string_view text) {
 }
 
 void LevelWatch::ShowError(const std::string& text) {
+  ShowPanel(std::string(kResource) + " not taken:", text, kFaultColor);
   m_error = text;
+}
+
+void LevelWatch::ShowPanel(const std::string& title, const std::string& text, const rt::Color& color) {
   if (!m_panel) {
     // A canvas of its own over the game's: a dark band along the top, the fault in red.
     rt::Scene& scene = m_runtime.GetScene();
@@ -319,14 +340,14 @@ void LevelWatch::ShowError(const std::string& text) {
     inner.SetSize({-56, -24});
     rt::TextLabel& label = line.AddComponent<rt::TextLabel>();
     label.SetFontSize(kFontSize);
-    label.SetColor({1, 0.32f, 0.3f, 1});
     label.SetAlignment("left");
     m_panel = rt::RefOf(canvasObject);
     m_label = rt::RefOf(label);
     m_box = rt::RefOf(box);
   }
-  const std::string shown = std::string(kResource) + " not taken:\n" + WrapText(text, kLineWidth, kFaultLines);
+  const std::string shown = title + "\n" + WrapText(text, kLineWidth, kFaultLines);
   m_label->SetText(shown);
+  m_label->SetColor(color);
   // As tall as its lines.
   const auto lines = static_cast<float>(std::count(shown.begin(), shown.end(), '\n') + 1);
   m_box->SetSize({-48, kPadding + kLineSkip * lines});

@@ -39,6 +39,9 @@ struct LevelCheck {
   int pieces = 0;
   /// Every fault, in the order met; none: the level builds and can be won.
   std::vector<std::string> faults;
+  /// Of a level without faults, the rules of a run that it breaks, as `splitstride levels`
+  /// words them: it builds, but a run may not survive it.
+  std::vector<std::string> rules;
 };
 
 /// Adds the faults of one build of level `check.level` to `check`, as the level checker words
@@ -50,8 +53,8 @@ void JudgeBuild(const game::StageBuildReport& report, const game::GameConfig& co
 
 /// Builds stage `stage` of the level list `text` on a runtime of its own (templates read
 /// afresh from `assetsDir`), through the configuration the builder reads: the game's own
-/// while one is loaded, which holds its own document again afterwards. The live scene is
-/// not touched.
+/// while one is loaded, which holds its own document again afterwards; a level that builds
+/// is then held to the rules of a run. The live scene is not touched.
 LevelCheck CheckLevelText(const std::filesystem::path& assetsDir, std::string_view text, int stage);
 
 /// `text` cut into lines of at most `width` characters at spaces (a longer word is cut
@@ -75,9 +78,10 @@ class LevelWatch {
   /// and offers its text once a change has held still for one look.
   void Poll(Clock::time_point now = Clock::now());
   /// Checks the text for the stage on screen. Without a fault the game takes it and the
-  /// stage starts again from it in the next frame, as a stage start does; with one, the
-  /// stage stays and the panel shows the first fault. True when taken. The stage start
-  /// runs at the runtime's widget step, which the watch holds until the next Poll.
+  /// stage starts again from it in the next frame, as a stage start does (a rule of a run
+  /// that it breaks is shown in the panel meanwhile); with one, the stage stays and the
+  /// panel shows the first fault. True when taken. The stage start runs at the runtime's
+  /// widget step, which the watch holds until the next Poll.
   bool Offer(std::string_view text);
 
   /// The first fault of the last text refused; empty while the last one offered was taken.
@@ -95,6 +99,8 @@ class LevelWatch {
   };
   Stamp Look() const;
   std::optional<std::string> ReadFile() const;
+  // The panel with a title over `text`, in `color`.
+  void ShowPanel(const std::string& title, const std::string& text, const rt::Color& color);
   void ShowError(const std::string& text);
   void HideError();
 

@@ -25,10 +25,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using app::LevelWatch;
 
-// A level of `straight` plain pieces, then `tail` (the end piece unless told otherwise).
+// A level of `straight` plain pieces, the first with a checkpoint (a rule of a run), then
+// `tail` (the end piece unless told otherwise).
 std::string List(int straight, const std::string& tail = R"({"type": 100})") {
   std::string blocks;
-  for (int i = 0; i < straight; ++i) blocks += R"({"type": 1}, )";
+  for (int i = 0; i < straight; ++i) blocks += i == 0 ? R"({"type": 1, "trigger": [0, 0, 0, 4]}, )" : R"({"type": 1}, )";
   return R"({"levels": [{"deadline": -10, "blocks": [)" + blocks + tail + "]}]}";
 }
 
@@ -187,6 +188,22 @@ TEST_F(LevelWatchTest, ABrokenEditKeepsTheStageAndShowsItsFaultUntilTheNextGoodS
   EXPECT_FALSE(PanelShown());
   EXPECT_EQ(Pieces(), 4);
   EXPECT_EQ(log.ErrorCount(), 0) << ::testing::PrintToString(log.Lines());
+}
+
+// A road that builds but breaks a rule of a run is taken, and the panel says what it breaks.
+TEST_F(LevelWatchTest, AnEditThatBreaksARuleOfARunIsTakenAndTheRuleShown) {
+  rt::LogCapture log;
+  Save(R"({"levels": [{"deadline": -10, "blocks": [{"type": 1}, {"type": 1}, {"type": 100}]}]})");
+  Frames(3);
+  EXPECT_EQ(Pieces(), 3);
+  EXPECT_EQ(m_watch->Error(), "");
+  EXPECT_TRUE(log.Contains("watch: level 1 breaks a rule of a run: level 1: no checkpoint"))
+      << ::testing::PrintToString(log.Lines());
+  EXPECT_TRUE(PanelShown());
+  EXPECT_EQ(PanelText(), "config/level taken, but a run may not survive it:\nlevel 1: no checkpoint");
+  EXPECT_EQ(log.ErrorCount(), 0);
+  Save(List(4));
+  EXPECT_FALSE(PanelShown());
 }
 
 // The stage on screen is mapped onto the new list as the builder maps it.
