@@ -67,8 +67,8 @@ std::vector<std::string> ErrorLines(const rt::LogCapture& log) {
 
 }  // namespace
 
-void JudgeBuild(const game::StageBuildReport& report, const game::GameConfig& config, const std::string& error,
-                const std::vector<std::string>& logged, LevelCheck& check) {
+void JudgeLevel(const rt::GameObject& road, const game::StageBuildReport& report, const game::GameConfig& config,
+                const std::string& error, const rt::LogCapture& log, LevelCheck& check) {
   const int n = check.level;
   const std::string level = "level " + std::to_string(n);
   if (!error.empty()) check.faults.push_back(error);
@@ -78,14 +78,15 @@ void JudgeBuild(const game::StageBuildReport& report, const game::GameConfig& co
     check.faults.push_back(where + ": no template \"" + miss.path + "\", nothing placed");
   }
   const std::string prefix = level + ": ";
-  for (const std::string& text : logged) check.faults.push_back(text.starts_with(prefix) ? text : prefix + text);
+  for (const std::string& text : ErrorLines(log)) check.faults.push_back(text.starts_with(prefix) ? text : prefix + text);
   if (!error.empty()) return;
 
   int entries = 0;
   float deadline = 0;
   bool hasDeadline = true;
+  const rt::JsonList* blocks = nullptr;
   try {
-    const rt::JsonList* blocks = config.GetLevelBlockList(n);
+    blocks = config.GetLevelBlockList(n);
     entries = blocks ? static_cast<int>(blocks->size()) : 0;
     deadline = config.GetLevelDeadLine(n);
   } catch (const std::exception&) {
@@ -102,6 +103,14 @@ void JudgeBuild(const game::StageBuildReport& report, const game::GameConfig& co
   if (hasDeadline && report.placed > 0 && deadline >= report.lowest)
     check.faults.push_back(level + ": the deadline " + rt::Text::Float7(deadline) + " is not below the lowest road " +
                            rt::Text::Float7(report.lowest));
+
+  // The run's rules judge a road built as written: on a level that did not build cleanly
+  // they would only repeat its faults in other words.
+  if (!check.faults.empty() || !blocks) return;
+  StageSurvey survey = SurveyStage(road, *blocks, report);
+  survey.deadline = deadline;
+  survey.hasDeadline = hasDeadline;
+  check.rules = CheckLevelRules(survey);
 }
 
 LevelCheck CheckLevelText(const std::filesystem::path& assetsDir, std::string_view text, int stage) {
@@ -150,13 +159,7 @@ LevelCheck CheckLevelText(const std::filesystem::path& assetsDir, std::string_vi
     check.faults.push_back(error.empty() ? "the level list has no levels" : error);
     return check;
   }
-  JudgeBuild(report, builderConfig, error, ErrorLines(log), check);
-  if (!check.faults.empty()) return check;
-  // Built: the rules a run needs, on the road as built, as the level checker holds it to them.
-  StageSurvey survey = SurveyStage(standalone.Root(), *builderConfig.GetLevelBlockList(check.level), report);
-  survey.deadline = builderConfig.GetLevelDeadLine(check.level);
-  survey.hasDeadline = true;
-  check.rules = CheckLevelRules(survey);
+  JudgeLevel(standalone.Root(), report, builderConfig, error, log, check);
   return check;
 }
 

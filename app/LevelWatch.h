@@ -23,6 +23,7 @@ struct StageBuildReport;
 }  // namespace game
 
 namespace rt {
+class LogCapture;
 class Runtime;
 class TextLabel;
 class UiTransform;
@@ -44,12 +45,13 @@ struct LevelCheck {
   std::vector<std::string> rules;
 };
 
-/// Adds the faults of one build of level `check.level` to `check`, as the level checker words
-/// them: `error` (what the build threw, or empty), the templates it missed, the error lines
-/// logged while it built (`logged`, without their "error: "), and, for a build that did not
-/// throw, no end piece, entries after it, a deadline not below the lowest road.
-void JudgeBuild(const game::StageBuildReport& report, const game::GameConfig& config, const std::string& error,
-                const std::vector<std::string>& logged, LevelCheck& check);
+/// Judges one build of level `check.level`, under `road`, as the level checker words it.
+/// Its faults: `error` (what the build threw, or empty), the templates it missed, the error
+/// lines `log` caught while it built, and, for a build that did not throw, no end piece,
+/// entries after it, a deadline not below the lowest road. A level without faults is then
+/// held to the rules of a run, on the road as built (`check.rules`).
+void JudgeLevel(const rt::GameObject& road, const game::StageBuildReport& report, const game::GameConfig& config,
+                const std::string& error, const rt::LogCapture& log, LevelCheck& check);
 
 /// Builds stage `stage` of the level list `text` on a runtime of its own (templates read
 /// afresh from `assetsDir`), through the configuration the builder reads: the game's own

@@ -7,7 +7,6 @@
 #include "GameTypes.h"
 #include "GameRun.h"
 #include "LevelMap.h"
-#include "LevelMapSurvey.h"
 #include "LevelWatch.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
@@ -70,7 +69,6 @@ int RunLevelsTool(const Options& options, const char* argv0) {
 
   for (int n = 1; n <= levels; ++n) {
     const std::string level = "level " + std::to_string(n);
-    const int faultsBefore = faults;
     log.Clear();
     std::string error;
     try {
@@ -98,22 +96,13 @@ int RunLevelsTool(const Options& options, const char* argv0) {
                 report.curveRuns.size(), Curves(report.curveRuns).c_str(), rt::Text::Float7(report.length).c_str(),
                 hasDeadline ? rt::Text::Float7(deadline).c_str() : "none",
                 rt::Text::Float7(report.lowest).c_str());
-    // The same fault lines as the window's --watch gives for an edit.
+    // The same judgement as the window's --watch gives an edit; here a broken rule of a run
+    // is a fault as well.
     LevelCheck check;
     check.level = n;
-    std::vector<std::string> logged;
-    for (const std::string& line : log.Lines())
-      if (line.starts_with("error: ")) logged.push_back(line.substr(7));
-    JudgeBuild(report, config, error, logged, check);
+    JudgeLevel(stage.Root(), report, config, error, log, check);
     for (const std::string& line : check.faults) fault(line);
-    // The run's rules judge a road built as written: on a level that did not build cleanly
-    // they would only repeat its faults in other words.
-    if (faults == faultsBefore && blocks) {
-      StageSurvey survey = SurveyStage(stage.Root(), *blocks, report);
-      survey.deadline = deadline;
-      survey.hasDeadline = hasDeadline;
-      for (const std::string& line : CheckLevelRules(survey)) fault(line);
-    }
+    for (const std::string& line : check.rules) fault(line);
 
     // Clear the stage before the next one, as a stage start does.
     stage.Clear();
