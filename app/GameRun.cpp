@@ -33,6 +33,7 @@
 #include "rt/Audio.h"
 #include "rt/AudioBackend.h"
 #include "rt/Haptics.h"
+#include "rt/Histogram.h"
 #include "rt/Text.h"
 #include "rt/window/GameWindow.h"
 #include "rt/window/SdlAudio.h"
@@ -86,14 +87,6 @@ class RunInput : public rt::InputSource {
     if (recorder) recorder->Frame(rt::Runtime::Current().GetUi(), frame, input.Queued(), runnerFrom, runnerTo);
   }
 };
-
-// "Canvas/StartUI/btnStart": the object path that a scripted click resolves.
-std::string PathOf(const rt::GameObject& obj) {
-  std::string path = obj.Name();
-  for (const rt::Transform* t = obj.GetTransform().Parent(); t; t = t->Parent())
-    path = t->GetGameObject().Name() + "/" + path;
-  return path;
-}
 
 // A button the runner taps, found through its screen's component, with the object path a
 // scripted click resolves.
@@ -209,7 +202,7 @@ class StageRun {
   enum class Wait { Done, Stopped, TimedOut };
 
   static Button ButtonOf(const rt::Ref<rt::GameObject>& object, std::string name) {
-    return {object, PathOf(*object), std::move(name)};
+    return {object, ClickPathOf(*object), std::move(name)};
   }
 
   // Frames until `done` holds, the bounds end (Stopped) or `seconds` of game time pass.
@@ -373,7 +366,7 @@ class StageRun {
   std::vector<std::string> ShownCells() const {
     std::vector<std::string> paths;
     const rt::Transform& list = m_cells->GetTransform();
-    const std::string base = PathOf(*m_cells) + "/";
+    const std::string base = ClickPathOf(*m_cells) + "/";
     for (int i = 0; i < list.ChildCount(); ++i) {
       const rt::GameObject& cell = list.GetChild(i).GetGameObject();
       if (!cell.ActiveSelf() || cell.IsMarkedForDestroy()) continue;
@@ -515,7 +508,7 @@ class HeadlessFrames {
   bool Step() {
     const double cpuBefore = ThreadCpuSeconds();
     m_runtime.Step(kFrameTime);
-    m_cpuMicros.push_back(static_cast<float>((ThreadCpuSeconds() - cpuBefore) * 1e6));
+    m_cpuMicros.Add(static_cast<int>((ThreadCpuSeconds() - cpuBefore) * 1e6 + 0.5));
     auto now = Clock::now();
     if (m_pace > 0) {
       if (m_start == Clock::time_point{}) m_start = now;
@@ -530,15 +523,7 @@ class HeadlessFrames {
   }
 
   /// The CPU time of a step (this thread's), its median and 99th percentile in µs.
-  std::pair<double, double> CpuPerStep() {
-    if (m_cpuMicros.empty()) return {0, 0};
-    auto at = [this](double part) {
-      auto nth = m_cpuMicros.begin() + static_cast<ptrdiff_t>(part * static_cast<double>(m_cpuMicros.size() - 1));
-      std::nth_element(m_cpuMicros.begin(), nth, m_cpuMicros.end());
-      return static_cast<double>(*nth);
-    };
-    return {at(0.5), at(0.99)};
-  }
+  std::pair<int, int> CpuPerStep() const { return {m_cpuMicros.Median(), m_cpuMicros.Percentile(0.99)}; }
 
   /// A stage has ended: its line replaces the live one (on a terminal) or follows the last.
   void StageEnded(const std::string& line) {
@@ -596,11 +581,12 @@ class HeadlessFrames {
   rt::Log::Sink m_previousSink;
   Clock::time_point m_start{};
   Clock::time_point m_printed{};
-  // A float a step: an hour of play is under a megabyte.
-  std::vector<float> m_cpuMicros;
+  // Whole µs up to 20 ms (a longer step counts as 20 ms): a step never allocates for it,
+  // however long the run.
+  rt::Histogram m_cpuMicros{20000};
 };
 
-// "0.0123": wall seconds to four decimals, µs as whole numbers.
+// To `places` decimals: "2.604".
 std::string Fixed(double v, int places) {
   char text[32];
   std::snprintf(text, sizeof text, "%.*f", places, v);
@@ -804,8 +790,8 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     rt::Log::Write("headless run: " + std::to_string(runtime.FrameCount()) + " frames, " +
                    rt::Text::Float7(static_cast<float>(runtime.Now())) + " s of game time, " + Fixed(wall, 3) +
-                   " s wall, " + std::to_string(PeakRssKb()) + " KB peak, CPU per frame median " + Fixed(median, 0) +
-                   " µs, 99th percentile " + Fixed(p99, 0) + " µs");
+                   " s wall, " + std::to_string(PeakRssKb()) + " KB peak, CPU per frame median " + std::to_string(median) +
+                   " µs, 99th percentile " + std::to_string(p99) + " µs");
   }
   bool saved = runtime.Prefs().Save();  // the store has logged why not
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "rt/Histogram.h"
 #include "rt/SimulatedAds.h"
 #include "rt/Log.h"
 #include "rt/Runtime.h"
@@ -144,26 +145,7 @@ struct GameWindow::Impl {
   bool firstShown = false;
   double firstFrameMs = 0;
   double cpuAtFirst = 0;
-  // Counts per bucket rather than a list per frame, so that an evening's play costs the same
-  // memory as a minute's: frame times in 0.1 ms steps up to 1 s, draw calls one by one.
-  struct Histogram {
-    std::vector<uint64_t> counts;
-    uint64_t total = 0;
-    int max = 0;
-    explicit Histogram(size_t buckets) : counts(buckets, 0) {}
-    void Add(int bucket) {
-      bucket = std::clamp(bucket, 0, static_cast<int>(counts.size()) - 1);
-      ++counts[static_cast<size_t>(bucket)];
-      ++total;
-      max = std::max(max, bucket);
-    }
-    int Median() const {
-      uint64_t seen = 0;
-      for (size_t i = 0; i < counts.size(); ++i)
-        if ((seen += counts[i]) * 2 > total) return static_cast<int>(i);
-      return 0;
-    }
-  };
+  // Frame times in 0.1 ms steps up to 1 s, draw calls one by one.
   Histogram frameTenthsMs{10000};
   Histogram drawCalls{1024};
   int refreshRate = 60;
@@ -671,7 +653,7 @@ WindowFigures GameWindow::Figures() const {
   WindowFigures f;
   f.firstFrameMs = m_impl->firstFrameMs;
   f.frames = m_runtime.FrameCount();
-  const Impl::Histogram& times = m_impl->frameTenthsMs;
+  const Histogram& times = m_impl->frameTenthsMs;
   if (times.total > 0) f.medianFrameMs = (times.Median() + 0.5) / 10.0;  // the bucket's middle
   if (m_impl->drawCalls.total > 0) {
     f.medianDrawCalls = m_impl->drawCalls.Median();
