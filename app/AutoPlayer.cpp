@@ -8,7 +8,6 @@
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
 #include "rt/Collider.h"
-#include "rt/ComponentType.h"
 #include "rt/Physics.h"
 #include "rt/Runtime.h"
 #include "rt/Ui.h"
@@ -51,9 +50,6 @@ constexpr float kProbeRise = 10;
 constexpr float kProbeLength = 100;
 constexpr float kLandAbove = 0.2f;
 constexpr float kDeathDepth = 0.5f;
-// Launch speeds of the two pads.
-constexpr float kPadLaunch = 10;
-constexpr float kBigPadLaunch = 20;
 // A speed-up is plainly safe when what wants the other feet after it is at least this many
 // reaches (at the doubled speed) away.
 constexpr float kSureReaches = 2;
@@ -104,13 +100,6 @@ rt::Transform* PieceOf(rt::Transform& t) {
 
 bool IsPathKind(AutoPlayer::Kind k) { return k == AutoPlayer::Kind::Death || k == AutoPlayer::Kind::Speedup; }
 
-// A configured float of the character that it has no getter for (the gravity).
-float ConfiguredFloat(game::PlayerControl& player, std::string_view name, float fallback) {
-  const rt::FieldDesc* field = rt::TypeOf<game::PlayerControl>().FindField(name);
-  if (!field || field->kind != rt::FieldKind::Float || !field->address) return fallback;
-  return *static_cast<const float*>(field->address(player));
-}
-
 }  // namespace
 
 float AutoPlayer::ReachAt(float speed) { return speed * kReactionSeconds + kReachMargin; }
@@ -158,7 +147,7 @@ void AutoPlayer::RescanRoad() {
     m_runSpeed = player->GetRunSpeed();
     m_boostFactor = 1 + player->m_speedUp;
     m_boostSeconds = player->m_speedUpSecs;
-    m_gravity = ConfiguredFloat(*player, "m_gravity", m_gravity);
+    m_gravity = player->GetGravity();
     m_rideHeight = player->GetStartPos().y;
   }
   if (rt::Ref<game::GameLogic> logic = game::GameLogic::Instance()) m_deadLine = logic->GetDeadLine();
@@ -173,7 +162,8 @@ void AutoPlayer::RescanRoad() {
     float launch;
   };
   for (TagKind tk : {TagKind{kDeathTag, Kind::Death, 0}, TagKind{kSpeedupTag, Kind::Speedup, 0},
-                     TagKind{kPadTag, Kind::Pad, kPadLaunch}, TagKind{kBigPadTag, Kind::Pad, kBigPadLaunch},
+                     TagKind{kPadTag, Kind::Pad, game::PlayerControl::kJumpSpeed},
+                     TagKind{kBigPadTag, Kind::Pad, game::PlayerControl::kJump2Speed},
                      TagKind{kGoldTag, Kind::Gold, 0}}) {
     for (const rt::Ref<rt::GameObject>& obj : rt::GameObject::FindGameObjectsWithTag(tk.tag)) {
       if (obj->IsMarkedForDestroy()) continue;

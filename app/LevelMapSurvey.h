@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/GameLogic.h"
+#include "player/PlayerControl.h"
 #include "rt/GameObject.h"
 #include "rt/Json.h"
 #include "rt/Math.h"
@@ -77,8 +78,8 @@ std::vector<std::string> CheckLevelRules(const StageSurvey& survey);
 struct RunnerFigures {
   static constexpr float kRunSpeed = 7;
   static constexpr float kGravity = 20;
-  static constexpr float kJumpSpeed = 10;
-  static constexpr float kBigJumpSpeed = 20;
+  static constexpr float kJumpSpeed = game::PlayerControl::kJumpSpeed;
+  static constexpr float kBigJumpSpeed = game::PlayerControl::kJump2Speed;
   /// A speed-up doubles the speed for this long.
   static constexpr float kSpeedUpFactor = 2;
   static constexpr float kSpeedUpSeconds = 3;

@@ -109,6 +109,9 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   rt::Ref<rt::GameObject> goldSparkle;
   float m_speedUp = 1;
   float m_speedUpSecs = 3;
+  /// Launch speeds of a jump pad ("Trigger_Jump") and a big one ("Trigger_Jump2").
+  static constexpr float kJumpSpeed = 10;
+  static constexpr float kJump2Speed = 20;
 
   // Read-only views for tests, the headless runner and its built-in player.
   bool IsRunning() const { return m_bStart; }
@@ -120,6 +123,7 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   float GetBaseAngle() const { return m_fBaseAngle; }
   float GetFollowPitch() const { return m_fFollowPitch; }
   float GetRunSpeed() const { return m_runSpeed; }
+  float GetGravity() const { return m_gravity; }
   const std::string& GetRunMode() const { return m_runMode; }
   const std::string& GetModeChange() const { return m_modeChange; }
   const RebornRecord& GetRebornRecord() const { return m_rebornRec; }
