@@ -7,10 +7,10 @@
 
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
-#include "rt/Collider.h"
-#include "rt/Physics.h"
-#include "rt/Runtime.h"
-#include "rt/Ui.h"
+#include "rt/physics/Collider.h"
+#include "rt/physics/Physics.h"
+#include "rt/core/Runtime.h"
+#include "rt/ui/Ui.h"
 #include "screens/NextUI.h"
 
 namespace app {

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "rt/GameObject.h"
-#include "rt/Input.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Input.h"
 
 namespace app {
 

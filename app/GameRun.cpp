@@ -25,19 +25,20 @@
 #include "core/GameData.h"
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
-#include "rt/Log.h"
-#include "rt/PrefsStore.h"
-#include "rt/Runtime.h"
-#include "rt/SimulatedAds.h"
-#include "rt/Template.h"
-#include "rt/Audio.h"
-#include "rt/AudioBackend.h"
-#include "rt/Haptics.h"
-#include "rt/Histogram.h"
-#include "rt/Text.h"
+#include "rt/core/Log.h"
+#include "rt/data/PrefsStore.h"
+#include "rt/core/Runtime.h"
+#include "rt/platform/SimulatedAds.h"
+#include "rt/data/Template.h"
+#include "rt/audio/Audio.h"
+#include "rt/audio/AudioBackend.h"
+#include "rt/audio/Haptics.h"
+#include "rt/core/Histogram.h"
+#include "rt/data/Text.h"
 #include "rt/window/GameWindow.h"
 #include "rt/window/SdlAudio.h"
 #include "rt/window/SdlHaptics.h"
+#include "rt/ui/ScriptedInput.h"
 #include "screens/MainUI.h"
 #include "screens/NextUI.h"
 #include "screens/RetryUI.h"
@@ -593,7 +594,7 @@ std::string Fixed(double v, int places) {
   return text;
 }
 
-std::string FiguresLine(const rt::gfx::WindowFigures& f) {
+std::string FiguresLine(const rt::window::WindowFigures& f) {
   double fps = f.medianFrameMs > 0 ? 1000.0 / f.medianFrameMs : 0;
   return "window: " + std::to_string(f.frames) + " frames, median " + rt::Text::Float7(static_cast<float>(f.medianFrameMs)) +
          " ms per frame (" + std::to_string(static_cast<int>(fps + 0.5)) + " fps), CPU " +
@@ -648,19 +649,19 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   ro.adNetwork = true;
   ro.adMode = options.adMode;
   rt::Runtime runtime(ro);
-  game::RegisterGameTypes(runtime.Types());
+  game::RegisterGameTypes(runtime.GetTypes());
 
   // The window, its sound and its vibration, before the scene: its start-up plays the music.
-  std::unique_ptr<rt::gfx::GameWindow> window;
+  std::unique_ptr<rt::window::GameWindow> window;
   if (!options.headless) {
     if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    rt::gfx::WindowOptions wo;
+    rt::window::WindowOptions wo;
     wo.width = options.width;
     wo.height = options.height;
     wo.fullscreen = options.fullscreen;
     wo.vsync = options.vsync;
     wo.fpsCap = options.fps.value_or(-1);
-    if (options.gles) wo.api = rt::gfx::GlApi::Es30;
+    if (options.gles) wo.api = rt::window::GlApi::Es30;
     // A script's frame numbers must name the same moments on every machine, and a recording's
     // the same moments headless.
     wo.fixedStep = options.frames || options.seconds || options.stages || options.autoplay ||
@@ -669,17 +670,17 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
     for (const Options::Screenshot& shot : options.screenshots) wo.screenshots.push_back({shot.frame, shot.file});
     wo.processStart = g_processStart;
     std::string why;
-    window = rt::gfx::GameWindow::Open(runtime, wo, why);
+    window = rt::window::GameWindow::Open(runtime, wo, why);
     if (!window) {
       rt::Log::Error(why + " (--headless runs without a window)");
       return kExitNoWindow;
     }
-    if (auto audio = rt::gfx::SdlMixerAudioBackend::Open()) runtime.GetAudio().SetBackend(std::move(audio));
+    if (auto audio = rt::window::SdlMixerAudioBackend::Open()) runtime.GetAudio().SetBackend(std::move(audio));
     window->SetPauseListener([&runtime](bool paused) {
       if (paused) runtime.GetAudio().Backend().PauseAll();
       else runtime.GetAudio().Backend().ResumeAll();
     });
-    runtime.GetHaptics().SetBackend(std::make_unique<rt::gfx::SdlHapticsBackend>());
+    runtime.GetHaptics().SetBackend(std::make_unique<rt::window::SdlHapticsBackend>());
   }
   // Nothing in the binary reads what the silent backends heard; kept, their logs would grow
   // with every stage of a long run.
@@ -770,7 +771,7 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
 
   // A picture asked for and not taken is a failed run, not a quiet one.
   if (window)
-    for (const rt::gfx::ScheduledShot& shot : window->UnsavedShots()) {
+    for (const rt::window::ScheduledShot& shot : window->UnsavedShots()) {
       rt::Log::Error("no screenshot " + shot.file.string() + " of frame " + std::to_string(shot.frame) +
                      (shot.frame > runtime.FrameCount() ? ": the run ended at frame " + std::to_string(runtime.FrameCount())
                                                         : std::string(": it could not be saved")));
@@ -793,7 +794,7 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
                    " s wall, " + std::to_string(PeakRssKb()) + " KB peak, CPU per frame median " + std::to_string(median) +
                    " µs, 99th percentile " + std::to_string(p99) + " µs");
   }
-  bool saved = runtime.Prefs().Save();  // the store has logged why not
+  bool saved = runtime.GetPrefs().Save();  // the store has logged why not
 
   report.shop = run.Shop();
   if (!options.reportFile.empty()) {

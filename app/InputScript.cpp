@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "rt/Text.h"
+#include "rt/data/Text.h"
+#include "rt/ui/ScriptedInput.h"
 
 namespace app {
 namespace {

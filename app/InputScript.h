@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rt/Input.h"
+#include "rt/core/Input.h"
+#include "rt/ui/ScriptedInput.h"
 
 namespace app {
 

@@ -18,9 +18,9 @@
 #include "core/GameDefine.h"
 #include "core/StandaloneStage.h"
 #include "player/PlayerControl.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Text.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Text.h"
 
 namespace app {
 namespace {
@@ -495,7 +495,7 @@ bool SurveyLevel(const std::filesystem::path& assets, int n, StageSurvey& out, s
   ro.assetsDir = assets;
   ro.adNetwork = false;
   rt::Runtime runtime(ro);
-  game::RegisterGameTypes(runtime.Types());
+  game::RegisterGameTypes(runtime.GetTypes());
   game::StandaloneStage stage(runtime);
   game::GameConfig& config = stage.Config();
   game::StageBuildReport report;

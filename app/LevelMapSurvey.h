@@ -10,9 +10,9 @@
 
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
-#include "rt/GameObject.h"
-#include "rt/Json.h"
-#include "rt/Math.h"
+#include "rt/core/GameObject.h"
+#include "rt/data/Json.h"
+#include "rt/math/Math.h"
 
 namespace app {
 

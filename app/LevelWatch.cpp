@@ -15,13 +15,13 @@
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
 #include "player/PlayerControl.h"
-#include "rt/Assets.h"
-#include "rt/Json.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Text.h"
-#include "rt/Tween.h"
-#include "rt/Ui.h"
+#include "rt/data/Assets.h"
+#include "rt/data/Json.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Text.h"
+#include "rt/motion/Tween.h"
+#include "rt/ui/Ui.h"
 #include "screens/MainUI.h"
 
 namespace app {
@@ -120,7 +120,7 @@ LevelCheck CheckLevelText(const std::filesystem::path& assetsDir, std::string_vi
   rt::RuntimeOptions ro;
   ro.assetsDir = assetsDir;
   rt::Runtime runtime(ro);
-  game::RegisterGameTypes(runtime.Types());
+  game::RegisterGameTypes(runtime.GetTypes());
   game::StandaloneStage standalone(runtime);
 
   standalone.Config().InitFromText(text);

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rt/GameObject.h"
-#include "rt/Handle.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Handle.h"
 
 namespace game {
 class GameConfig;

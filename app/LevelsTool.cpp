@@ -11,10 +11,10 @@
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Text.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Text.h"
 
 namespace app {
 namespace {
@@ -36,7 +36,7 @@ int RunLevelsTool(const Options& options, const char* argv0) {
   ro.assetsDir = options.assetsDir.empty() ? DefaultAssetsDir(argv0) : options.assetsDir;
   ro.adNetwork = false;  // no data folder either: nothing is saved
   rt::Runtime runtime(ro);
-  game::RegisterGameTypes(runtime.Types());
+  game::RegisterGameTypes(runtime.GetTypes());
 
   game::StandaloneStage stage(runtime);
   game::GameConfig& config = stage.Config();

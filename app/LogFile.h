@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "rt/Log.h"
+#include "rt/core/Log.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "rt/SimulatedAds.h"
+#include "rt/platform/SimulatedAds.h"
 
 namespace app {
 namespace {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
-#include "rt/Scene.h"
-#include "rt/Text.h"
-#include "rt/Transform.h"
-#include "rt/Ui.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Scene.h"
+#include "rt/data/Text.h"
+#include "rt/core/Transform.h"
+#include "rt/ui/Ui.h"
 
 namespace app {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/Input.h"
+#include "rt/core/Input.h"
 
 namespace rt {
 class GameObject;

@@ -11,10 +11,10 @@
 
 #include "AllocCounter.h"
 #include "FrameLoop.h"
-#include "rt/Animation.h"
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
-#include "rt/Trail.h"
+#include "rt/motion/Animation.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/render/Trail.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "AllocCounter.h"
 #include "FrameLoop.h"
-#include "rt/Runtime.h"
+#include "rt/core/Runtime.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "rt/PrefsStore.h"
+#include "rt/data/PrefsStore.h"
 
 namespace {
 

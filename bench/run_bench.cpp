@@ -12,8 +12,8 @@
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void RunFrame(benchmark::State& state) {
   options.assetsDir = SPLITSTRIDE_ASSETS;
   options.adNetwork = false;
   rt::Runtime runtime(options);
-  game::RegisterGameTypes(runtime.Types());
+  game::RegisterGameTypes(runtime.GetTypes());
   runtime.LoadScene("scenes/main");
   runtime.Step(kDt);
   runtime.Step(kDt);

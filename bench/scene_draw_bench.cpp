@@ -13,11 +13,12 @@
 #include "GameTypes.h"
 #include "core/GameData.h"
 #include "core/GameLogic.h"
-#include "rt/Log.h"
-#include "rt/Render.h"
-#include "rt/Runtime.h"
+#include "rt/core/Log.h"
+#include "rt/render/Render.h"
+#include "rt/core/Runtime.h"
 #include "rt/window/SceneBatch.h"
 #include "rt/window/SceneView.h"
+#include "rt/ui/ScriptedInput.h"
 #include "screens/MainUI.h"
 
 namespace {
@@ -27,7 +28,7 @@ constexpr float kAspect = 540.0f / 960.0f;
 
 // Steps the shipped scene to stage 3's start screen, then `runSeconds` into the run.
 void ReachStage3(rt::Runtime& runtime, rt::ScriptedInput& input, double runSeconds) {
-  game::RegisterGameTypes(runtime.Types());
+  game::RegisterGameTypes(runtime.GetTypes());
   runtime.GetInput().SetSource(&input);
   runtime.LoadScene("scenes/main");
   runtime.Step(kDt);
@@ -62,13 +63,13 @@ void BM_CollectAndBatch(benchmark::State& state) {
   Stage3 stage(static_cast<double>(state.range(0)));
   rt::Runtime& runtime = stage.runtime;
 
-  rt::gfx::SceneCollector collector;
-  rt::gfx::FrameStats stats;
+  rt::window::SceneCollector collector;
+  rt::window::FrameStats stats;
   const auto frame = [&] {
     stats.Reset();
     collector.Collect(runtime.GetScene());
     for (const rt::Camera* camera : collector.Cameras()) {
-      const rt::gfx::CameraView view = rt::gfx::CameraView::Of(*camera, kAspect);
+      const rt::window::CameraView view = rt::window::CameraView::Of(*camera, kAspect);
       collector.PrepareMeshes(view, stats);
       collector.PrepareEffects(view, stats);
       benchmark::DoNotOptimize(collector.Instances().data());
@@ -95,8 +96,8 @@ void BM_CollectWithShadows(benchmark::State& state) {
   Stage3 stage(static_cast<double>(state.range(0)));
   rt::Runtime& runtime = stage.runtime;
 
-  rt::gfx::SceneCollector collector;
-  rt::gfx::FrameStats stats;
+  rt::window::SceneCollector collector;
+  rt::window::FrameStats stats;
   size_t casters = 0, casterBatches = 0;
   const rt::Vector3 sun{-0.35f, 0.8f, -0.6f};
   const auto frame = [&] {
@@ -104,12 +105,12 @@ void BM_CollectWithShadows(benchmark::State& state) {
     collector.Collect(runtime.GetScene());
     for (const rt::Camera* camera : collector.Cameras()) {
       if (!camera->targetTexture.empty()) continue;
-      const rt::gfx::CameraView view = rt::gfx::CameraView::Of(*camera, kAspect);
-      const rt::gfx::ShadowView box = rt::gfx::ShadowView::For(view, sun, 512);
+      const rt::window::CameraView view = rt::window::CameraView::Of(*camera, kAspect);
+      const rt::window::ShadowView box = rt::window::ShadowView::For(view, sun, 512);
       collector.PrepareShadows(box, view);
       casters = collector.Instances().size();
       casterBatches = collector.Batches().size();
-      benchmark::DoNotOptimize(rt::gfx::SkyRows(view));
+      benchmark::DoNotOptimize(rt::window::SkyRows(view));
       collector.PrepareMeshes(view, stats);
       collector.PrepareEffects(view, stats);
       benchmark::DoNotOptimize(collector.Instances().data());

@@ -10,9 +10,9 @@
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void BM_BuildStage(benchmark::State& state) {
   options.assetsDir = SPLITSTRIDE_ASSETS;
   options.adNetwork = false;
   rt::Runtime runtime(options);
-  game::RegisterGameTypes(runtime.Types());
+  game::RegisterGameTypes(runtime.GetTypes());
   game::StandaloneStage stage(runtime);
   game::GameLogic& logic = stage.Logic();
   stage.Config().InitFromText(GeneratedLevel(pieces));

@@ -10,11 +10,11 @@
 
 #include "AllocCounter.h"
 #include "FrameLoop.h"
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
-#include "rt/Transform.h"
-#include "rt/Tween.h"
-#include "rt/Ui.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Transform.h"
+#include "rt/motion/Tween.h"
+#include "rt/ui/Ui.h"
 
 namespace {
 

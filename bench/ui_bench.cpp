@@ -12,8 +12,8 @@
 
 #include "AllocCounter.h"
 #include "FrameLoop.h"
-#include "rt/Runtime.h"
-#include "rt/Ui.h"
+#include "rt/core/Runtime.h"
+#include "rt/ui/Ui.h"
 #include "rt/window/GlyphCache.h"
 #include "rt/window/UiBatch.h"
 #include "rt/window/UiBuilder.h"
@@ -74,9 +74,9 @@ BENCHMARK(WidgetStep)->Name("Ui/TapFrame")->Arg(1)->Unit(benchmark::kMicrosecond
 BENCHMARK(WidgetStep)->Name("Ui/IdleGridFrame")->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Every sprite in one atlas page, as the drawer would place them.
-class AtlasSprites : public rt::gfx::UiSpriteTextures {
+class AtlasSprites : public rt::window::UiSpriteTextures {
  public:
-  rt::gfx::UiSpritePlace PlaceOf(const rt::Sprite&) override { return {7, {0.1f, 0.1f}, {0.2f, 0.2f}}; }
+  rt::window::UiSpritePlace PlaceOf(const rt::Sprite&) override { return {7, {0.1f, 0.1f}, {0.2f, 0.2f}}; }
 };
 
 // Four screens of panels, labels and buttons under fades (one slides in), a gold counter
@@ -116,10 +116,10 @@ void FadingScreensFrame(benchmark::State& state) {
   label.SetText("0");
   gold.AddComponent<rt::UiPulse>();
 
-  rt::gfx::GlyphCache glyphs({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
+  rt::window::GlyphCache glyphs({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"});
   AtlasSprites sprites;
-  rt::gfx::UiBuilder builder(&glyphs, &sprites);
-  rt::gfx::UiBatch batch;
+  rt::window::UiBuilder builder(&glyphs, &sprites);
+  rt::window::UiBatch batch;
   int frame = 0, goldCount = 0;
   auto step = [&] {
     if (++frame % 20 == 0) {

@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "rt/Log.h"
-#include "rt/Runtime.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
 
 namespace fuzz {
 

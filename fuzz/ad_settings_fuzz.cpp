@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "FuzzCommon.h"
-#include "rt/SimulatedAds.h"
+#include "rt/platform/SimulatedAds.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::QuietLog();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzCommon.h"
-#include "rt/AudioClip.h"
+#include "rt/audio/AudioClip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path file = fuzz::ScratchDir() / "clip.bin";

@@ -9,17 +9,17 @@
 #include <string>
 
 #include "FuzzCommon.h"
-#include "rt/Animation.h"
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
-#include "rt/Transform.h"
+#include "rt/motion/Animation.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Transform.h"
 
 namespace {
 
 constexpr size_t kMaxBoundTracks = 16;
 
 rt::Runtime& Shared() {
-  return fuzz::SharedRuntime({}, [](rt::Runtime& r) { rt::RegisterAnimationTypes(r.Types()); });
+  return fuzz::SharedRuntime({}, [](rt::Runtime& r) { rt::RegisterAnimationTypes(r.GetTypes()); });
 }
 
 // Makes the objects along a track path ("Body/FootL") below the root.

@@ -9,8 +9,9 @@
 
 #include "FuzzCommon.h"
 #include "InputScript.h"
-#include "rt/Input.h"
-#include "rt/Runtime.h"
+#include "rt/core/Input.h"
+#include "rt/core/Runtime.h"
+#include "rt/ui/ScriptedInput.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzCommon.h"
-#include "rt/Json.h"
+#include "rt/data/Json.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
-#include "rt/Transform.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Transform.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ struct Stage {
     logic->SetBuildReport(&report);
   }
   static rt::Runtime& Registered(rt::Runtime& r) {
-    game::RegisterGameTypes(r.Types());
+    game::RegisterGameTypes(r.GetTypes());
     return r;
   }
   static rt::RuntimeOptions Options() {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FuzzCommon.h"
-#include "rt/Text.h"
+#include "rt/data/Text.h"
 
 namespace {
 

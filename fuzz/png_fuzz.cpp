@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "FuzzCommon.h"
-#include "rt/Sprite.h"
+#include "rt/ui/Sprite.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<rt::PngSize> png = rt::ReadPngSize(fuzz::AsText(data, size));

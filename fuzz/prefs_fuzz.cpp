@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "FuzzCommon.h"
-#include "rt/PrefsStore.h"
+#include "rt/data/PrefsStore.h"
 
 namespace fs = std::filesystem;
 

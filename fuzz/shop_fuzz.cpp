@@ -14,12 +14,12 @@
 #include "FuzzCommon.h"
 #include "GameTypes.h"
 #include "core/GameConfig.h"
-#include "rt/Assets.h"
-#include "rt/GameObject.h"
-#include "rt/Json.h"
-#include "rt/Log.h"
-#include "rt/Prefs.h"
-#include "rt/Runtime.h"
+#include "rt/data/Assets.h"
+#include "rt/core/GameObject.h"
+#include "rt/data/Json.h"
+#include "rt/core/Log.h"
+#include "rt/data/Prefs.h"
+#include "rt/core/Runtime.h"
 #include "shop/MyShopPanel.h"
 
 namespace {
@@ -27,7 +27,7 @@ namespace {
 constexpr std::string_view kSplit = "\n%%\n";
 
 rt::Runtime& Shared() {
-  return fuzz::SharedRuntime(fuzz::ScratchDir() / "assets", [](rt::Runtime& r) { game::RegisterGameTypes(r.Types()); });
+  return fuzz::SharedRuntime(fuzz::ScratchDir() / "assets", [](rt::Runtime& r) { game::RegisterGameTypes(r.GetTypes()); });
 }
 
 // A panel on a fresh object, as at start-up; the caller destroys it.
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::WriteFile(file, catalogue);
   }
   runtime.GetAssets().ClearCache();
-  runtime.Prefs().DeleteAll();
+  runtime.GetPrefs().DeleteAll();
   rt::Prefs::SetString("ShopSave", record);
 
   rt::GameObject* object = nullptr;

@@ -7,14 +7,14 @@
 
 #include "FuzzCommon.h"
 #include "GameTypes.h"
-#include "rt/Assets.h"
-#include "rt/Runtime.h"
-#include "rt/Template.h"
+#include "rt/data/Assets.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Template.h"
 
 namespace {
 
 rt::Runtime& Shared() {
-  return fuzz::SharedRuntime(SPLITSTRIDE_ASSETS, [](rt::Runtime& r) { game::RegisterGameTypes(r.Types()); });
+  return fuzz::SharedRuntime(SPLITSTRIDE_ASSETS, [](rt::Runtime& r) { game::RegisterGameTypes(r.GetTypes()); });
 }
 
 }  // namespace
@@ -31,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return runtime.GetAssets().LoadTemplate(path);
   };
   try {
-    rt::TemplatePtr t = rt::Template::Parse(text, "Fuzz.prefab.json", runtime.Types(), nested);
+    rt::TemplatePtr t = rt::Template::Parse(text, "Fuzz.prefab.json", runtime.GetTypes(), nested);
     if (!t) fuzz::Fail("Template::Parse answered none without throwing");
     if (t->NodeCount() == 0) fuzz::Fail("an accepted template makes no object");
     (void)t->RootName();
   } catch (const rt::TemplateError&) {
   }
   try {
-    rt::TemplatePtr s = rt::Template::ParseScene(text, "Fuzz.scene.json", runtime.Types(), nested);
+    rt::TemplatePtr s = rt::Template::ParseScene(text, "Fuzz.scene.json", runtime.GetTypes(), nested);
     if (!s) fuzz::Fail("Template::ParseScene answered none without throwing");
   } catch (const rt::TemplateError&) {
   }

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "FuzzCommon.h"
-#include "rt/Assets.h"
-#include "rt/Runtime.h"
-#include "rt/Tween.h"
+#include "rt/data/Assets.h"
+#include "rt/core/Runtime.h"
+#include "rt/motion/Tween.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "shop/MyShopPanel.h"
 #include "util/AnimationScript.h"
 #include "util/ThemeScenery.h"
-#include "rt/ComponentType.h"
+#include "rt/core/ComponentType.h"
 
 namespace game {
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Prefs.h"
-#include "rt/Runtime.h"
-#include "rt/Text.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/data/Prefs.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Text.h"
 
 namespace game {
 namespace {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "core/SingletonComponent.h"
-#include "rt/AdSdk.h"
-#include "rt/Host.h"
-#include "rt/Routine.h"
-#include "rt/Ui.h"
+#include "rt/platform/AdSdk.h"
+#include "rt/platform/Host.h"
+#include "rt/core/Routine.h"
+#include "rt/ui/Ui.h"
 
 namespace rt {
 class Runtime;

@@ -1,7 +1,7 @@
 #include "audio/SoundMusicPlayer.h"
 
-#include "rt/Assets.h"
-#include "rt/GameObject.h"
+#include "rt/data/Assets.h"
+#include "rt/core/GameObject.h"
 
 namespace game {
 namespace {
@@ -31,7 +31,7 @@ void SoundMusicPlayer::SetMuteSound(int value) {
 
 void SoundMusicPlayer::PlayerMusic(std::string audioName) {
   if (_muteMusic == 1) return;
-  rt::AudioClip clip = rt::Assets::LoadAudioClip(kMusicPath + audioName);
+  rt::AudioClip clip = rt::AudioClip::Load(kMusicPath + audioName);
   if (!clip) return;
   musicSource->SetClip(clip);
   musicSource->Play();
@@ -39,7 +39,7 @@ void SoundMusicPlayer::PlayerMusic(std::string audioName) {
 
 void SoundMusicPlayer::PlayerSound(std::string audioName) {
   if (_muteSound == 1) return;
-  rt::AudioClip clip = rt::Assets::LoadAudioClip(kSoundPath + audioName);
+  rt::AudioClip clip = rt::AudioClip::Load(kSoundPath + audioName);
   if (!clip) return;
   soundSource->PlayOneShot(clip);
 }

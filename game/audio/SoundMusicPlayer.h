@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/SingletonComponent.h"
-#include "rt/AudioSource.h"
+#include "rt/audio/AudioSource.h"
 
 namespace game {
 

@@ -3,12 +3,12 @@
 // saved vibration switch). Brackets its life with the haptics start-up and release. The
 // impact at the character's death does not go through here.
 
-#include "rt/Component.h"
-#include "rt/ComponentType.h"
+#include "rt/core/Component.h"
+#include "rt/core/ComponentType.h"
 
 namespace game {
 
-class VibrationController : public rt::Behaviour {
+class VibrationController : public rt::Component {
   RT_COMPONENT(VibrationController)
 
  public:

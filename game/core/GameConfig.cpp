@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "rt/Assets.h"
-#include "rt/Log.h"
-#include "rt/Text.h"
+#include "rt/data/Assets.h"
+#include "rt/core/Log.h"
+#include "rt/data/Text.h"
 
 namespace game {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/SingletonComponent.h"
-#include "rt/Json.h"
+#include "rt/data/Json.h"
 
 namespace game {
 

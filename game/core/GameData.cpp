@@ -1,6 +1,6 @@
 #include "core/GameData.h"
 
-#include "rt/Prefs.h"
+#include "rt/data/Prefs.h"
 
 namespace game {
 namespace {

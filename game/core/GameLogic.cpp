@@ -7,10 +7,10 @@
 #include "core/GameData.h"
 #include "player/MyFollowCamera.h"
 #include "player/PlayerControl.h"
-#include "rt/GameObject.h"
-#include "rt/Haptics.h"
-#include "rt/Runtime.h"
-#include "rt/Tween.h"
+#include "rt/core/GameObject.h"
+#include "rt/audio/Haptics.h"
+#include "rt/core/Runtime.h"
+#include "rt/motion/Tween.h"
 #include "screens/MainUI.h"
 
 namespace game {

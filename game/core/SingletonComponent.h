@@ -4,8 +4,7 @@
 
 #include <type_traits>
 
-#include "rt/GameObject.h"
-#include "rt/Scene.h"
+#include "rt/core/GameObject.h"
 
 namespace game {
 
@@ -15,21 +14,18 @@ class SingletonComponent : public rt::Component {
   /// The registered component, or none.
   static rt::Ref<T> Instance() { return uniqueInstance; }
   /// True while a component of type T is registered.
-  static bool Exists() { return s_exists; }
+  static bool Exists() { return static_cast<bool>(uniqueInstance); }
 
   /// Registers this component as the instance unless a live one already is. Subclasses
   /// that override it call this first.
   void Awake() override {
     static_assert(std::is_base_of_v<SingletonComponent<T>, T>, "T must derive from SingletonComponent<T>");
-    GetGameObject().GetScene().KeepOnSceneChange(GetGameObject());
     if (uniqueInstance) return;
     uniqueInstance = rt::RefOf(static_cast<T&>(*this));
-    s_exists = true;
   }
   /// Forgets the registration when it is this component's.
   void OnDestroy() override {
     if (uniqueInstance.Get() == static_cast<T*>(this)) {
-      s_exists = false;
       uniqueInstance = {};
     }
   }
@@ -44,7 +40,6 @@ class SingletonComponent : public rt::Component {
 
  private:
   static inline rt::Ref<T> uniqueInstance;
-  static inline bool s_exists = false;
 };
 
 }  // namespace game

@@ -9,12 +9,12 @@
 #include "core/GameConfig.h"
 #include "core/GameDefine.h"
 #include "core/GameLogic.h"
-#include "rt/Assets.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Message.h"
-#include "rt/Template.h"
-#include "rt/Text.h"
+#include "rt/data/Assets.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/core/Message.h"
+#include "rt/data/Template.h"
+#include "rt/data/Text.h"
 
 namespace game {
 namespace {

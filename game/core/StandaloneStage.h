@@ -5,8 +5,8 @@
 
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
 
 namespace game {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "player/PlayerControl.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
 
 namespace game {
 

@@ -6,11 +6,11 @@
 // under the character's own object takes a slot: a copy of the model elsewhere (the
 // shop's preview) just switches itself off.
 
-#include "rt/Component.h"
+#include "rt/core/Component.h"
 
 namespace game {
 
-class FireControl : public rt::Behaviour {
+class FireControl : public rt::Component {
   RT_COMPONENT(FireControl)
 
  public:

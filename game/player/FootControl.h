@@ -2,11 +2,11 @@
 // A foot of the character's model. Its trigger volume goes where the run clip puts it, so the
 // foot state decides which road volumes it meets: death volumes kill, speed-ups speed up.
 
-#include "rt/Component.h"
+#include "rt/core/Component.h"
 
 namespace game {
 
-class FootControl : public rt::Behaviour {
+class FootControl : public rt::Component {
   RT_COMPONENT(FootControl)
 
  public:

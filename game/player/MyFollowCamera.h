@@ -4,7 +4,7 @@
 // five working values are tweened to a framing of the character's side and front.
 
 #include "core/SingletonComponent.h"
-#include "rt/Tween.h"
+#include "rt/motion/Tween.h"
 
 namespace game {
 

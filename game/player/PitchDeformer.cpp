@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "rt/GameObject.h"
-#include "rt/Transform.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Transform.h"
 
 namespace game {
 

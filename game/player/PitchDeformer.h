@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "rt/Component.h"
-#include "rt/Mesh.h"
+#include "rt/core/Component.h"
+#include "rt/render/Mesh.h"
 
 namespace game {
 
-class PitchDeformer : public rt::Behaviour {
+class PitchDeformer : public rt::Component {
   RT_COMPONENT(PitchDeformer)
 
  public:

@@ -4,9 +4,9 @@
 
 #include "player/MyFollowCamera.h"
 #include "player/PlayerControl.h"
-#include "rt/GameObject.h"
-#include "rt/Render.h"
-#include "rt/Runtime.h"
+#include "rt/core/GameObject.h"
+#include "rt/render/Render.h"
+#include "rt/core/Runtime.h"
 
 namespace game {
 

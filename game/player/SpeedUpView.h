@@ -3,7 +3,7 @@
 // a little and narrows back after it. Only the field of view changes; where the camera sits
 // is the follow camera's alone.
 
-#include "rt/Component.h"
+#include "rt/core/Component.h"
 
 namespace rt {
 class Camera;
@@ -11,7 +11,7 @@ class Camera;
 
 namespace game {
 
-class SpeedUpView : public rt::Behaviour {
+class SpeedUpView : public rt::Component {
   RT_COMPONENT(SpeedUpView)
 
  public:

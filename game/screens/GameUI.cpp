@@ -2,9 +2,9 @@
 
 #include "core/GameData.h"
 #include "core/GameLogic.h"
-#include "rt/GameObject.h"
-#include "rt/Text.h"
-#include "rt/Tween.h"
+#include "rt/core/GameObject.h"
+#include "rt/data/Text.h"
+#include "rt/motion/Tween.h"
 
 namespace game {
 namespace {

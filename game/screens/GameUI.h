@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/SingletonComponent.h"
-#include "rt/Ui.h"
+#include "rt/ui/Ui.h"
 
 namespace game {
 

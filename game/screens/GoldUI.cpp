@@ -1,7 +1,7 @@
 #include "screens/GoldUI.h"
 
 #include "core/GameData.h"
-#include "rt/Text.h"
+#include "rt/data/Text.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // The gold counter: the saved gold total, read afresh at every refresh.
 
 #include "core/SingletonComponent.h"
-#include "rt/Ui.h"
+#include "rt/ui/Ui.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "screens/MainUI.h"
 
-#include "rt/Message.h"
+#include "rt/core/Message.h"
 #include "shop/MyShopPanel.h"
 
 namespace game {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "core/SingletonComponent.h"
-#include "rt/GameObject.h"
+#include "rt/core/GameObject.h"
 
 namespace game {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "rt/Component.h"
-#include "rt/Routine.h"
-#include "rt/Ui.h"
+#include "rt/core/Component.h"
+#include "rt/core/Routine.h"
+#include "rt/ui/Ui.h"
 
 namespace rt {
 class Transform;
@@ -16,7 +16,7 @@ class Transform;
 
 namespace game {
 
-class NextUI : public rt::Behaviour {
+class NextUI : public rt::Component {
   RT_COMPONENT(NextUI)
 
  public:

@@ -2,8 +2,8 @@
 
 #include "core/GameData.h"
 #include "core/GameLogic.h"
-#include "rt/GameObject.h"
-#include "rt/Text.h"
+#include "rt/core/GameObject.h"
+#include "rt/data/Text.h"
 #include "screens/MainUI.h"
 
 namespace game {

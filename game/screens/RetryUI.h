@@ -4,13 +4,13 @@
 // RETRY plays the same stage again from the start screen; REVIVE goes on from the last
 // checkpoint after the HUD's countdown.
 
-#include "rt/Component.h"
-#include "rt/Routine.h"
-#include "rt/Ui.h"
+#include "rt/core/Component.h"
+#include "rt/core/Routine.h"
+#include "rt/ui/Ui.h"
 
 namespace game {
 
-class RetryUI : public rt::Behaviour {
+class RetryUI : public rt::Component {
   RT_COMPONENT(RetryUI)
 
  public:

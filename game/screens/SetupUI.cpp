@@ -2,7 +2,7 @@
 
 #include "audio/SoundMusicPlayer.h"
 #include "core/GameData.h"
-#include "rt/GameObject.h"
+#include "rt/core/GameObject.h"
 
 namespace game {
 namespace {

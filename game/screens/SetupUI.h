@@ -3,12 +3,12 @@
 // that is on means the thing is switched off (muted); each change is saved at once, and the
 // music and sound switches also take effect at once in the sound player.
 
-#include "rt/Component.h"
-#include "rt/Ui.h"
+#include "rt/core/Component.h"
+#include "rt/ui/Ui.h"
 
 namespace game {
 
-class SetupUI : public rt::Behaviour {
+class SetupUI : public rt::Component {
   RT_COMPONENT(SetupUI)
 
  public:

@@ -2,7 +2,7 @@
 
 #include "core/GameData.h"
 #include "player/PlayerControl.h"
-#include "rt/Text.h"
+#include "rt/data/Text.h"
 #include "screens/MainUI.h"
 
 namespace game {

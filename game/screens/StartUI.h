@@ -2,12 +2,12 @@
 // The start screen: the stage about to be played, and the start button that switches to
 // the running screens and sets the character off.
 
-#include "rt/Component.h"
-#include "rt/Ui.h"
+#include "rt/core/Component.h"
+#include "rt/ui/Ui.h"
 
 namespace game {
 
-class StartUI : public rt::Behaviour {
+class StartUI : public rt::Component {
   RT_COMPONENT(StartUI)
 
  public:

@@ -5,9 +5,9 @@
 
 #include "ads/CSJSDKManager.h"
 #include "core/GameData.h"
-#include "rt/GameObject.h"
-#include "rt/Sprite.h"
-#include "rt/Text.h"
+#include "rt/core/GameObject.h"
+#include "rt/ui/Sprite.h"
+#include "rt/data/Text.h"
 #include "screens/GoldUI.h"
 #include "screens/MainUI.h"
 #include "shop/MyShopPanel.h"

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "rt/Component.h"
-#include "rt/Ui.h"
+#include "rt/core/Component.h"
+#include "rt/ui/Ui.h"
 
 namespace game {
 
-class MyShopItem : public rt::Behaviour {
+class MyShopItem : public rt::Component {
   RT_COMPONENT(MyShopItem)
 
  public:

@@ -5,11 +5,12 @@
 
 #include "core/GameData.h"
 #include "player/PlayerControl.h"
-#include "rt/Assets.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Prefs.h"
-#include "rt/Transform.h"
+#include "rt/data/Assets.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Prefs.h"
+#include "rt/core/Transform.h"
 #include "shop/MyShopItem.h"
 
 namespace game {

@@ -15,9 +15,9 @@
 
 #include "core/GameConfig.h"
 #include "core/SingletonComponent.h"
-#include "rt/Json.h"
-#include "rt/Template.h"
-#include "rt/Ui.h"
+#include "rt/data/Json.h"
+#include "rt/data/Template.h"
+#include "rt/ui/Ui.h"
 
 namespace rt {
 class Transform;

@@ -1,7 +1,7 @@
 #include "util/AnimationScript.h"
 
-#include "rt/Runtime.h"
-#include "rt/Transform.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Transform.h"
 
 namespace game {
 

@@ -3,12 +3,12 @@
 // forward axis, and a pulse of its scale, in any combination. Configured in templates;
 // nothing calls it. All its work is in Update; the phases carry on across switch toggles.
 
-#include "rt/Component.h"
-#include "rt/Math.h"
+#include "rt/core/Component.h"
+#include "rt/math/Math.h"
 
 namespace game {
 
-class AnimationScript : public rt::Behaviour {
+class AnimationScript : public rt::Component {
   RT_COMPONENT(AnimationScript)
 
  public:

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "rt/Md5.h"
+#include "rt/data/Md5.h"
 #include "util/FileStream.h"
 
 namespace game {

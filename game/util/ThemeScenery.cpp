@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "rt/Assets.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Template.h"
-#include "rt/Transform.h"
+#include "rt/data/Assets.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/data/Template.h"
+#include "rt/core/Transform.h"
 
 namespace game {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "rt/Component.h"
-#include "rt/Math.h"
+#include "rt/core/Component.h"
+#include "rt/math/Math.h"
 
 namespace game {
 
-class ThemeScenery : public rt::Behaviour {
+class ThemeScenery : public rt::Component {
   RT_COMPONENT(ThemeScenery)
 
  public:

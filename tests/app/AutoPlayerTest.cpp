@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "rt/Collider.h"
-#include "rt/Runtime.h"
+#include "rt/physics/Collider.h"
+#include "rt/core/Runtime.h"
 
 namespace {
 using app::AutoPlayer;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "rt/Runtime.h"
+#include "rt/core/Runtime.h"
+#include "rt/ui/ScriptedInput.h"
 
 namespace {
 using app::InputScript;

@@ -13,10 +13,10 @@
 #include "core/GameData.h"
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Ui.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/ui/Ui.h"
 #include "screens/MainUI.h"
 #include "screens/StartUI.h"
 
@@ -50,7 +50,7 @@ class LevelWatchTest : public ::testing::Test {
     rt::RuntimeOptions o;
     o.assetsDir = m_dir;
     m_runtime.emplace(o);
-    game::RegisterGameTypes(m_runtime->Types());
+    game::RegisterGameTypes(m_runtime->GetTypes());
     m_runtime->LoadScene("scenes/main");
     Frames(3);
     m_watch.emplace(*m_runtime);

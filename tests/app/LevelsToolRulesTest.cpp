@@ -11,8 +11,8 @@
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ const std::string P = R"({"type": 1})";
 class LevelsToolRulesTest : public ::testing::Test {
  protected:
   LevelsToolRulesTest() : m_runtime(Options()), m_stage(m_runtime) {
-    game::RegisterGameTypes(m_runtime.Types());
+    game::RegisterGameTypes(m_runtime.GetTypes());
     m_stage.Logic().SetBuildReport(&m_report);
   }
   static rt::RuntimeOptions Options() {

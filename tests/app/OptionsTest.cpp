@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/SimulatedAds.h"
+#include "rt/platform/SimulatedAds.h"
 
 namespace {
 using app::Options;

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "InputScript.h"
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
-#include "rt/Scene.h"
-#include "rt/Ui.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Scene.h"
+#include "rt/ui/Ui.h"
+#include "rt/ui/ScriptedInput.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -16,14 +16,14 @@
 #include "GameSteps.h"
 #include "GameTypes.h"
 #include "ads/CSJSDKManager.h"
-#include "rt/GameObject.h"
-#include "rt/Host.h"
-#include "rt/Log.h"
-#include "rt/Prefs.h"
-#include "rt/PrefsStore.h"
-#include "rt/Runtime.h"
-#include "rt/SimulatedAds.h"
-#include "rt/Ui.h"
+#include "rt/core/GameObject.h"
+#include "rt/platform/Host.h"
+#include "rt/core/Log.h"
+#include "rt/data/Prefs.h"
+#include "rt/data/PrefsStore.h"
+#include "rt/core/Runtime.h"
+#include "rt/platform/SimulatedAds.h"
+#include "rt/ui/Ui.h"
 
 namespace {
 
@@ -713,7 +713,7 @@ TEST_F(AdManagerTest, DebugErrorNeedsALabelAndNeverLogs) {
 
 TEST(AdManagerScene, ShippedSceneConfiguresTheManager) {
   rt::Runtime runtime(rt::RuntimeOptions{.assetsDir = SPLITSTRIDE_ASSETS, .adNetwork = false});
-  game::RegisterGameTypes(runtime.Types());
+  game::RegisterGameTypes(runtime.GetTypes());
   runtime.LoadScene("scenes/main");
   auto manager = CSJSDKManager::Instance();
   ASSERT_TRUE(manager);

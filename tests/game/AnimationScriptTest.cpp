@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "GameTypes.h"
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
-#include "rt/Scene.h"
-#include "rt/Template.h"
-#include "rt/Transform.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Scene.h"
+#include "rt/data/Template.h"
+#include "rt/core/Transform.h"
 
 using game::AnimationScript;
 
@@ -140,7 +140,7 @@ TEST_F(AnimationScriptTest, ScaleFactorIsClampedAndZeroRateAlternatesEveryFrame)
 // the world's vertical.
 TEST(AnimationScriptTemplateTest, GoldPieceFromTheRegisteredTypeSpinsAndBobsUpright) {
   rt::Runtime runtime;
-  game::RegisterGameTypes(runtime.Types());
+  game::RegisterGameTypes(runtime.GetTypes());
   const auto tpl = rt::Template::Parse(R"({
     "name": "Gold",
     "children": [{
@@ -149,7 +149,7 @@ TEST(AnimationScriptTemplateTest, GoldPieceFromTheRegisteredTypeSpinsAndBobsUpri
         "isRotating": true, "rotationAngle": [0, 0, 90], "rotationSpeed": 2,
         "isFloating": true, "floatSpeed": 0.004, "floatRate": 0.5 }]
     }]
-  })", "Gold.prefab.json", runtime.Types());
+  })", "Gold.prefab.json", runtime.GetTypes());
   rt::GameObject& gold = tpl->Instantiate(runtime.GetScene(), nullptr);
   rt::Transform& coin = gold.GetTransform().GetChild(0);
 

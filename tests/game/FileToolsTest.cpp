@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/Md5.h"
+#include "rt/data/Md5.h"
 #include "util/Encoding.h"
 #include "util/Stream.h"
 

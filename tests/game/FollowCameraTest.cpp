@@ -12,11 +12,11 @@
 #include <string>
 
 #include "GameTypes.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Template.h"
-#include "rt/Transform.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Template.h"
+#include "rt/core/Transform.h"
 
 using game::MyFollowCamera;
 using rt::Vector3;
@@ -31,7 +31,7 @@ float Cos(float deg) { return std::cos(deg * rt::Math::kDeg2Rad); }
 class FollowCameraTest : public ::testing::Test {
  protected:
   FollowCameraTest() : m_runtime(Options()) {
-    game::RegisterGameTypes(m_runtime.Types());
+    game::RegisterGameTypes(m_runtime.GetTypes());
     rt::Scene& scene = m_runtime.GetScene();
     m_cameraObj = &scene.CreateObject("Main Camera");
     m_cameraObj->GetTransform().SetPosition({0, 4, -26});
@@ -76,7 +76,7 @@ TEST_F(FollowCameraTest, SceneValuesConfigureTheFramingButTheWorkingOneWaitsForI
       "wantedHeight": 4, "wantedDistance": 9, "wantedFocusAngle": 20, "wantedRotationAngleY": -5,
       "wantedOffsetX": 0.5, "victoryHeight": 1, "victoryDistance": 6, "victoryFocusAngle": 30,
       "victoryRotationAngleY": -100, "victoryOffsetX": 2}]})";
-  rt::TemplatePtr tpl = rt::Template::Parse(text, "Cam.prefab.json", m_runtime.Types());
+  rt::TemplatePtr tpl = rt::Template::Parse(text, "Cam.prefab.json", m_runtime.GetTypes());
   rt::GameObject& obj = tpl->Instantiate(m_runtime.GetScene(), nullptr);
   MyFollowCamera& cam = *obj.GetComponent<MyFollowCamera>();
   EXPECT_EQ((std::vector<float>{cam.victoryHeight, cam.victoryDistance, cam.victoryFocusAngle,

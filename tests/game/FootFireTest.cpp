@@ -14,13 +14,13 @@
 #include "player/FireControl.h"
 #include "player/FootControl.h"
 #include "player/PlayerControl.h"
-#include "rt/Assets.h"
-#include "rt/Audio.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Template.h"
-#include "rt/Transform.h"
+#include "rt/data/Assets.h"
+#include "rt/audio/Audio.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Template.h"
+#include "rt/core/Transform.h"
 
 using game::FireControl;
 using game::PlayerControl;
@@ -59,8 +59,8 @@ const Vector3 kAway{0, -50, 0};
 class FootFireTest : public ::testing::Test {
  protected:
   FootFireTest() : m_runtime(Options()) {
-    game::RegisterGameTypes(m_runtime.Types());
-    rt::TemplatePtr scene = rt::Template::ParseScene(kScene, "feet.scene.json", m_runtime.Types());
+    game::RegisterGameTypes(m_runtime.GetTypes());
+    rt::TemplatePtr scene = rt::Template::ParseScene(kScene, "feet.scene.json", m_runtime.GetTypes());
     scene->InstantiateAll(m_runtime.GetScene());
     m_runtime.GetAssets().LoadTemplateOrThrow("UI/Canvas")->Instantiate(m_runtime.GetScene(), nullptr);
     m_runtime.Step(kDt);

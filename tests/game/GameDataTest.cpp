@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "rt/Prefs.h"
-#include "rt/PrefsStore.h"
-#include "rt/Runtime.h"
+#include "rt/data/Prefs.h"
+#include "rt/data/PrefsStore.h"
+#include "rt/core/Runtime.h"
 
 namespace {
 namespace fs = std::filesystem;

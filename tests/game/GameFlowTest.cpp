@@ -12,12 +12,12 @@
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
-#include "rt/Audio.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Prefs.h"
-#include "rt/Runtime.h"
-#include "rt/Transform.h"
+#include "rt/audio/Audio.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/data/Prefs.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Transform.h"
 
 using game::GameLogic;
 using game::PlayerControl;
@@ -28,7 +28,7 @@ constexpr float kDt = 1.0f / 60.0f;
 
 class GameFlowTest : public ::testing::Test {
  protected:
-  GameFlowTest() : m_runtime(Options()) { game::RegisterGameTypes(m_runtime.Types()); }
+  GameFlowTest() : m_runtime(Options()) { game::RegisterGameTypes(m_runtime.GetTypes()); }
   static rt::RuntimeOptions Options() {
     rt::RuntimeOptions o;
     o.assetsDir = SPLITSTRIDE_ASSETS;

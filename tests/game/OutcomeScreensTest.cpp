@@ -16,16 +16,17 @@
 #include "core/GameData.h"
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
-#include "rt/Animation.h"
-#include "rt/GameObject.h"
-#include "rt/Input.h"
-#include "rt/Log.h"
-#include "rt/Physics.h"
-#include "rt/Runtime.h"
-#include "rt/SimulatedAds.h"
-#include "rt/Transform.h"
-#include "rt/Tween.h"
-#include "rt/Ui.h"
+#include "rt/motion/Animation.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Input.h"
+#include "rt/core/Log.h"
+#include "rt/physics/Physics.h"
+#include "rt/core/Runtime.h"
+#include "rt/platform/SimulatedAds.h"
+#include "rt/core/Transform.h"
+#include "rt/motion/Tween.h"
+#include "rt/ui/Ui.h"
+#include "rt/ui/ScriptedInput.h"
 #include "screens/MainUI.h"
 #include "screens/NextUI.h"
 
@@ -70,7 +71,7 @@ std::ostream& operator<<(std::ostream& out, const Footprint& f) {
 class Session {
  public:
   Session() : m_runtime(Options()) {
-    game::RegisterGameTypes(m_runtime.Types());
+    game::RegisterGameTypes(m_runtime.GetTypes());
     m_runtime.LoadScene("scenes/main");
     m_runtime.GetInput().SetSource(&m_taps);
     m_runtime.Step(kFrame);
@@ -142,7 +143,7 @@ class Session {
 
   Footprint Measure() {
     return {m_runtime.GetScene().ObjectCount(), m_runtime.GetTweens().ActiveCount(), m_runtime.GetTweens().PoolSize(),
-            m_runtime.Routines().Count(),       m_runtime.GetAnimation().ActiveCount(),
+            m_runtime.GetRoutines().Count(),       m_runtime.GetAnimation().ActiveCount(),
             m_runtime.GetPhysics().ColliderCount(), m_runtime.GetUi().Widgets().size()};
   }
 

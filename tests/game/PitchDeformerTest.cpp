@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "GameTypes.h"
-#include "rt/Assets.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Mesh.h"
-#include "rt/Message.h"
-#include "rt/Runtime.h"
-#include "rt/Transform.h"
+#include "rt/data/Assets.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/render/Mesh.h"
+#include "rt/core/Message.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Transform.h"
 
 using rt::Quaternion;
 using rt::Vector3;
@@ -49,7 +49,7 @@ std::shared_ptr<rt::Mesh> MovedSlab(const Vector3& size, const Vector3& offset) 
 class PitchDeformerTest : public ::testing::Test {
  protected:
   PitchDeformerTest() : m_runtime(Options()) {
-    game::RegisterGameTypes(m_runtime.Types());
+    game::RegisterGameTypes(m_runtime.GetTypes());
     m_root = &m_runtime.GetScene().CreateObject("RoadRoot");
   }
   static rt::RuntimeOptions Options() {

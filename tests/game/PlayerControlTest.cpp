@@ -22,20 +22,20 @@
 #include "player/MyFollowCamera.h"
 #include "player/PlayerControl.h"
 #include "player/SpeedUpView.h"
-#include "rt/Assets.h"
-#include "rt/Audio.h"
-#include "rt/Collider.h"
-#include "rt/GameObject.h"
-#include "rt/Haptics.h"
-#include "rt/HapticsBackend.h"
-#include "rt/Log.h"
-#include "rt/Particles.h"
-#include "rt/Prefs.h"
-#include "rt/Render.h"
-#include "rt/Runtime.h"
-#include "rt/Template.h"
-#include "rt/Transform.h"
-#include "rt/Ui.h"
+#include "rt/data/Assets.h"
+#include "rt/audio/Audio.h"
+#include "rt/physics/Collider.h"
+#include "rt/core/GameObject.h"
+#include "rt/audio/Haptics.h"
+#include "rt/audio/HapticsBackend.h"
+#include "rt/core/Log.h"
+#include "rt/render/Particles.h"
+#include "rt/data/Prefs.h"
+#include "rt/render/Render.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Template.h"
+#include "rt/core/Transform.h"
+#include "rt/ui/Ui.h"
 #include "screens/MainUI.h"
 
 using game::GameData;
@@ -62,7 +62,7 @@ std::string Level(const std::string& entries, const std::string& deadline = "-10
 // The shipped game in a runtime of its own, with the steps a player's session is made of.
 class Game {
  public:
-  Game() : m_runtime(Options()) { game::RegisterGameTypes(m_runtime.Types()); }
+  Game() : m_runtime(Options()) { game::RegisterGameTypes(m_runtime.GetTypes()); }
   static rt::RuntimeOptions Options() {
     rt::RuntimeOptions o;
     o.assetsDir = SPLITSTRIDE_ASSETS;
@@ -80,7 +80,7 @@ class Game {
       ASSERT_TRUE(file && text);
       nlohmann::json scene = nlohmann::json::parse(*text);
       edit(scene);
-      auto tpl = rt::Template::ParseScene(scene.dump(), file->string(), m_runtime.Types(),
+      auto tpl = rt::Template::ParseScene(scene.dump(), file->string(), m_runtime.GetTypes(),
                                           [](std::string_view path) { return rt::Assets::Current().LoadTemplateOrThrow(path); });
       tpl->InstantiateAll(m_runtime.GetScene());
     }

@@ -14,14 +14,15 @@
 #include "core/GameData.h"
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
-#include "rt/GameObject.h"
-#include "rt/Input.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Template.h"
-#include "rt/Transform.h"
-#include "rt/Tween.h"
-#include "rt/Ui.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Input.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Template.h"
+#include "rt/core/Transform.h"
+#include "rt/motion/Tween.h"
+#include "rt/ui/Ui.h"
+#include "rt/ui/ScriptedInput.h"
 #include "screens/GameUI.h"
 #include "screens/GoldUI.h"
 #include "screens/MainUI.h"
@@ -78,7 +79,7 @@ std::string ReadFile(const std::string& path) {
 class ScreensTest : public ::testing::Test {
  protected:
   ScreensTest() : m_runtime(Options()) {
-    rt::TypeRegistry& types = m_runtime.Types();
+    rt::TypeRegistry& types = m_runtime.GetTypes();
     game::RegisterGameTypes(types);
     types.Register<MainUI>();
     types.Register<game::StartUI>();

@@ -28,22 +28,22 @@
 #include "player/PitchDeformer.h"
 #include "player/PlayerControl.h"
 #include "util/ThemeScenery.h"
-#include "rt/Animation.h"
-#include "rt/Assets.h"
-#include "rt/AudioClip.h"
-#include "rt/Collider.h"
-#include "rt/GameObject.h"
-#include "rt/Json.h"
-#include "rt/Log.h"
-#include "rt/Mesh.h"
-#include "rt/Particles.h"
-#include "rt/Physics.h"
-#include "rt/Render.h"
-#include "rt/Runtime.h"
-#include "rt/Scene.h"
-#include "rt/Sprite.h"
-#include "rt/Template.h"
-#include "rt/Transform.h"
+#include "rt/motion/Animation.h"
+#include "rt/data/Assets.h"
+#include "rt/audio/AudioClip.h"
+#include "rt/physics/Collider.h"
+#include "rt/core/GameObject.h"
+#include "rt/data/Json.h"
+#include "rt/core/Log.h"
+#include "rt/render/Mesh.h"
+#include "rt/render/Particles.h"
+#include "rt/physics/Physics.h"
+#include "rt/render/Render.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Scene.h"
+#include "rt/ui/Sprite.h"
+#include "rt/data/Template.h"
+#include "rt/core/Transform.h"
 #include "util/AnimationScript.h"
 
 namespace {
@@ -203,8 +203,8 @@ struct Skin {
 class ShippedContentTest : public ::testing::Test {
  protected:
   ShippedContentTest() : m_runtime({.assetsDir = SPLITSTRIDE_ASSETS, .adNetwork = false}) {
-    game::RegisterGameTypes(m_runtime.Types());
-    m_runtime.Types().Register<EnterLog>();
+    game::RegisterGameTypes(m_runtime.GetTypes());
+    m_runtime.GetTypes().Register<EnterLog>();
   }
 
   Skin PlaceSkin(const std::string& name) {

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "GameTypes.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Sprite.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/ui/Sprite.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +45,7 @@ std::string ReadFile(const fs::path& path) {
 class ShippedPicturesTest : public ::testing::Test {
  protected:
   ShippedPicturesTest() : m_runtime({.assetsDir = SPLITSTRIDE_ASSETS, .adNetwork = false}) {
-    game::RegisterGameTypes(m_runtime.Types());
+    game::RegisterGameTypes(m_runtime.GetTypes());
   }
   rt::Runtime m_runtime;
 };

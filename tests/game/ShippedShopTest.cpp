@@ -11,13 +11,13 @@
 #include "GameTypes.h"
 #include "core/GameData.h"
 #include "player/PlayerControl.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Render.h"
-#include "rt/Runtime.h"
-#include "rt/Sprite.h"
-#include "rt/Transform.h"
-#include "rt/Ui.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/render/Render.h"
+#include "rt/core/Runtime.h"
+#include "rt/ui/Sprite.h"
+#include "rt/core/Transform.h"
+#include "rt/ui/Ui.h"
 #include "shop/MyShopItem.h"
 #include "shop/MyShopPanel.h"
 
@@ -32,7 +32,7 @@ constexpr const char* kPanel = "Canvas/Shop/shopPanel";
 class ShippedShopTest : public ::testing::Test {
  protected:
   ShippedShopTest() : m_runtime(Options()) {
-    game::RegisterGameTypes(m_runtime.Types());
+    game::RegisterGameTypes(m_runtime.GetTypes());
     m_runtime.LoadScene("scenes/main");
     m_runtime.Step(kFrame);
     m_runtime.Step(kFrame);

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/GameConfig.h"
-#include "rt/Json.h"
-#include "rt/Log.h"
-#include "rt/Prefs.h"
-#include "rt/PrefsStore.h"
-#include "rt/Runtime.h"
+#include "rt/data/Json.h"
+#include "rt/core/Log.h"
+#include "rt/data/Prefs.h"
+#include "rt/data/PrefsStore.h"
+#include "rt/core/Runtime.h"
 #include "shop/MyShopPanel.h"
 
 namespace {

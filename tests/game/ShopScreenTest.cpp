@@ -22,15 +22,15 @@
 #include "ads/CSJSDKManager.h"
 #include "core/GameData.h"
 #include "player/PlayerControl.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Prefs.h"
-#include "rt/PrefsStore.h"
-#include "rt/Runtime.h"
-#include "rt/SimulatedAds.h"
-#include "rt/Sprite.h"
-#include "rt/Transform.h"
-#include "rt/Ui.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/data/Prefs.h"
+#include "rt/data/PrefsStore.h"
+#include "rt/core/Runtime.h"
+#include "rt/platform/SimulatedAds.h"
+#include "rt/ui/Sprite.h"
+#include "rt/core/Transform.h"
+#include "rt/ui/Ui.h"
 #include "shop/MyShopItem.h"
 #include "shop/MyShopPanel.h"
 
@@ -103,7 +103,7 @@ class ShopScreenTest : public ::testing::Test {
     o.dataDir = m_data;
     o.adNetwork = true;
     m_runtime = std::make_unique<rt::Runtime>(o);
-    game::RegisterGameTypes(m_runtime->Types());
+    game::RegisterGameTypes(m_runtime->GetTypes());
     m_runtime->LoadScene("scenes/shop");
     m_runtime->Step(kFrame);
     m_runtime->Step(kFrame);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rt/Runtime.h"
+#include "rt/core/Runtime.h"
 
 namespace {
 

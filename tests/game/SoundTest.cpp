@@ -6,11 +6,11 @@
 #include "audio/SoundMusicPlayer.h"
 #include "audio/VibrationController.h"
 #include "core/GameData.h"
-#include "rt/Audio.h"
-#include "rt/GameObject.h"
-#include "rt/Haptics.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
+#include "rt/audio/Audio.h"
+#include "rt/core/GameObject.h"
+#include "rt/audio/Haptics.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
 
 using game::SoundMusicPlayer;
 using game::VibrationController;

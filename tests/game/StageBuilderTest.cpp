@@ -14,11 +14,11 @@
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
 #include "util/ThemeScenery.h"
-#include "rt/GameObject.h"
-#include "rt/Json.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Transform.h"
+#include "rt/core/GameObject.h"
+#include "rt/data/Json.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Transform.h"
 
 using game::ConfigError;
 using game::GameConfig;
@@ -67,8 +67,8 @@ std::string OneLevel(const std::string& blocks, const std::string& deadline = "-
 class StageBuilderTest : public ::testing::Test {
  protected:
   StageBuilderTest() : m_runtime(Options()), m_stage(m_runtime) {
-    game::RegisterGameTypes(m_runtime.Types());
-    m_runtime.Types().Register<BendProbe>();
+    game::RegisterGameTypes(m_runtime.GetTypes());
+    m_runtime.GetTypes().Register<BendProbe>();
     m_config = &m_stage.Config();
     m_logic = &m_stage.Logic();
     m_root = &m_stage.Root();

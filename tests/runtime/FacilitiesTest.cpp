@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "rt/Animation.h"
-#include "rt/Assets.h"
-#include "rt/Collider.h"
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
-#include "rt/Template.h"
-#include "rt/Tween.h"
+#include "rt/motion/Animation.h"
+#include "rt/data/Assets.h"
+#include "rt/physics/Collider.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Template.h"
+#include "rt/motion/Tween.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct Stage {
 
   Stage() {
     Enters().clear();
-    runtime.Types().Register<EnterLog>();
+    runtime.GetTypes().Register<EnterLog>();
     rt::Instantiate(*runtime.GetAssets().LoadTemplateOrThrow("feet/Road"), nullptr);
     runner = &rt::Instantiate(*runtime.GetAssets().LoadTemplateOrThrow("feet/Runner"), nullptr);
     runtime.Step(1.0f / 60.0f);

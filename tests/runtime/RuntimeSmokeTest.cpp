@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "rt/Runtime.h"
+#include "rt/core/Runtime.h"
 
 TEST(RuntimeSmoke, StepsFrames) {
   rt::Runtime runtime;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
-#include "rt/Scene.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Scene.h"
 
 namespace rttest {
 

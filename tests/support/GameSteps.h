@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "rt/Audio.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
+#include "rt/audio/Audio.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
 
 namespace gametest {
 

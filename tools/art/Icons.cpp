@@ -13,16 +13,16 @@
 
 #include "ArtImage.h"
 #include "GameTypes.h"
-#include "rt/Animation.h"
-#include "rt/Assets.h"
-#include "rt/GameObject.h"
-#include "rt/Log.h"
-#include "rt/Mesh.h"
-#include "rt/Render.h"
-#include "rt/Runtime.h"
-#include "rt/Scene.h"
-#include "rt/Template.h"
-#include "rt/Transform.h"
+#include "rt/motion/Animation.h"
+#include "rt/data/Assets.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/render/Mesh.h"
+#include "rt/render/Render.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Scene.h"
+#include "rt/data/Template.h"
+#include "rt/core/Transform.h"
 #include "rt/window/Gl.h"
 #include "rt/window/SceneDrawer.h"
 
@@ -55,8 +55,8 @@ class GlContext {
     // One extra load keeps the GL library in after SDL_Quit, so that the leak checker of a
     // sanitizer build can still name what the driver keeps for the process.
     SDL_GL_LoadLibrary(nullptr);
-    for (rt::gfx::GlApi api : {rt::gfx::GlApi::Core33, rt::gfx::GlApi::Es30}) {
-      const bool es = api == rt::gfx::GlApi::Es30;
+    for (rt::window::GlApi api : {rt::window::GlApi::Core33, rt::window::GlApi::Es30}) {
+      const bool es = api == rt::window::GlApi::Es30;
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
@@ -65,7 +65,7 @@ class GlContext {
       m_window = SDL_CreateWindow("shop_art", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
       if (m_window != nullptr) m_context = SDL_GL_CreateContext(m_window);
       if (m_context != nullptr) {
-        rt::gfx::SetCurrentApi(api);
+        rt::window::SetCurrentApi(api);
         return;
       }
       if (m_window != nullptr) SDL_DestroyWindow(m_window);
@@ -243,8 +243,8 @@ std::vector<IconJob> ReadIconList(const std::filesystem::path& file) {
 int RenderIcons(const std::filesystem::path& assets, const std::vector<IconJob>& jobs) {
   GlContext gl(kDrawSize, kDrawSize);
   rt::Runtime runtime({.assetsDir = assets, .adNetwork = false});
-  game::RegisterGameTypes(runtime.Types());
-  rt::gfx::SceneDrawer drawer(runtime);
+  game::RegisterGameTypes(runtime.GetTypes());
+  rt::window::SceneDrawer drawer(runtime);
 
   rt::GameObject& cameraObject = runtime.GetScene().CreateObject("IconCamera");
   rt::Camera& camera = cameraObject.AddComponent<rt::Camera>();
@@ -280,12 +280,12 @@ int RenderIcons(const std::filesystem::path& assets, const std::vector<IconJob>&
       const float bg = pass == 0 ? 0.0f : 1.0f;
       camera.clearColor = {bg, bg, bg, 1};
       glViewport(0, 0, kDrawSize, kDrawSize);
-      rt::gfx::FrameStats stats;
+      rt::window::FrameStats stats;
       drawer.Draw(kDrawSize, kDrawSize, stats);
       glFinish();
       over[pass] = ReadRgb(kDrawSize);
     }
-    const std::string errors = rt::gfx::TakeGlErrors();
+    const std::string errors = rt::window::TakeGlErrors();
     const View view{std::tan(glm::radians(kFieldOfView / 2)), &cameraObject.GetTransform()};
     const Image icon = Finish(Unblend(over[0], over[1], kDrawSize).Shrink(kSuper), view);
 

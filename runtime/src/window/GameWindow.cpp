@@ -9,19 +9,19 @@
 #include <stdexcept>
 #include <thread>
 
-#include "rt/Histogram.h"
-#include "rt/SimulatedAds.h"
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Text.h"
-#include "rt/Ui.h"
+#include "rt/core/Histogram.h"
+#include "rt/platform/SimulatedAds.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Text.h"
+#include "rt/ui/Ui.h"
 #include "rt/window/AdOverlayLayout.h"
 #include "rt/window/CanvasFit.h"
 #include "rt/window/SceneDrawer.h"
 #include "rt/window/UiDrawer.h"
 #include "WindowManager.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 namespace {
 
@@ -664,4 +664,4 @@ WindowFigures GameWindow::Figures() const {
   return f;
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace rt::gfx {
+namespace rt::window {
 
 namespace {
 GlApi g_api = GlApi::Core33;
@@ -218,4 +218,4 @@ Texture TextureFromImage(const void* bytes, size_t size, const TextureFormat& fo
   return t;
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

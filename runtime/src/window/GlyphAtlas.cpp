@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace rt::gfx {
+namespace rt::window {
 
 GlyphAtlas::GlyphAtlas(int side) : m_side(std::max(side, 16)) { Reset(); }
 
@@ -71,4 +71,4 @@ void GlyphAtlas::MarkDirty(int first, int last) {
   }
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

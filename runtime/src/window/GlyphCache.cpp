@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "rt/Log.h"
+#include "rt/core/Log.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 namespace {
 
@@ -215,4 +215,4 @@ void GlyphCache::StartOver(bool grow) {
   if (!grow || !m_atlas.Grow(m_maxAtlasSide)) m_atlas.Clear();
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

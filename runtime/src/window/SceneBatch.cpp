@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rt/GameObject.h"
-#include "rt/Mesh.h"
-#include "rt/Particles.h"
-#include "rt/Render.h"
-#include "rt/Scene.h"
-#include "rt/Trail.h"
+#include "rt/core/GameObject.h"
+#include "rt/render/Mesh.h"
+#include "rt/render/Particles.h"
+#include "rt/render/Render.h"
+#include "rt/core/Scene.h"
+#include "rt/render/Trail.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 namespace {
 
@@ -392,4 +392,4 @@ void SceneCollector::AddBurst(const ParticleBurst& burst, const CameraView& view
   }
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

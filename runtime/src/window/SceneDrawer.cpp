@@ -10,16 +10,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "rt/Assets.h"
-#include "rt/Log.h"
-#include "rt/Mesh.h"
-#include "rt/Render.h"
-#include "rt/Runtime.h"
+#include "rt/data/Assets.h"
+#include "rt/core/Log.h"
+#include "rt/render/Mesh.h"
+#include "rt/render/Render.h"
+#include "rt/core/Runtime.h"
 #include "rt/window/Gl.h"
 #include "rt/window/SceneBatch.h"
 #include "rt/window/SceneView.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 namespace {
 
@@ -1152,4 +1152,4 @@ void SceneDrawer::RestoreState(int widthPx, int heightPx) {
   glDepthMask(GL_TRUE);
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rt/GameObject.h"
-#include "rt/Render.h"
+#include "rt/core/GameObject.h"
+#include "rt/render/Render.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 namespace {
 // Fog begins at this share of its end: the character, the road just ahead and the next few
@@ -145,4 +145,4 @@ ShadowView ShadowView::For(const CameraView& camera, const Vector3& toLight, int
   return s;
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "rt/Log.h"
+#include "rt/core/Log.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 namespace {
 
@@ -258,4 +258,4 @@ size_t SdlMixerAudioBackend::PlayingCount() {
   return n;
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "rt/Log.h"
+#include "rt/core/Log.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 HapticPulse SdlHapticsBackend::PulseOf(HapticPattern pattern) {
   // Short, as a phone's taptic patterns are; the notices (success, warning, failure) last
@@ -104,4 +104,4 @@ void SdlHapticsBackend::Close() {
   m_tried = false;
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rt::gfx {
+namespace rt::window {
 
 Rgba8 ToRgba8(const Color& c) {
   auto q = [](float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
@@ -103,4 +103,4 @@ void UiBatch::CopyTail(uint32_t first, UiBatch& to) const {
   to.Replay(*this, first, Quads() > first ? Quads() - first : 0, 1);
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -4,12 +4,12 @@
 #include <charconv>
 #include <cmath>
 
-#include "rt/GameObject.h"
-#include "rt/Runtime.h"
-#include "rt/Ui.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/ui/Ui.h"
 #include "rt/window/AdOverlayLayout.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 namespace {
 
@@ -488,4 +488,4 @@ void UiBuilder::BuildAdOverlay(const AdOverlay& overlay, float progress, UiBatch
   Text("\u00D7", 96, white, TextAlign::Center, c, 1, 1, true, out);
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -11,9 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "rt/Log.h"
-#include "rt/Runtime.h"
-#include "rt/Sprite.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/ui/Sprite.h"
 #include "rt/window/Gl.h"
 #include "rt/window/GlyphCache.h"
 #include "rt/window/SceneDrawer.h"
@@ -21,7 +21,7 @@
 #include "rt/window/UiBuilder.h"
 #include "rt/window/UiSpriteAtlas.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 namespace {
 
@@ -369,4 +369,4 @@ void UiDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   glDepthMask(GL_TRUE);
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace rt::gfx {
+namespace rt::window {
 
 UiSpriteAtlas::UiSpriteAtlas(int pageSide) : m_side(std::max(pageSide / kEdge * kEdge, 4 * kEdge)) {}
 
@@ -72,4 +72,4 @@ void UiSpriteAtlas::Block(const uint8_t* rgba, int w, int h, int pitch, std::vec
   }
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rt/Text.h"
+#include "rt/data/Text.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 TextAlign ParseTextAlign(std::string_view alignment) {
   if (alignment == "left") return TextAlign::Left;
@@ -74,4 +74,4 @@ bool TextLayout::Run(GlyphCache& glyphs, std::string_view text, int px, TextAlig
   return true;
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -8,7 +8,7 @@
 #include <X11/Xlib.h>
 #endif
 
-namespace rt::gfx {
+namespace rt::window {
 
 bool NoWindowManager(SDL_Window* window) {
 #if SPLITSTRIDE_HAVE_X11
@@ -33,4 +33,4 @@ bool NoWindowManager(SDL_Window* window) {
 #endif
 }
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -3,10 +3,10 @@
 
 struct SDL_Window;
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// True on an X display with no window manager running (a bare X server, a kiosk): nobody
 /// acts on a fullscreen request there, while SDL already reports the new size.
 bool NoWindowManager(SDL_Window* window);
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -4,9 +4,9 @@
 // portrait reference and centred in a canvas of any other shape; only its close button
 // keeps to the canvas's top right corner, where a player looks for it.
 
-#include "rt/Ui.h"
+#include "rt/ui/Ui.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 struct AdOverlayLayout {
   /// How far the reference layout moves to sit in the middle of a canvas of this size.
@@ -26,4 +26,4 @@ struct AdOverlayLayout {
   static UiRect Moved(UiRect r, Vector2 by) { return {r.min + by, r.max + by}; }
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

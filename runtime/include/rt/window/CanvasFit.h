@@ -7,10 +7,10 @@
 
 #include <algorithm>
 
-#include "rt/Math.h"
-#include "rt/Ui.h"
+#include "rt/math/Math.h"
+#include "rt/ui/Ui.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 struct CanvasFit {
   /// Window pixels per canvas unit.
@@ -43,4 +43,4 @@ struct CanvasFit {
   Vector2 ToPixels(Vector2 canvas) const { return {offsetX + canvas.x * scale, offsetY + canvas.y * scale}; }
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -1,7 +1,7 @@
 #pragma once
 // What one drawn frame cost the GPU side, for the figures and the render test.
 
-namespace rt::gfx {
+namespace rt::window {
 
 struct FrameStats {
   int drawCalls = 0;       ///< glDraw* calls this frame, scene and UI together
@@ -16,4 +16,4 @@ struct FrameStats {
   void Reset() { *this = FrameStats{}; }
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

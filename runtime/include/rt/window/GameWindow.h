@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "rt/Input.h"
+#include "rt/core/Input.h"
 #include "rt/window/FrameStats.h"
 #include "rt/window/Gl.h"
 
@@ -24,7 +24,7 @@ namespace rt {
 class Runtime;
 }
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// A picture to take after a given frame has been drawn.
 struct ScheduledShot {
@@ -203,4 +203,4 @@ class GameWindow {
   bool m_coverFullscreen = false;
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// Which API the context speaks; decides the first lines of every shader.
 enum class GlApi { Core33, Es30 };
@@ -118,4 +118,4 @@ void HalveRgba(const std::vector<uint8_t>& in, int w, int h, std::vector<uint8_t
 /// in `why` (not decodable, larger than this GPU's textures). Leaves the unpack alignment 4.
 Texture TextureFromImage(const void* bytes, size_t size, const TextureFormat& format, std::string& why);
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// A place in the atlas, in texels from the top left.
 struct AtlasRect {
@@ -64,4 +64,4 @@ class GlyphAtlas {
   int m_dirtyLast = 0;
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

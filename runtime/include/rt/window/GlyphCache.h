@@ -18,7 +18,7 @@
 
 typedef struct _TTF_Font TTF_Font;
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// One glyph at one pixel size. Offsets go from the pen point on the baseline to the top
 /// left of the glyph's image, in pixels, x right and y down.
@@ -96,4 +96,4 @@ class GlyphCache {
   std::vector<uint8_t> m_scratch;  // coverage and blur rows of the glyph being rendered
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "rt/Math.h"
+#include "rt/math/Math.h"
 #include "rt/window/FrameStats.h"
 #include "rt/window/SceneView.h"
 
@@ -33,7 +33,7 @@ class Scene;
 class TrailRenderer;
 }  // namespace rt
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// One mesh instance as the GPU takes it: the top three rows of its world matrix (the
 /// geometry's own scale included), its colour and its renderer's shine.
@@ -191,4 +191,4 @@ class SceneCollector {
   std::vector<Vector3> m_points;  // a burst's positions, reused
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

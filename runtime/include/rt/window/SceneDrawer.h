@@ -21,7 +21,7 @@ namespace rt {
 class Runtime;
 }
 
-namespace rt::gfx {
+namespace rt::window {
 
 class SceneDrawer {
  public:
@@ -60,4 +60,4 @@ class SceneDrawer {
   std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -5,13 +5,13 @@
 
 #include <array>
 
-#include "rt/Math.h"
+#include "rt/math/Math.h"
 
 namespace rt {
 class Camera;
 }
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// World to view: the camera's position goes to the origin, its right to +X, its up to +Y
 /// and its forward to +Z (no mirror: the frame stays left-handed). Scale is not applied.
@@ -114,4 +114,4 @@ struct ShadowView {
   static ShadowView For(const CameraView& camera, const Vector3& toLight, int mapSize);
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -10,11 +10,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "rt/AudioBackend.h"
+#include "rt/audio/AudioBackend.h"
 
 struct Mix_Chunk;
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// What the device was opened with.
 struct AudioDeviceFormat {
@@ -89,4 +89,4 @@ class SdlMixerAudioBackend : public AudioBackend {
   Clock::time_point m_resumedAt = Clock::now();
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

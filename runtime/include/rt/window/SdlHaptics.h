@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <string>
 
-#include "rt/HapticsBackend.h"
+#include "rt/audio/HapticsBackend.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// One rumble: strength in (0, 1], length in milliseconds.
 struct HapticPulse {
@@ -53,4 +53,4 @@ class SdlHapticsBackend : public HapticsBackend {
   bool m_toldNone = false;    ///< the "no device" line was written
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "rt/Math.h"
+#include "rt/math/Math.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// A colour as the vertices carry it (straight alpha).
 struct Rgba8 {
@@ -85,4 +85,4 @@ class UiBatch {
   std::vector<UiDraw> m_draws;
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "rt/Handle.h"
-#include "rt/SimulatedAds.h"
-#include "rt/Math.h"
-#include "rt/Sprite.h"
+#include "rt/core/Handle.h"
+#include "rt/platform/SimulatedAds.h"
+#include "rt/math/Math.h"
+#include "rt/ui/Sprite.h"
 #include "rt/window/CanvasFit.h"
 #include "rt/window/UiBatch.h"
 #include "rt/window/UiText.h"
@@ -30,7 +30,7 @@ class UiFade;
 class UiPulse;
 }  // namespace rt
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// Where a sprite's picture is: a texture (an atlas page or one of its own) and the part of
 /// it, uv0 top left and uv1 bottom right. Texture 0: it cannot be shown.
@@ -138,4 +138,4 @@ class UiBuilder {
   int m_adDurationMs = 0;
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -16,7 +16,7 @@ namespace rt {
 class Runtime;
 }
 
-namespace rt::gfx {
+namespace rt::window {
 
 class SceneDrawer;
 
@@ -50,4 +50,4 @@ class UiDrawer {
   std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

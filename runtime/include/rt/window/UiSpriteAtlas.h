@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// Where a sprite lies: its page and the texels of its picture (the extruded edge around).
 struct SpritePlace {
@@ -69,4 +69,4 @@ class UiSpriteAtlas {
   std::vector<Page> m_pages;
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

@@ -8,7 +8,7 @@
 
 #include "rt/window/GlyphCache.h"
 
-namespace rt::gfx {
+namespace rt::window {
 
 /// How a line sits across its box.
 enum class TextAlign { Left, Center, Right };
@@ -42,4 +42,4 @@ class TextLayout {
   int m_lines = 0;
 };
 
-}  // namespace rt::gfx
+}  // namespace rt::window

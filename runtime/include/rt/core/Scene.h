@@ -1,0 +1,97 @@
+#pragma once
+// The one scene: owns every object and component, runs the hook steps of the frame
+// and carries out deferred destruction.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rt/core/GameObject.h"
+
+namespace rt {
+
+class Runtime;
+
+class Scene {
+ public:
+  explicit Scene(Runtime& runtime);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Runtime& GetRuntime() const { return m_runtime; }
+
+  /// A new empty active object, last child of `parent` (a root when nullptr).
+  GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+  /// Marks the object (and so its subtree) for removal at the destruction step.
+  /// Marking twice is harmless.
+  void Destroy(GameObject& obj);
+  /// Moves obj under parent (nullptr: to the roots) as the last child, local values kept.
+  void Reparent(GameObject& obj, Transform* parent);
+  /// Root objects in order.
+  const std::vector<GameObject*>& Roots() const { return m_roots; }
+  /// Number of live objects.
+  size_t ObjectCount() const { return m_objectCount; }
+
+  Ref<GameObject> Find(std::string_view name) const;
+  Ref<GameObject> FindWithTag(std::string_view tag) const;
+  std::vector<Ref<GameObject>> FindAllWithTag(std::string_view tag) const;
+
+  // Frame steps, called by Runtime::Step in its order.
+  void RunStarts();
+  void RunUpdates();
+  void RunLateUpdates();
+  void RunDestructions();
+  /// Removes everything now (OnDestroy runs); used at shutdown.
+  void Clear();
+
+  /// Components created but not yet attached to the hook lists: template
+  /// instantiation builds the whole tree, then awakens it with this.
+  void AwakeAll(const std::vector<Component*>& components);
+  /// Attaches a component made by a type to `obj` without waking it.
+  Component& AttachComponent(GameObject& obj, std::unique_ptr<Component> c);
+
+  /// Runs fn under the error boundary: an exception is logged with `what` (and the
+  /// component's type and object) and ends only this call. Returns false when it threw.
+  template <class F>
+  static bool Guard(std::string_view what, const Component* c, F&& fn) {
+    try {
+      fn();
+      return true;
+    } catch (...) {
+      ReportError(what, c);
+      return false;
+    }
+  }
+  /// Logs the exception being handled.
+  static void ReportError(std::string_view what, const Component* c);
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  void Awaken(Component& c);
+  void RefreshActive(GameObject& obj, bool parentActive);
+  void RefreshEnabled(Component& c);
+  void RemoveTree(GameObject& obj);
+  void CallHook(Component& c, void (Component::*hook)(), const char* name);
+
+  Runtime& m_runtime;
+  std::vector<GameObject*> m_roots;
+  size_t m_objectCount = 0;
+  int m_nextInstanceId = 1;
+  std::vector<Component*> m_updaters;
+  std::vector<Component*> m_lateUpdaters;
+  std::vector<Component*> m_unstarted;
+  // Set when some component may be due to start, so idle frames skip the scan of the
+  // components still waiting (those on inactive objects can wait a whole stage).
+  bool m_startsDue = false;
+  std::vector<Component*> m_startBatch;  // scratch of the start step, kept to avoid allocation
+  std::vector<Ref<GameObject>> m_destroyQueue;
+  std::vector<GameObject*> m_doomed;  // removed in this destruction step, freed at its end
+  bool m_clearing = false;
+};
+
+}  // namespace rt

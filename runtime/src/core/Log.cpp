@@ -1,0 +1,54 @@
+#include "rt/core/Log.h"
+
+#include <cstdio>
+#include <string>
+
+namespace rt {
+namespace {
+Log::Sink& CurrentSink() {
+  static Log::Sink sink = &Log::StderrSink;
+  return sink;
+}
+}  // namespace
+
+void Log::Write(std::string_view line) {
+  if (auto& sink = CurrentSink()) sink(line);
+}
+
+void Log::Error(std::string_view message) {
+  std::string line = "error: ";
+  line += message;
+  Write(line);
+}
+
+Log::Sink Log::SetSink(Sink sink) {
+  Sink previous = std::move(CurrentSink());
+  CurrentSink() = std::move(sink);
+  return previous;
+}
+
+void Log::StderrSink(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+LogCapture::LogCapture() {
+  m_previous = Log::SetSink([this](std::string_view line) { m_lines.emplace_back(line); });
+}
+
+LogCapture::~LogCapture() { Log::SetSink(std::move(m_previous)); }
+
+bool LogCapture::Contains(std::string_view text) const {
+  for (const auto& line : m_lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+int LogCapture::ErrorCount() const {
+  int n = 0;
+  for (const auto& line : m_lines)
+    if (line.rfind("error: ", 0) == 0) ++n;
+  return n;
+}
+
+}  // namespace rt

@@ -1,0 +1,380 @@
+#include "rt/motion/Animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/core/Scene.h"
+
+namespace rt {
+
+AnimationClipError::AnimationClipError(const std::string& file, const std::string& jsonPath, const std::string& message)
+    : std::runtime_error(file + " at " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + message) {}
+
+// ---------------------------------------------------------------------------------------
+// The system: the list of enabled animations and the clip cache.
+
+AnimationSystem::AnimationSystem(Runtime& runtime) : m_runtime(runtime) {}
+AnimationSystem::~AnimationSystem() = default;
+
+void AnimationSystem::Step() {
+  const float dt = m_runtime.DeltaTime();
+  // Sampling writes transforms only and calls no game code, so the list cannot change
+  // under this loop.
+  for (Animation* a : m_active) Scene::Guard("animation", a, [a, dt] { a->Sample(dt); });
+}
+
+std::shared_ptr<const AnimationClip> AnimationSystem::LoadClip(std::string_view path) {
+  if (auto it = m_clips.find(path); it != m_clips.end()) return it->second;
+  const std::string file = std::string(path) + ".clip.json";
+  auto text = m_runtime.GetAssets().ReadFile(file);
+  if (!text) {
+    // Not cached: a file that appears later is found.
+    Log::Error("animation clip " + std::string(path) + ": no such clip (" + file + ")");
+    return nullptr;
+  }
+  std::string_view name = path;
+  if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  std::shared_ptr<const AnimationClip> clip;
+  try {
+    clip = AnimationClip::Parse(*text, file, name);
+  } catch (const AnimationClipError& e) {
+    Log::Error(std::string("animation clip ") + e.what());
+  }
+  m_clips.emplace(std::string(path), clip);  // a refused clip is reported once
+  return clip;
+}
+
+void AnimationSystem::Add(Animation& a) {
+  if (a.m_slot != SIZE_MAX) return;
+  a.m_slot = m_active.size();
+  m_active.push_back(&a);
+}
+
+void AnimationSystem::Remove(Animation& a) {
+  if (a.m_slot == SIZE_MAX) return;
+  Animation* last = m_active.back();
+  m_active[a.m_slot] = last;
+  last->m_slot = a.m_slot;
+  m_active.pop_back();
+  a.m_slot = SIZE_MAX;
+}
+
+// ---------------------------------------------------------------------------------------
+// The component.
+
+void Animation::Describe(TypeBuilder<Animation>& b) {
+  b.Field("clips", &Animation::clips)
+      .Field("defaultClip", &Animation::defaultClip)
+      .Field("playAutomatically", &Animation::playAutomatically);
+}
+
+void Animation::Awake() {
+  AnimationSystem& system = GetGameObject().GetScene().GetRuntime().GetAnimation();
+  for (const std::string& path : clips)
+    if (auto clip = system.LoadClip(path)) AddClip(std::move(clip));
+}
+
+void Animation::OnEnable() {
+  GetGameObject().GetScene().GetRuntime().GetAnimation().Add(*this);
+  if (playAutomatically && !defaultClip.empty()) Play(defaultClip);
+}
+
+void Animation::OnDisable() { GetGameObject().GetScene().GetRuntime().GetAnimation().Remove(*this); }
+
+bool Animation::AddClip(std::shared_ptr<const AnimationClip> clip) {
+  if (!clip) return false;
+  if (Find(clip->name)) {
+    Log::Error("Animation on " + GetGameObject().Name() + ": a second clip named \"" + clip->name + "\" is left out");
+    return false;
+  }
+  State s;
+  s.clip = std::move(clip);
+  const int layer = s.clip->layer;
+  auto at = std::find_if(m_states.begin(), m_states.end(), [layer](const State& o) { return o.clip->layer > layer; });
+  m_states.insert(at, std::move(s));
+  return true;
+}
+
+Animation::State* Animation::Find(std::string_view name) {
+  for (State& s : m_states)
+    if (s.clip->name == name) return &s;
+  return nullptr;
+}
+
+const Animation::State* Animation::Find(std::string_view name) const {
+  for (const State& s : m_states)
+    if (s.clip->name == name) return &s;
+  return nullptr;
+}
+
+Animation::State* Animation::FindOrLog(std::string_view name, const char* call) {
+  State* s = Find(name);
+  if (!s) Log::Error(std::string(call) + " on " + GetGameObject().Name() + ": no clip named \"" + std::string(name) + "\"");
+  return s;
+}
+
+void Animation::StopState(State& s) {
+  s.playing = false;
+  s.fading = false;
+  s.weight = 0;
+}
+
+bool Animation::Play(std::string_view name) {
+  State* target = FindOrLog(name, "Animation.Play");
+  if (!target) return false;
+  for (State& s : m_states)
+    if (&s != target && s.clip->layer == target->clip->layer) StopState(s);
+  target->playing = true;
+  target->fading = false;
+  target->weight = 1;
+  target->time = 0;
+  target->freshTime = true;
+  return true;
+}
+
+bool Animation::CrossFade(std::string_view name, float seconds) {
+  State* target = FindOrLog(name, "Animation.CrossFade");
+  if (!target) return false;
+  if (!target->playing) {
+    target->playing = true;
+    target->time = 0;
+    target->weight = 0;
+    target->freshTime = true;
+  }
+  for (State& s : m_states) {
+    if (!s.playing || s.clip->layer != target->clip->layer) continue;
+    const float to = &s == target ? 1.0f : 0.0f;
+    if (seconds <= 0) {
+      s.fading = false;
+      s.weight = to;
+      if (to == 0) StopState(s);
+      continue;
+    }
+    // Each weight moves from where it is now, so an interrupted fade does not jump.
+    s.fading = true;
+    s.freshFade = true;
+    s.fadeFrom = s.weight;
+    s.fadeTo = to;
+    s.fadeElapsed = 0;
+    s.fadeLength = seconds;
+  }
+  return true;
+}
+
+bool Animation::IsPlaying(std::string_view name) const {
+  const State* s = Find(name);
+  return s && s->playing;
+}
+
+bool Animation::IsPlaying() const {
+  return std::any_of(m_states.begin(), m_states.end(), [](const State& s) { return s.playing; });
+}
+
+void Animation::Stop() {
+  for (State& s : m_states) StopState(s);
+}
+
+void Animation::Stop(std::string_view name) {
+  if (State* s = Find(name)) StopState(*s);
+}
+
+bool Animation::HasClip(std::string_view name) const { return Find(name) != nullptr; }
+
+float Animation::Weight(std::string_view name) const {
+  const State* s = Find(name);
+  return s && s->playing ? s->weight : 0.0f;
+}
+
+float Animation::ClipTime(std::string_view name) const {
+  const State* s = Find(name);
+  return s ? s->time : 0.0f;
+}
+
+// Paths are resolved once per clip: transforms are kept as handles, so a descendant
+// removed later is skipped, and one missing now stays missing for this clip.
+void Animation::Bind(State& s) {
+  s.bound = true;
+  s.bindings.assign(s.clip->tracks.size(), -1);
+  Transform& root = GetTransform();
+  for (size_t i = 0; i < s.clip->tracks.size(); ++i) {
+    const std::string& path = s.clip->tracks[i].path;
+    Transform* t = path.empty() ? &root : root.Find(path);
+    if (!t) continue;
+    auto same = std::find_if(m_bindings.begin(), m_bindings.end(),
+                             [t](const Binding& b) { return b.transform.Get() == t; });
+    if (same == m_bindings.end()) {
+      m_bindings.emplace_back();
+      m_bindings.back().transform = RefOf(*t);
+      m_bindings.back().live = true;  // found below the object just now
+      same = m_bindings.end() - 1;
+    }
+    s.bindings[i] = static_cast<int>(same - m_bindings.begin());
+  }
+}
+
+void Animation::Advance(State& s, float dt) {
+  if (s.freshTime) {
+    s.freshTime = false;
+  } else {
+    s.time += dt;
+  }
+  if (s.fading) {
+    if (s.freshFade) {
+      s.freshFade = false;
+    } else {
+      s.fadeElapsed += dt;
+    }
+    if (s.fadeElapsed >= s.fadeLength) {
+      s.fading = false;
+      s.weight = s.fadeTo;
+    } else {
+      s.weight = s.fadeFrom + (s.fadeTo - s.fadeFrom) * (s.fadeElapsed / s.fadeLength);
+    }
+    if (!s.fading && s.weight <= 0) StopState(s);
+  }
+}
+
+namespace {
+
+// Index of the first key after t (keys sorted by time); the pair around t is [i-1, i].
+template <class Key>
+size_t KeyAfter(const std::vector<Key>& keys, float t) {
+  return static_cast<size_t>(
+      std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.time; }) - keys.begin());
+}
+
+Vector3 SampleVector(const std::vector<AnimationClip::VectorKey>& keys, float t) {
+  size_t i = KeyAfter(keys, t);
+  if (i == 0) return keys.front().value;
+  if (i == keys.size()) return keys.back().value;
+  const auto& a = keys[i - 1];
+  const auto& b = keys[i];
+  return a.value + (b.value - a.value) * ((t - a.time) / (b.time - a.time));
+}
+
+Quaternion SampleRotation(const std::vector<AnimationClip::RotationKey>& keys, float t) {
+  size_t i = KeyAfter(keys, t);
+  if (i == 0) return keys.front().value;
+  if (i == keys.size()) return keys.back().value;
+  const auto& a = keys[i - 1];
+  const auto& b = keys[i];
+  return glm::slerp(a.value, b.value, (t - a.time) / (b.time - a.time));
+}
+
+}  // namespace
+
+void Animation::Sample(float dt) {
+  bool any = false;
+  for (State& s : m_states) {
+    if (!s.playing) continue;
+    Advance(s, dt);
+    any = true;
+  }
+  if (!any) return;
+
+  // A descendant moved out from under the object is no longer its part: leave it alone
+  // while it is away.
+  const Transform& root = GetTransform();
+  for (Binding& b : m_bindings) {
+    const Transform* tr = b.transform.Get();
+    b.live = tr && tr->IsChildOf(root);
+  }
+
+  for (auto first = m_states.begin(); first != m_states.end();) {
+    const int layer = first->clip->layer;
+    auto last = std::find_if(first, m_states.end(), [layer](const State& s) { return s.clip->layer != layer; });
+
+    for (Binding& b : m_bindings) {
+      b.position = b.scale = Vector3(0, 0, 0);
+      b.rotation = Vector4(0, 0, 0, 0);
+      b.positionWeight = b.rotationWeight = b.scaleWeight = 0;
+    }
+    bool layerAny = false;
+    for (auto it = first; it != last; ++it) {
+      State& s = *it;
+      if (!s.playing) continue;
+      // A once-clip past its end writes its last pose this once, then stops.
+      const bool ended = s.clip->wrap == WrapMode::Once && s.time >= s.clip->length;
+      if (s.weight <= 0) {
+        if (ended) StopState(s);
+        continue;
+      }
+      if (!s.bound) Bind(s);
+      float t = s.time;
+      if (s.clip->wrap == WrapMode::Loop) {
+        t = s.time = Math::Repeat(s.time, s.clip->length);
+      } else if (ended) {
+        t = s.time = s.clip->length;
+      }
+      const float w = s.weight;
+      for (size_t i = 0; i < s.clip->tracks.size(); ++i) {
+        if (s.bindings[i] < 0) continue;
+        Binding& b = m_bindings[static_cast<size_t>(s.bindings[i])];
+        if (!b.live) continue;
+        const AnimationClip::Track& track = s.clip->tracks[i];
+        if (!track.position.empty()) {
+          b.position += SampleVector(track.position, t) * w;
+          b.positionWeight += w;
+        }
+        if (!track.rotation.empty()) {
+          Quaternion q = SampleRotation(track.rotation, t);
+          Vector4 v(q.x, q.y, q.z, q.w);
+          // q and −q are one rotation; add them on the same side.
+          if (glm::dot(v, b.rotation) < 0) v = -v;
+          b.rotation += v * w;
+          b.rotationWeight += w;
+        }
+        if (!track.scale.empty()) {
+          b.scale += SampleVector(track.scale, t) * w;
+          b.scaleWeight += w;
+        }
+        layerAny = true;
+      }
+      if (ended) StopState(s);  // holds the last pose: nothing writes it from now on
+    }
+
+    if (layerAny) {
+      for (Binding& b : m_bindings) {
+        if (b.positionWeight <= 0 && b.rotationWeight <= 0 && b.scaleWeight <= 0) continue;
+        Transform* tr = b.transform.Get();
+        if (!b.live) continue;
+        if (!b.touched) {
+          b.touched = true;
+          b.outPosition = tr->LocalPosition();
+          b.outRotation = tr->LocalRotation();
+          b.outScale = tr->LocalScale();
+        }
+        // A layer whose weights add up to less than 1 leaves the rest to what is below
+        // it (lower layers, or the pose as it was), so fades start from the present pose.
+        if (b.positionWeight > 0) {
+          Vector3 p = b.position / b.positionWeight;
+          b.outPosition = b.positionWeight >= 1 ? p : b.outPosition + (p - b.outPosition) * b.positionWeight;
+        }
+        if (b.rotationWeight > 0) {
+          Vector4 v = glm::normalize(b.rotation);
+          Quaternion q(v.w, v.x, v.y, v.z);
+          b.outRotation = b.rotationWeight >= 1 ? q : glm::slerp(b.outRotation, q, b.rotationWeight);
+        }
+        if (b.scaleWeight > 0) {
+          Vector3 s = b.scale / b.scaleWeight;
+          b.outScale = b.scaleWeight >= 1 ? s : b.outScale + (s - b.outScale) * b.scaleWeight;
+        }
+      }
+    }
+    first = last;
+  }
+
+  for (Binding& b : m_bindings) {
+    if (!b.touched) continue;
+    b.touched = false;
+    if (Transform* tr = b.transform.Get()) tr->SetLocalPose(b.outPosition, b.outRotation, b.outScale);
+  }
+}
+
+void RegisterAnimationTypes(TypeRegistry& types) { types.Register<Animation>(); }
+
+}  // namespace rt

@@ -1,0 +1,953 @@
+#include "rt/motion/Tween.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "rt/data/Assets.h"
+#include "rt/motion/EaseCurves.h"
+#include "rt/core/GameObject.h"
+#include "rt/core/Log.h"
+#include "rt/core/Scene.h"
+#include "rt/core/Transform.h"
+#include "rt/ui/Ui.h"
+
+namespace rt {
+namespace {
+
+// Kinds before kShake need nothing beyond the record: the step's fast path. Of them only a
+// slider's write runs user code (its value-changed event).
+enum Kind : uint8_t { kMove, kLocalMoveY, kLocalRotate, kSlider, kShake, kTo, kSequence };
+
+enum Flag : uint8_t {
+  kStarted = 1,  // start value read
+  kPaused = 2,
+  kNested = 4,  // belongs to a sequence
+  kSnap = 8,
+  kDone = 16,  // nested: has ended; top-level: completed where it was made, released at the next step
+  kEnding = 32,  // a completing kill is under way; a second one from its setter does nothing
+};
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+constexpr uint32_t kChunkBits = 8;
+constexpr uint32_t kChunkSize = 1u << kChunkBits;
+constexpr float kForever = std::numeric_limits<float>::infinity();
+
+// Serials are unique in the process, so a handle kept from an earlier runtime (tests make
+// many) never names a tween of a later one.
+uint32_t s_lastSerial = 0;
+uint32_t NextSerial() {
+  if (++s_lastSerial == 0) ++s_lastSerial;
+  return s_lastSerial;
+}
+
+// Unclamped: Back and Elastic overshoot.
+inline float Mix(float a, float b, float e) { return a + (b - a) * e; }
+inline Vector3 Mix(const Vector3& a, const Vector3& b, float e) { return a + (b - a) * e; }
+inline Vector3 Round(const Vector3& v) { return {std::round(v.x), std::round(v.y), std::round(v.z)}; }
+
+// The shake's own generator, seeded once from the runtime's source, so that a shake can be
+// replayed from its start (loops) and a run repeats with the runtime's seed.
+uint64_t SplitMix(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+float Unit(uint64_t& state) { return static_cast<float>(SplitMix(state) >> 40) / static_cast<float>((1u << 24) - 1); }
+Vector3 RandomDirection(uint64_t& state) {
+  float z = 2 * Unit(state) - 1;
+  float phi = 2 * std::numbers::pi_v<float> * Unit(state);
+  float r = std::sqrt(std::max(0.0f, 1 - z * z));
+  return {r * std::cos(phi), r * std::sin(phi), z};
+}
+
+}  // namespace
+
+struct TweenSystem::Record {
+  /// Where `time` (0 .. total) falls in the loop being played, 0..1, after yoyo.
+  float Progress(float time) const;
+  // What the step reads for every tween comes first.
+  uint32_t serial = 0;  // 0: free or released
+  uint8_t kind = kTo;
+  uint8_t flags = 0;
+  Ease ease = Ease::OutQuad;
+  LoopType loopType = LoopType::Restart;
+  int32_t loops = 1;  // -1: without end
+  float duration = 0;
+  float perSecond = 0;  // 1 / duration
+  float elapsed = 0;  // endless tweens keep it below two loops
+  void* object = nullptr;  // the Transform or Slider written
+  ObjectId owner;          // the target's object; none for To
+  ObjectId link;           // SetLink's object; none when unlinked
+  Vector3 from{0.0f};      // start value (x for single floats)
+  Vector3 to{0.0f};        // end value; the per-angle turn for rotations once started
+  const void* key = nullptr;  // what KillTarget / PauseTarget match
+  // Sequences: children in order; a child keeps its place on the sequence's clock.
+  uint32_t parent = kNone;
+  uint32_t firstChild = kNone;
+  uint32_t lastChild = kNone;
+  uint32_t next = kNone;
+  float insertAt = 0;
+};
+
+[[gnu::always_inline]] inline float TweenSystem::Record::Progress(float time) const {
+  if (duration <= 0) return 1;
+  int64_t loop = 0;
+  float p = 1;
+  if (loops >= 0 && time >= duration * static_cast<float>(loops)) {
+    loop = loops - 1;
+  } else if (time < duration) {  // the first two loops (all an endless tween has): no floor
+    p = time * perSecond;
+  } else if (time < 2 * duration) {
+    p = time * perSecond - 1;
+    loop = 1;
+  } else {
+    float whole = std::floor(time / duration);
+    p = (time - whole * duration) / duration;
+    loop = static_cast<int64_t>(whole);
+  }
+  return loopType == LoopType::Yoyo && (loop & 1) ? 1 - p : p;
+}
+
+// What only some tweens need, kept apart so the step's records stay small.
+struct TweenSystem::Extra {
+  std::function<void()> onComplete;
+  std::function<float()> get;
+  std::function<void(float)> set;
+  const Component* linkComponent = nullptr;
+  // Shake: direction changes, and the leg being played (between two turning points).
+  float strength = 0;
+  float randomness = 0;
+  int changes = 2;
+  uint64_t seed = 0;
+  uint64_t rng = 0;
+  int leg = -1;
+  Vector3 axis{0.0f};
+  Vector3 legFrom{0.0f};
+  Vector3 legTo{0.0f};
+};
+
+// Records never move once made, so a reference survives user code that makes tweens.
+struct TweenSystem::Chunk {
+  Record records[kChunkSize];
+  Extra extras[kChunkSize];
+};
+
+// Marks user code (callbacks, getters, setters) or the step on the stack: records ended
+// meanwhile are freed only once it has returned, so a running callback keeps its storage.
+class TweenSystem::UserCode {
+ public:
+  explicit UserCode(TweenSystem& s) : m_s(s) { ++m_s.m_userDepth; }
+  ~UserCode() {
+    if (--m_s.m_userDepth == 0) m_s.FlushReleases();
+  }
+  UserCode(const UserCode&) = delete;
+  UserCode& operator=(const UserCode&) = delete;
+
+ private:
+  TweenSystem& m_s;
+};
+
+TweenSystem::TweenSystem(Runtime& runtime) : m_runtime(runtime) { LoadSettings(); }
+TweenSystem::~TweenSystem() = default;
+
+TweenSystem::Record& TweenSystem::At(uint32_t index) const {
+  return m_chunks[index >> kChunkBits]->records[index & (kChunkSize - 1)];
+}
+TweenSystem::Extra& TweenSystem::ExtraAt(uint32_t index) const {
+  return m_chunks[index >> kChunkBits]->extras[index & (kChunkSize - 1)];
+}
+
+TweenSystem::Record* TweenSystem::Find(const Tween& t) const {
+  if (t.m_serial == 0 || t.m_index >= m_size) return nullptr;
+  Record& r = At(t.m_index);
+  return r.serial == t.m_serial ? &r : nullptr;
+}
+
+void TweenSystem::Init(bool recycle, bool safeMode) {
+  m_recycle = recycle;
+  m_safeMode = safeMode;
+  LoadSettings();
+}
+
+void TweenSystem::LoadSettings() {
+  m_defaultEase = Ease::OutQuad;
+  std::optional<std::string> text = m_runtime.GetAssets().LoadText("settings/tween");
+  if (!text) return;
+  nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    Log::Error("settings/tween: not a JSON object; the default easing stays OutQuad");
+    return;
+  }
+  auto it = doc.find("defaultEase");
+  if (it == doc.end()) return;
+  if (!it->is_string()) {
+    Log::Error("settings/tween: defaultEase is not a name; the default easing stays OutQuad");
+    return;
+  }
+  const auto& name = it->get_ref<const std::string&>();
+  if (auto ease = Easing::FromName(name))
+    m_defaultEase = *ease;
+  else
+    Log::Error("settings/tween: unknown easing \"" + name + "\"; the default easing stays OutQuad");
+}
+
+size_t TweenSystem::ActiveCount() const {
+  size_t n = 0;
+  for (const Entry& e : m_active) {
+    if (e.serial == 0) continue;
+    const Record& r = At(e.index);
+    if (r.serial == e.serial && !(r.flags & (kNested | kDone))) ++n;
+  }
+  return n;
+}
+
+// ---- making and ending ----
+
+Tween TweenSystem::Create(uint8_t kind, const void* key, void* object, ObjectId owner, float duration) {
+  uint32_t index;
+  if (!m_free.empty()) {
+    index = m_free.back();
+    m_free.pop_back();
+  } else {
+    if ((m_size & (kChunkSize - 1)) == 0) m_chunks.push_back(std::make_unique<Chunk>());
+    index = m_size++;
+  }
+  Record& r = At(index);
+  r = Record{};
+  r.serial = NextSerial();
+  r.kind = kind;
+  r.ease = m_defaultEase;
+  r.duration = duration > 0 ? duration : 0;  // NaN and negatives too
+  r.perSecond = r.duration > 0 ? 1 / r.duration : 0;
+  r.object = object;
+  r.owner = owner;
+  r.key = key;
+  ExtraAt(index).linkComponent = nullptr;
+  if (m_active.size() == m_active.capacity() && m_userDepth == 0) CompactActive();
+  m_active.push_back({index, r.serial});
+  return Tween(index, r.serial);
+}
+
+void TweenSystem::Release(uint32_t index) {
+  Record& r = At(index);
+  if (r.serial == 0) return;
+  r.serial = 0;
+  for (uint32_t c = r.firstChild; c != kNone; c = At(c).next) Release(c);
+  if (m_userDepth > 0) {
+    m_releases.push_back(index);
+    return;
+  }
+  Extra& x = ExtraAt(index);
+  x.onComplete = nullptr;
+  x.get = nullptr;
+  x.set = nullptr;
+  m_free.push_back(index);
+}
+
+void TweenSystem::FlushReleases() {
+  // Freeing drops captured state, whose destructors are user code too.
+  while (!m_releases.empty()) {
+    uint32_t index = m_releases.back();
+    m_releases.pop_back();
+    Extra& x = ExtraAt(index);
+    ++m_userDepth;
+    x.onComplete = nullptr;
+    x.get = nullptr;
+    x.set = nullptr;
+    --m_userDepth;
+    m_free.push_back(index);
+  }
+}
+
+// Ends a record whose getter or setter failed, or whose target is gone: no callback.
+void TweenSystem::EndNested(uint32_t index, bool complete) {
+  Record& r = At(index);
+  const uint32_t serial = r.serial;
+  if (r.flags & kDone) return;
+  if (complete && TargetAlive(index)) {
+    r.flags |= kEnding;
+    if (r.loops < 0) r.loops = 1;  // an endless tween completes at the end of a forward loop
+    if (!Goto(index, TotalDuration(r)) || r.serial != serial || (r.flags & kDone)) return;
+    r.flags |= kDone;
+    RunCallback(index, std::move(ExtraAt(index).onComplete));
+    return;
+  }
+  r.flags |= kDone;
+}
+
+void TweenSystem::RunCallback(uint32_t index, std::function<void()> fn) {
+  if (!fn) return;
+  const Record& r = At(index);
+  const Component* blame = detail::ObjectSlots::Alive(r.link) ? ExtraAt(index).linkComponent : nullptr;
+  UserCode user(*this);
+  Scene::Guard("tween callback", blame, fn);
+}
+
+// Completion at the step where the tween ends: it is killed, then its callback runs once.
+void TweenSystem::Finish(uint32_t index) {
+  std::function<void()> fn = std::move(ExtraAt(index).onComplete);
+  const Component* blame =
+      detail::ObjectSlots::Alive(At(index).link) ? ExtraAt(index).linkComponent : nullptr;
+  Release(index);
+  if (!fn) return;
+  UserCode user(*this);
+  Scene::Guard("tween callback", blame, fn);
+}
+
+// A completing kill: the end values first (of every nested tween too), then the callbacks.
+void TweenSystem::CompleteNow(uint32_t index) {
+  UserCode user(*this);
+  Record& r = At(index);
+  const uint32_t serial = r.serial;
+  if (r.flags & kDone) {  // completed where it was made; its callback has run or never will
+    Release(index);
+    return;
+  }
+  if (r.kind == kSequence) {
+    if (!TargetAlive(index)) {
+      Release(index);
+      return;
+    }
+    r.flags |= kEnding;
+    for (uint32_t c = r.firstChild; c != kNone; c = At(c).next) {
+      EndNested(c, true);
+      if (r.serial != serial) return;
+    }
+    Finish(index);
+    return;
+  }
+  if (!TargetAlive(index)) {
+    Release(index);
+    return;
+  }
+  r.flags |= kEnding;
+  if (r.loops < 0) r.loops = 1;  // an endless tween completes at the end of a forward loop
+  if (!Goto(index, TotalDuration(r)) || r.serial != serial) return;
+  Finish(index);
+}
+
+void TweenSystem::FinishAtCreation(Tween t) {
+  UserCode user(*this);
+  Record& r = At(t.m_index);
+  if (r.kind == kTo) {
+    // The end value is the whole story; the getter is not asked.
+    Extra& x = ExtraAt(t.m_index);
+    r.flags |= kStarted;
+    float end = r.to.x;
+    if (!Scene::Guard("tween setter", nullptr, [&] { x.set(end); })) {
+      Release(t.m_index);
+      return;
+    }
+  } else if (!Goto(t.m_index, 0)) {
+    return;
+  }
+  if (r.serial == t.m_serial) r.flags |= kDone;
+}
+
+// ---- advancing ----
+
+float TweenSystem::TotalDuration(const Record& r) const {
+  if (r.kind == kSequence) return SequenceEnd(r);
+  return r.loops < 0 ? kForever : r.duration * static_cast<float>(r.loops);
+}
+
+float TweenSystem::SequenceEnd(const Record& seq) const {
+  float end = 0;
+  for (uint32_t c = seq.firstChild; c != kNone; c = At(c).next) {
+    const Record& r = At(c);
+    end = std::max(end, r.insertAt + TotalDuration(r));
+  }
+  return end;
+}
+
+namespace {
+inline bool OwnersAlive(ObjectId owner, ObjectId link) {
+  return (owner.generation == 0 || detail::ObjectSlots::Alive(owner)) &&
+         (link.generation == 0 || detail::ObjectSlots::Alive(link));
+}
+}  // namespace
+
+bool TweenSystem::TargetAlive(uint32_t index) {
+  const Record& r = At(index);
+  // A nested tween belongs to its sequence, so the sequence's link ties it too.
+  if (OwnersAlive(r.owner, r.link) && (r.parent == kNone || OwnersAlive(At(r.parent).owner, At(r.parent).link)))
+    return true;
+  // Never touched once gone; outside safe mode the drop is reported.
+  if (!m_safeMode) Log::Error("tween dropped: its target is gone");
+  return false;
+}
+
+void TweenSystem::ReadStart(uint32_t index) {
+  Record& r = At(index);
+  r.flags |= kStarted;
+  switch (r.kind) {
+    case kMove: r.from = static_cast<Transform*>(r.object)->Position(); break;
+    case kLocalMoveY: r.from.x = static_cast<Transform*>(r.object)->LocalPosition().y; break;
+    case kLocalRotate: {
+      Vector3 s = static_cast<Transform*>(r.object)->LocalEulerAngles();
+      r.from = s;
+      r.to = {Math::DeltaAngle(s.x, r.to.x), Math::DeltaAngle(s.y, r.to.y), Math::DeltaAngle(s.z, r.to.z)};
+      break;
+    }
+    case kShake:
+      r.from = static_cast<Transform*>(r.object)->LocalPosition();
+      ExtraAt(index).leg = -1;
+      break;
+    case kSlider: r.from.x = static_cast<Slider*>(r.object)->Value(); break;
+    default: break;
+  }
+}
+
+// Positions the tween at `time` on its own clock (0 .. total) and writes the value.
+// False when it ended meanwhile (a failing getter or setter, or a kill from user code).
+bool TweenSystem::Goto(uint32_t index, float time) {
+  Record& r = At(index);
+  const uint32_t serial = r.serial;
+  if (!(r.flags & kStarted)) {
+    if (r.kind == kTo) {
+      Extra& x = ExtraAt(index);
+      r.flags |= kStarted;
+      float v = 0;
+      bool ok;
+      {
+        UserCode user(*this);
+        const Component* blame = r.link.generation ? x.linkComponent : nullptr;
+        ok = Scene::Guard("tween getter", blame, [&] { v = x.get(); });
+      }
+      if (r.serial != serial || (r.flags & kDone)) return false;
+      if (!ok) {
+        if (r.flags & kNested) r.flags |= kDone;
+        else Release(index);
+        return false;
+      }
+      r.from.x = v;
+    } else {
+      ReadStart(index);
+    }
+  }
+  return Apply(index, detail::EvaluateEase(r.ease, r.Progress(time)));
+}
+
+bool TweenSystem::Apply(uint32_t index, float e) {
+  Record& r = At(index);
+  const bool snap = r.flags & kSnap;
+  switch (r.kind) {
+    case kMove: {
+      Vector3 v = Mix(r.from, r.to, e);
+      static_cast<Transform*>(r.object)->SetPosition(snap ? Round(v) : v);
+      return true;
+    }
+    case kLocalMoveY: {
+      auto* t = static_cast<Transform*>(r.object);
+      Vector3 v = t->LocalPosition();
+      v.y = Mix(r.from.x, r.to.x, e);
+      if (snap) v.y = std::round(v.y);
+      t->SetLocalPosition(v);
+      return true;
+    }
+    case kLocalRotate:
+      static_cast<Transform*>(r.object)->SetLocalEulerAngles(r.from + r.to * e);
+      return true;
+    case kSlider: {
+      float v = Mix(r.from.x, r.to.x, e);
+      static_cast<Slider*>(r.object)->SetValue(snap ? std::round(v) : v);
+      return true;
+    }
+    case kShake: {
+      // Legs run between turning points; the last one ends on the start position.
+      Extra& x = ExtraAt(index);
+      const int legs = x.changes + 1;
+      const float progress = Math::Clamp01(e) * static_cast<float>(legs);
+      const int leg = std::min(static_cast<int>(progress), legs - 1);
+      if (leg < x.leg || x.leg < 0) {
+        x.rng = x.seed;
+        x.axis = RandomDirection(x.rng);
+        x.leg = 0;
+        x.legFrom = Vector3(0.0f);
+        x.legTo = x.axis * x.strength;
+      }
+      const float turn = std::clamp(x.randomness, 0.0f, 180.0f);
+      while (x.leg < leg) {
+        ++x.leg;
+        x.legFrom = x.legTo;
+        const int k = x.leg + 1;  // the turning point this leg heads for
+        if (k > x.changes) {
+          x.legTo = Vector3(0.0f);
+          break;
+        }
+        // Turn the swing's direction by up to `randomness` about an axis across it.
+        Vector3 across = glm::cross(x.axis, RandomDirection(x.rng));
+        if (glm::dot(across, across) < 1e-8f) across = glm::cross(x.axis, Vector3(x.axis.y, x.axis.z, -x.axis.x));
+        x.axis = glm::normalize(Math::AngleAxis(turn * Unit(x.rng), across) * x.axis);
+        const float fade = static_cast<float>(x.changes - k + 1) / static_cast<float>(x.changes);
+        x.legTo = x.axis * (x.strength * fade * ((k % 2) ? 1.0f : -1.0f));
+      }
+      Vector3 offset = e >= 1 ? Vector3(0.0f) : Mix(x.legFrom, x.legTo, progress - static_cast<float>(leg));
+      Vector3 v = r.from + offset;
+      static_cast<Transform*>(r.object)->SetLocalPosition(snap ? Round(v) : v);
+      return true;
+    }
+    case kTo: {
+      const uint32_t serial = r.serial;
+      float v = Mix(r.from.x, r.to.x, e);
+      Extra& x = ExtraAt(index);
+      const Component* blame = r.link.generation ? x.linkComponent : nullptr;
+      bool ok;
+      {
+        UserCode user(*this);
+        ok = Scene::Guard("tween setter", blame, [&] { x.set(v); });
+      }
+      if (r.serial != serial || (r.flags & kDone)) return false;
+      if (!ok) {
+        if (r.flags & kNested) r.flags |= kDone;
+        else Release(index);
+        return false;
+      }
+      return true;
+    }
+    default: return true;
+  }
+}
+
+bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
+  Record& s = At(index);
+  const uint32_t serial = s.serial;
+  s.elapsed += dt;
+  const float total = SequenceEnd(s);
+  const float now = std::min(s.elapsed, total);
+  for (uint32_t c = s.firstChild; c != kNone; c = At(c).next) {
+    Record& r = At(c);
+    if (r.flags & (kDone | kPaused)) continue;
+    const float local = now - r.insertAt;
+    if (local < 0) continue;
+    if (!TargetAlive(c)) {
+      r.flags |= kDone;
+      continue;
+    }
+    const float end = TotalDuration(r);
+    const bool ended = local >= end;
+    const bool ok = Goto(c, ended ? end : local);
+    if (s.serial != serial) return false;
+    if (!ok || (r.flags & kDone)) continue;
+    if (ended) {
+      r.flags |= kDone;
+      RunCallback(c, std::move(ExtraAt(c).onComplete));
+      if (s.serial != serial) return false;
+    }
+  }
+  if (s.elapsed >= total) {
+    Finish(index);
+    return false;
+  }
+  return true;
+}
+
+// One tween's share of the step. False once it has ended.
+[[gnu::always_inline]] inline bool TweenSystem::Advance(uint32_t index, float dt) {
+  Record& r = At(index);
+  if (r.kind < kShake && (r.flags & kStarted) && OwnersAlive(r.owner, r.link)) [[likely]] {
+    // A started tween of a transform or slider: nothing out of the record.
+    const uint32_t serial = r.serial;
+    r.elapsed += dt;
+    float time = r.elapsed;
+    bool ended = false;
+    if (r.loops < 0) {
+      if (time >= 2 * r.duration) time = r.elapsed = std::fmod(r.elapsed, 2 * r.duration);
+    } else if (const float total = r.duration * static_cast<float>(r.loops); time >= total) {
+      time = total;
+      ended = true;
+    }
+    const float e = detail::EvaluateEase(r.ease, r.Progress(time));
+    switch (r.kind) {
+      case kMove: {
+        Vector3 v = Mix(r.from, r.to, e);
+        static_cast<Transform*>(r.object)->SetPosition((r.flags & kSnap) ? Round(v) : v);
+        break;
+      }
+      case kLocalMoveY: {
+        auto* t = static_cast<Transform*>(r.object);
+        Vector3 v = t->LocalPosition();
+        v.y = Mix(r.from.x, r.to.x, e);
+        if (r.flags & kSnap) v.y = std::round(v.y);
+        t->SetLocalPosition(v);
+        break;
+      }
+      case kLocalRotate: static_cast<Transform*>(r.object)->SetLocalEulerAngles(r.from + r.to * e); break;
+      default: {
+        float v = Mix(r.from.x, r.to.x, e);
+        static_cast<Slider*>(r.object)->SetValue((r.flags & kSnap) ? std::round(v) : v);
+        if (r.serial != serial) return false;  // ended by what the value-changed event ran
+        break;
+      }
+    }
+    if (ended) {
+      Finish(index);
+      return false;
+    }
+    return true;
+  }
+  return AdvanceSlow(index, dt);
+}
+
+// Every other case: the first advance, user code, shakes, sequences, a gone target.
+bool TweenSystem::AdvanceSlow(uint32_t index, float dt) {
+  Record& r = At(index);
+  if (!TargetAlive(index)) {
+    Release(index);  // dropped quietly: no callback
+    return false;
+  }
+  if (r.kind == kSequence) return AdvanceSequence(index, dt);
+  r.elapsed += dt;
+  bool ended = false;
+  float time = r.elapsed;
+  if (r.loops < 0) {
+    // Endless: stay below two loops, so precision holds and yoyo keeps its direction.
+    const float cycle = 2 * r.duration;
+    if (cycle <= 0) {
+      time = 0;
+    } else if (r.elapsed >= cycle) {
+      r.elapsed = std::fmod(r.elapsed, cycle);
+      time = r.elapsed;
+    }
+  } else {
+    const float total = r.duration * static_cast<float>(r.loops);
+    if (time >= total) {
+      time = total;
+      ended = true;
+    }
+  }
+  const uint32_t serial = r.serial;
+  if (!Goto(index, time) || r.serial != serial) return false;
+  if (ended) {
+    Finish(index);
+    return false;
+  }
+  return true;
+}
+
+void TweenSystem::Step() {
+  UserCode user(*this);
+  const float dt = m_runtime.DeltaTime();
+  const size_t count = m_active.size();  // tweens made during the step wait for the next
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Entry e = m_active[i];
+    if (e.serial == 0) continue;
+    Record& r = At(e.index);
+    if (r.serial != e.serial || (r.flags & kNested)) continue;
+    if (r.flags & kDone) {
+      Release(e.index);
+      continue;
+    }
+    if (!(r.flags & kPaused) && !Advance(e.index, dt)) continue;
+    if (r.serial != e.serial || (r.flags & kNested)) continue;
+    // Clear the old place, so that a scan from a callback never sees an entry twice.
+    if (kept != i) m_active[i] = Entry{0, 0};
+    m_active[kept++] = e;
+  }
+  const size_t size = m_active.size();
+  for (size_t i = count; i < size; ++i) m_active[kept++] = m_active[i];
+  m_active.resize(kept);
+}
+
+// Tweens started and killed between two steps leave entries behind; before the list grows,
+// those are dropped (never while the step walks it).
+void TweenSystem::CompactActive() {
+  size_t kept = 0;
+  for (const Entry& e : m_active) {
+    if (e.serial == 0) continue;
+    const Record& r = At(e.index);
+    if (r.serial == e.serial && !(r.flags & kNested)) m_active[kept++] = e;
+  }
+  m_active.resize(kept);
+}
+
+// ---- the kinds of tween ----
+
+Tween TweenSystem::To(std::function<float()> get, std::function<void(float)> set, float end, float duration) {
+  Tween t = Create(kTo, nullptr, nullptr, {}, duration);
+  Extra& x = ExtraAt(t.m_index);
+  x.get = get ? std::move(get) : [] { return 0.0f; };
+  x.set = set ? std::move(set) : [](float) {};
+  At(t.m_index).to.x = end;
+  if (At(t.m_index).duration == 0) FinishAtCreation(t);
+  return t;
+}
+
+Tween TweenSystem::Move(Transform& target, const Vector3& end, float duration, bool snap) {
+  Tween t = Create(kMove, &target, &target, target.GetGameObject().Id(), duration);
+  Record& r = At(t.m_index);
+  r.to = end;
+  if (snap) r.flags |= kSnap;
+  if (r.duration == 0) FinishAtCreation(t);
+  return t;
+}
+
+Tween TweenSystem::LocalMoveY(Transform& target, float end, float duration, bool snap) {
+  Tween t = Create(kLocalMoveY, &target, &target, target.GetGameObject().Id(), duration);
+  Record& r = At(t.m_index);
+  r.to.x = end;
+  if (snap) r.flags |= kSnap;
+  if (r.duration == 0) FinishAtCreation(t);
+  return t;
+}
+
+Tween TweenSystem::LocalRotate(Transform& target, const Vector3& end, float duration, RotateMode mode) {
+  (void)mode;  // the one mode: each angle the shortest way
+  Tween t = Create(kLocalRotate, &target, &target, target.GetGameObject().Id(), duration);
+  Record& r = At(t.m_index);
+  r.to = end;
+  if (r.duration == 0) FinishAtCreation(t);
+  return t;
+}
+
+Tween TweenSystem::ShakePosition(Transform& target, float duration, float strength, int vibrato, float randomness,
+                                 bool snap) {
+  Tween t = Create(kShake, &target, &target, target.GetGameObject().Id(), duration);
+  Record& r = At(t.m_index);
+  if (snap) r.flags |= kSnap;
+  Extra& x = ExtraAt(t.m_index);
+  x.strength = strength;
+  x.randomness = randomness;
+  x.changes = std::max(2, static_cast<int>(std::lround(static_cast<double>(vibrato) * r.duration)));
+  x.seed = m_runtime.GetRng()();
+  x.leg = -1;
+  if (r.duration == 0) FinishAtCreation(t);
+  return t;
+}
+
+Tween TweenSystem::SliderValue(Slider& target, float end, float duration, bool snap) {
+  Tween t = Create(kSlider, &target, &target, target.GetGameObject().Id(), duration);
+  Record& r = At(t.m_index);
+  r.to.x = end;
+  if (snap) r.flags |= kSnap;
+  if (r.duration == 0) FinishAtCreation(t);
+  return t;
+}
+
+Sequence TweenSystem::MakeSequence() {
+  Tween t = Create(kSequence, nullptr, nullptr, {}, 0);
+  return Sequence(t);
+}
+
+void TweenSystem::AddToSequence(const Sequence& seq, float at, Tween tween, bool append) {
+  Record* s = Find(seq);
+  Record* c = Find(tween);
+  if (!s || !c || s == c || s->kind != kSequence || (s->flags & kDone)) return;
+  if (c->flags & kDone) return;  // already complete (duration 0): nothing left to play
+  if (c->kind == kSequence) {
+    Log::Error("a sequence cannot be placed in a sequence; it plays on its own");
+    return;
+  }
+  if (c->flags & kNested) {
+    Log::Error("a tween already belongs to a sequence; it stays there");
+    return;
+  }
+  if (c->flags & kStarted) {
+    Log::Error("a tween that has begun cannot join a sequence; it plays on its own");
+    return;
+  }
+  c->insertAt = append ? SequenceEnd(*s) : std::max(0.0f, at);
+  c->parent = seq.m_index;
+  c->flags |= kNested;
+  if (s->lastChild == kNone)
+    s->firstChild = tween.m_index;
+  else
+    At(s->lastChild).next = tween.m_index;
+  s->lastChild = tween.m_index;
+}
+
+int TweenSystem::KillTarget(const void* target, bool complete) {
+  if (!target) return 0;
+  UserCode user(*this);
+  int n = 0;
+  const size_t count = m_active.size();
+  for (size_t i = 0; i < count; ++i) {
+    const Entry e = m_active[i];
+    if (e.serial == 0) continue;
+    Record& r = At(e.index);
+    if (r.serial != e.serial || (r.flags & (kNested | kDone | kEnding)) || r.key != target) continue;
+    ++n;
+    if (complete)
+      CompleteNow(e.index);
+    else
+      Release(e.index);
+  }
+  return n;
+}
+
+int TweenSystem::PauseTarget(const void* target) {
+  if (!target) return 0;
+  int n = 0;
+  for (const Entry& e : m_active) {
+    if (e.serial == 0) continue;
+    Record& r = At(e.index);
+    if (r.serial != e.serial || (r.flags & (kNested | kDone)) || r.key != target) continue;
+    r.flags |= kPaused;
+    ++n;
+  }
+  return n;
+}
+
+int TweenSystem::PlayTarget(const void* target) {
+  if (!target) return 0;
+  int n = 0;
+  for (const Entry& e : m_active) {
+    if (e.serial == 0) continue;
+    Record& r = At(e.index);
+    if (r.serial != e.serial || (r.flags & (kNested | kDone)) || r.key != target || !(r.flags & kPaused)) continue;
+    r.flags &= static_cast<uint8_t>(~kPaused);
+    ++n;
+  }
+  return n;
+}
+
+// ---- handles ----
+
+namespace {
+TweenSystem* CurrentSystem() { return Runtime::HasCurrent() ? &Runtime::Current().GetTweens() : nullptr; }
+}  // namespace
+
+bool Tween::IsActive() const {
+  TweenSystem* sys = CurrentSystem();
+  auto* r = sys ? sys->Find(*this) : nullptr;
+  return r && !(r->flags & kDone);
+}
+
+bool Tween::IsPlaying() const {
+  TweenSystem* sys = CurrentSystem();
+  auto* r = sys ? sys->Find(*this) : nullptr;
+  return r && !(r->flags & (kDone | kPaused));
+}
+
+Tween Tween::SetEase(Ease ease) const {
+  TweenSystem* sys = CurrentSystem();
+  if (auto* r = sys ? sys->Find(*this) : nullptr; r && r->kind != kSequence && !(r->flags & kDone)) r->ease = ease;
+  return *this;
+}
+
+Tween Tween::SetLoops(int loops, LoopType type) const {
+  TweenSystem* sys = CurrentSystem();
+  if (auto* r = sys ? sys->Find(*this) : nullptr; r && r->kind != kSequence && !(r->flags & kDone)) {
+    r->loops = loops == -1 ? -1 : std::max(1, loops);
+    r->loopType = type;
+  }
+  return *this;
+}
+
+Tween Tween::OnComplete(std::function<void()> fn) const {
+  TweenSystem* sys = CurrentSystem();
+  auto* r = sys ? sys->Find(*this) : nullptr;
+  if (!r) return *this;
+  if (r->flags & kDone) {
+    // Completed where it was made (duration 0): the callback is due now. A nested tween
+    // that has ended has had its moment.
+    if (!(r->flags & kNested)) {
+      sys->Release(m_index);
+      TweenSystem::UserCode user(*sys);
+      Scene::Guard("tween callback", nullptr, fn);
+    }
+    return *this;
+  }
+  sys->ExtraAt(m_index).onComplete = std::move(fn);
+  return *this;
+}
+
+Tween Tween::SetTarget(const void* target) const {
+  TweenSystem* sys = CurrentSystem();
+  if (auto* r = sys ? sys->Find(*this) : nullptr) r->key = target;
+  return *this;
+}
+
+Tween Tween::SetLink(const GameObject& owner) const {
+  TweenSystem* sys = CurrentSystem();
+  if (auto* r = sys ? sys->Find(*this) : nullptr) {
+    r->link = owner.Id();
+    sys->ExtraAt(m_index).linkComponent = nullptr;
+  }
+  return *this;
+}
+
+Tween Tween::SetLink(const Component& owner) const {
+  TweenSystem* sys = CurrentSystem();
+  if (auto* r = sys ? sys->Find(*this) : nullptr) {
+    r->link = owner.GetGameObject().Id();
+    sys->ExtraAt(m_index).linkComponent = &owner;
+  }
+  return *this;
+}
+
+Tween Tween::Pause() const {
+  TweenSystem* sys = CurrentSystem();
+  if (auto* r = sys ? sys->Find(*this) : nullptr) r->flags |= kPaused;
+  return *this;
+}
+
+Tween Tween::Play() const {
+  TweenSystem* sys = CurrentSystem();
+  if (auto* r = sys ? sys->Find(*this) : nullptr) r->flags &= static_cast<uint8_t>(~kPaused);
+  return *this;
+}
+
+void Tween::Kill(bool complete) const {
+  TweenSystem* sys = CurrentSystem();
+  auto* r = sys ? sys->Find(*this) : nullptr;
+  if (!r || (r->flags & kEnding)) return;
+  if (r->flags & kNested)
+    sys->EndNested(m_index, complete);
+  else if (complete)
+    sys->CompleteNow(m_index);
+  else
+    sys->Release(m_index);
+}
+
+Sequence Sequence::Append(Tween tween) const {
+  if (TweenSystem* sys = CurrentSystem()) sys->AddToSequence(*this, 0, tween, true);
+  return *this;
+}
+
+Sequence Sequence::Insert(float at, Tween tween) const {
+  if (TweenSystem* sys = CurrentSystem()) sys->AddToSequence(*this, at, tween, false);
+  return *this;
+}
+
+Sequence Sequence::Play() const {
+  Tween::Play();
+  return *this;
+}
+
+// ---- the facade ----
+
+void Tweens::Init(bool recycle, bool safeMode) { System().Init(recycle, safeMode); }
+Tween Tweens::To(std::function<float()> get, std::function<void(float)> set, float end, float duration) {
+  return System().To(std::move(get), std::move(set), end, duration);
+}
+Tween Tweens::Move(Transform& target, Vector3 end, float duration, bool snap) {
+  return System().Move(target, end, duration, snap);
+}
+Tween Tweens::LocalMoveY(Transform& target, float end, float duration, bool snap) {
+  return System().LocalMoveY(target, end, duration, snap);
+}
+Tween Tweens::LocalRotate(Transform& target, Vector3 end, float duration, RotateMode mode) {
+  return System().LocalRotate(target, end, duration, mode);
+}
+Tween Tweens::ShakePosition(Transform& target, float duration, float strength, int vibrato, float randomness,
+                            bool snap) {
+  return System().ShakePosition(target, duration, strength, vibrato, randomness, snap);
+}
+Tween Tweens::SliderValue(Slider& target, float end, float duration, bool snap) {
+  return System().SliderValue(target, end, duration, snap);
+}
+rt::Sequence Tweens::Sequence() { return System().MakeSequence(); }
+int Tweens::KillTarget(const void* target, bool complete) { return System().KillTarget(target, complete); }
+int Tweens::PauseTarget(const void* target) { return System().PauseTarget(target); }
+int Tweens::PlayTarget(const void* target) { return System().PlayTarget(target); }
+
+void RegisterTweenTypes(TypeRegistry& types) { (void)types; }
+
+}  // namespace rt

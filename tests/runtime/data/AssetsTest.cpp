@@ -1,0 +1,71 @@
+// Resources by path below the assets folder: found, cached, or none.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "rt/data/Assets.h"
+#include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+class AssetsTest : public ::testing::Test {
+ protected:
+  AssetsTest() {
+    std::string pattern = (fs::temp_directory_path() / "assets-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) m_dir = pattern;
+    m_runtime = std::make_unique<rt::Runtime>(rt::RuntimeOptions{.assetsDir = m_dir});
+  }
+  ~AssetsTest() override {
+    m_runtime.reset();
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+  void Write(const std::string& rel, const std::string& bytes) {
+    fs::create_directories((m_dir / rel).parent_path());
+    std::ofstream(m_dir / rel, std::ios::binary) << bytes;
+  }
+  rt::Assets& Assets() { return m_runtime->GetAssets(); }
+
+  fs::path m_dir;
+  std::unique_ptr<rt::Runtime> m_runtime;
+};
+
+TEST_F(AssetsTest, TextByPathIsReadOnceAndCached) {
+  ASSERT_FALSE(m_dir.empty());
+  Write("config/level.json", "\xEF\xBB\xBF{\"a\":1}");
+  EXPECT_EQ(Assets().LoadText("config/level"), "{\"a\":1}") << "the byte-order mark is dropped";
+  Write("config/level.json", "changed");
+  EXPECT_EQ(Assets().LoadText("config/level"), "{\"a\":1}") << "cached";
+  Assets().ClearCache();
+  EXPECT_EQ(Assets().LoadText("config/level"), "changed");
+
+  EXPECT_EQ(Assets().LoadText("config/shop"), std::nullopt);
+  Write("config/shop.json", "[]");
+  EXPECT_EQ(Assets().LoadText("config/shop"), "[]") << "a missing file is not cached as missing";
+
+  Write("outside.json", "x");
+  for (const char* path : {"../outside", "config/../../outside", "/etc/passwd", ""})
+    EXPECT_EQ(Assets().LoadText(path), std::nullopt) << path;
+  EXPECT_EQ(Assets().LoadText("config/../outside"), "x") << "a path that stays inside is fine";
+}
+
+TEST_F(AssetsTest, RefusedTemplateIsLoggedOnceAndAnswersNone) {
+  ASSERT_FALSE(m_dir.empty());
+  Write("Level/Bad.prefab.json", "{ not json");
+  rt::LogCapture log;
+  EXPECT_EQ(Assets().LoadTemplate("Level/Bad"), nullptr);
+  EXPECT_EQ(Assets().LoadTemplate("Level/Bad"), nullptr);
+  EXPECT_EQ(log.ErrorCount(), 1);
+  EXPECT_TRUE(log.Contains("Level/Bad.prefab.json"));
+  EXPECT_THROW(Assets().LoadTemplateOrThrow("Level/Bad"), rt::TemplateError);
+
+  EXPECT_EQ(Assets().LoadTemplate("Level/Missing"), nullptr);
+  EXPECT_EQ(log.ErrorCount(), 1) << "a missing template is none, without a line";
+}
+
+}  // namespace

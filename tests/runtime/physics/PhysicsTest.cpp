@@ -1,0 +1,437 @@
+// Collision queries: ray casts against layer masks, trigger enters at the physics step,
+// colliders following their transforms and leaving the world with their objects.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "rt/core/Log.h"
+#include "rt/physics/Physics.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Scene.h"
+#include "rt/data/Template.h"
+
+namespace {
+
+using rt::Vector3;
+
+std::vector<std::string>& Heard() {
+  static std::vector<std::string> heard;
+  return heard;
+}
+
+// Writes "<object><-<other>" for every enter it hears, and "<object>.Update" each frame.
+class TriggerEar : public rt::Component {
+  RT_COMPONENT(TriggerEar)
+
+ public:
+  void OnTriggerEnter(rt::Collider& other) override {
+    Heard().push_back(GetGameObject().Name() + "<-" + other.Name());
+    if (onEnter) onEnter(other);
+  }
+  void Update() override { Heard().push_back(GetGameObject().Name() + ".Update"); }
+  std::function<void(rt::Collider&)> onEnter;
+};
+
+const int kRoad = rt::Layers::NameToIndex("RoadRay");
+const int kWall = rt::Layers::NameToIndex("CameraRay");
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  PhysicsTest() { Heard().clear(); }
+
+  rt::BoxCollider& Box(const std::string& name, Vector3 pos, Vector3 size = {1, 1, 1}, bool trigger = false,
+                       rt::GameObject* parent = nullptr, int layer = kRoad) {
+    rt::GameObject& o = runtime.GetScene().CreateObject(name, parent ? &parent->GetTransform() : nullptr);
+    o.SetLayer(layer);
+    o.GetTransform().SetLocalPosition(pos);
+    auto& box = o.AddComponent<rt::BoxCollider>();
+    box.SetSize(size);
+    box.SetTrigger(trigger);
+    return box;
+  }
+  // A trigger box that writes what it hears.
+  TriggerEar& Ear(const std::string& name, Vector3 pos, Vector3 size = {1, 1, 1}, rt::GameObject* parent = nullptr,
+                  bool trigger = true) {
+    rt::GameObject& o = Box(name, pos, size, trigger, parent).GetGameObject();
+    return o.AddComponent<TriggerEar>();
+  }
+  // A moving body: a root carrying KinematicBody (and an ear), at `pos`.
+  rt::GameObject& Body(const std::string& name, Vector3 pos) {
+    rt::GameObject& o = Ear(name, pos).GetGameObject();
+    o.AddComponent<rt::KinematicBody>();
+    return o;
+  }
+  bool Ray(Vector3 origin, Vector3 dir, float dist = 100, int mask = -1) {
+    return rt::Physics::Raycast(origin, dir, dist, mask, hit);
+  }
+  std::vector<std::string> Step() {
+    Heard().clear();
+    runtime.Step(1.0f / 60);
+    return Heard();
+  }
+  static std::vector<std::string> Enters(const std::vector<std::string>& heard) {
+    std::vector<std::string> out;
+    for (const auto& h : heard)
+      if (h.find("<-") != std::string::npos) out.push_back(h);
+    return out;
+  }
+
+  rt::Runtime runtime;
+  rt::RaycastHit hit;
+};
+
+using V = std::vector<std::string>;
+
+// Rays.
+
+TEST_F(PhysicsTest, RayHitsTheClosestSolidColliderWithPointNormalAndDistance) {
+  rt::GameObject& piece = runtime.GetScene().CreateObject("Road_3");
+  auto& wall = Box("wall", {0, 0, 10}, {4, 4, 2}, false, &piece);
+  wall.GetGameObject().SetTag("TurnL_90");
+  Box("far", {0, 0, 20}, {4, 4, 2});
+
+  ASSERT_TRUE(Ray({0, 0, 0}, {0, 0, 3}));  // not unit length
+  EXPECT_EQ(hit.Collider(), &wall);
+  EXPECT_FLOAT_EQ(hit.Distance(), 9.0f);
+  EXPECT_NEAR(hit.Point().z, 9.0f, 1e-5f);
+  EXPECT_NEAR(hit.Normal().z, -1.0f, 1e-6f);
+  EXPECT_EQ(hit.Collider()->Tag(), "TurnL_90");
+  EXPECT_EQ(hit.Collider()->Name(), "wall");
+  EXPECT_EQ(hit.Collider()->GetTransform().Parent()->GetGameObject().InstanceId(), piece.InstanceId());
+}
+
+TEST_F(PhysicsTest, RayMissesWhatItMayNotHit) {
+  Box("trigger", {0, 0, 5}, {4, 4, 1}, true);
+  Box("wall", {0, 0, 8}, {4, 4, 1}, false, nullptr, kWall);
+  Box("inside", {0, 0, 0}, {4, 4, 4});
+  Box("road", {0, 0, 30}, {4, 4, 1});
+  struct Case {
+    const char* what;
+    Vector3 origin, dir;
+    float dist;
+    int mask;
+    const char* expected;  // nullptr: a miss
+  };
+  const int road = rt::Layers::Mask("RoadRay");
+  const Case cases[] = {
+      {"trigger skipped, inside skipped, road hit", {0, 0, 0}, {0, 0, 1}, 100, road, "road"},
+      {"wall on its layer", {0, 0, 0}, {0, 0, 1}, 100, rt::Layers::Mask("CameraRay"), "wall"},
+      {"both layers: the closer wall", {0, 0, 0}, {0, 0, 1}, 100, rt::Layers::Mask("RoadRay", "CameraRay"), "wall"},
+      {"too short", {0, 0, 0}, {0, 0, 1}, 20, road, nullptr},
+      {"pointing away", {0, 0, 40}, {0, 0, 1}, 100, road, nullptr},
+      {"zero direction", {0, 0, 10}, {0, 0, 0}, 100, -1, nullptr},
+      {"zero distance", {0, 0, 10}, {0, 0, 1}, 0, -1, nullptr},
+      {"empty mask", {0, 0, 10}, {0, 0, 1}, 100, 0, nullptr},
+      {"passing beside", {3, 0, 0}, {0, 0, 1}, 100, -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    bool got = Ray(c.origin, c.dir, c.dist, c.mask);
+    EXPECT_EQ(got, c.expected != nullptr) << c.what;
+    if (got && c.expected) {
+      EXPECT_EQ(hit.Collider()->Name(), c.expected) << c.what;
+    }
+    if (!got) {
+      EXPECT_EQ(hit.Collider(), nullptr) << c.what;
+    }
+  }
+}
+
+TEST_F(PhysicsTest, RayFollowsRotationScaleAndParentsOfTheCollider) {
+  // A 45° slope: a unit box scaled to 10 × 1 × 10 under a parent that is turned and moved.
+  rt::GameObject& piece = runtime.GetScene().CreateObject("piece");
+  piece.GetTransform().SetPositionAndRotation({100, 0, 0}, rt::Math::Pitch(-45));
+  piece.GetTransform().SetLocalScale({10, 1, 10});
+  auto& surface = Box("surface", {0, 0, 0}, {1, 1, 1}, false, &piece);
+  surface.SetCenter({0, -0.5f, 0});  // top face through the piece's origin
+
+  ASSERT_TRUE(Ray({100, 10, 0}, {0, -1, 0}));
+  EXPECT_EQ(hit.Collider(), &surface);
+  EXPECT_NEAR(hit.Point().y, 0.0f, 1e-4f);
+  // The slope rises towards +z: its normal leans back towards −z.
+  EXPECT_NEAR(hit.Normal().y, std::sqrt(0.5f), 1e-5f);
+  EXPECT_NEAR(hit.Normal().z, -std::sqrt(0.5f), 1e-5f);
+  ASSERT_TRUE(Ray({100, 10, 2}, {0, -1, 0}));
+  EXPECT_NEAR(hit.Point().y, 2.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, RaySeesTheSceneAsItIsNow) {
+  // Built this frame, before any step.
+  auto& box = Box("box", {0, 0, 10});
+  ASSERT_TRUE(Ray({0, 0, 0}, {0, 0, 1}));
+
+  // Moved directly and through a parent.
+  box.GetTransform().SetPosition({0, 0, 20});
+  ASSERT_TRUE(Ray({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FLOAT_EQ(hit.Distance(), 19.5f);
+  rt::GameObject& parent = runtime.GetScene().CreateObject("parent");
+  box.GetTransform().SetParent(&parent.GetTransform());
+  parent.GetTransform().SetPosition({0, 0, 10});
+  ASSERT_TRUE(Ray({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FLOAT_EQ(hit.Distance(), 29.5f);
+
+  // Resized, made a trigger, moved to another layer.
+  box.SetSize({1, 1, 5});
+  ASSERT_TRUE(Ray({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FLOAT_EQ(hit.Distance(), 27.5f);
+  box.GetGameObject().SetLayer(kWall);
+  EXPECT_FALSE(Ray({0, 0, 0}, {0, 0, 1}, 100, rt::Layers::Mask("RoadRay")));
+  EXPECT_TRUE(Ray({0, 0, 0}, {0, 0, 1}, 100, rt::Layers::Mask("CameraRay")));
+  box.SetTrigger(true);
+  EXPECT_FALSE(Ray({0, 0, 0}, {0, 0, 1}));
+}
+
+TEST_F(PhysicsTest, InactiveDisabledAndDestroyedCollidersLeaveTheWorldAtOnce) {
+  rt::GameObject& parent = runtime.GetScene().CreateObject("parent");
+  auto& box = Box("box", {0, 0, 10}, {1, 1, 1}, false, &parent);
+  ASSERT_EQ(runtime.GetPhysics().ColliderCount(), 1u);
+
+  parent.SetActive(false);
+  EXPECT_FALSE(Ray({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FALSE(box.InWorld());
+  parent.GetTransform().SetPosition({0, 0, 5});  // moved while away
+  parent.SetActive(true);
+  ASSERT_TRUE(Ray({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FLOAT_EQ(hit.Distance(), 14.5f);
+
+  box.SetEnabled(false);
+  EXPECT_FALSE(Ray({0, 0, 0}, {0, 0, 1}));
+  box.SetEnabled(true);
+  EXPECT_TRUE(Ray({0, 0, 0}, {0, 0, 1}));
+
+  rt::Destroy(parent);
+  EXPECT_TRUE(Ray({0, 0, 0}, {0, 0, 1}));  // marked only: lives until the destruction step
+  Step();
+  EXPECT_FALSE(Ray({0, 0, 0}, {0, 0, 1}));
+  EXPECT_EQ(runtime.GetPhysics().ColliderCount(), 0u);
+}
+
+TEST_F(PhysicsTest, EqualDistancesGoToTheColliderAddedFirst) {
+  auto& first = Box("first", {0, 0, 10});
+  Box("second", {0, 0, 10});
+  ASSERT_TRUE(Ray({0, 0, 0}, {0, 0, 1}));
+  EXPECT_EQ(hit.Collider(), &first);
+}
+
+TEST_F(PhysicsTest, BoxCollidersComeFromTemplates) {
+  auto tpl = rt::Template::Parse(R"({"name": "Road", "children": [
+      {"name": "surface", "layer": "RoadRay", "position": [0, 0, 5],
+       "components": [{"type": "BoxCollider", "center": [0, -1, 0], "size": [4, 2, 10]}]},
+      {"name": "pass", "tag": "Road_Pass",
+       "components": [{"type": "BoxCollider", "isTrigger": true}]}]})",
+                                 "Road.prefab.json", runtime.GetTypes());
+  rt::GameObject& road = tpl->Instantiate(runtime.GetScene(), {0, 0, 100}, rt::Quaternion(1, 0, 0, 0), nullptr);
+  ASSERT_TRUE(Ray({0, 10, 104}, {0, -1, 0}, 100, rt::Layers::Mask("RoadRay")));
+  EXPECT_NEAR(hit.Point().y, 0.0f, 1e-5f);
+  EXPECT_EQ(hit.Collider()->Name(), "surface");
+  auto pass = road.GetTransform().Find("pass")->GetGameObject().GetComponent<rt::Collider>();
+  ASSERT_TRUE(pass);
+  EXPECT_TRUE(pass->IsTrigger());
+  EXPECT_EQ(pass->Tag(), "Road_Pass");
+}
+
+TEST_F(PhysicsTest, ABulkOfNewCollidersRebuildsTheTreeOnce) {
+  rt::PhysicsWorld& physics = runtime.GetPhysics();
+  for (int i = 0; i < 2000; ++i) Box("piece", {0, 0, i * 2.0f}, {2, 1, 2});
+  EXPECT_EQ(physics.RebuildCount(), 0u);
+  ASSERT_TRUE(Ray({0, 10, 1000.5f}, {0, -1, 0}));
+  EXPECT_EQ(physics.RebuildCount(), 1u);
+  EXPECT_FLOAT_EQ(hit.Collider()->GetTransform().Position().z, 1000.0f);
+  // A trickle afterwards does not rebuild again; the new pieces are found all the same.
+  for (int i = 0; i < 10; ++i) Box("extra", {50, 0, i * 2.0f}, {2, 1, 2});
+  ASSERT_TRUE(Ray({50, 10, 4}, {0, -1, 0}));
+  EXPECT_EQ(hit.Collider()->Name(), "extra");
+  Step();
+  EXPECT_EQ(physics.RebuildCount(), 1u);
+}
+
+// Trigger enters.
+
+TEST_F(PhysicsTest, EnterFiresOnBothSidesOnceAndAgainAfterSeparating) {
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  Ear("gate", {0, 0, 5});
+  EXPECT_EQ(Enters(Step()), V{});
+
+  player.GetTransform().SetPosition({0, 0, 4.5f});
+  EXPECT_EQ(Enters(Step()), (V{"player<-gate", "gate<-player"}));
+  player.GetTransform().SetPosition({0, 0, 5.2f});  // still overlapping
+  EXPECT_EQ(Enters(Step()), V{});
+  player.GetTransform().SetPosition({0, 0, 7});
+  EXPECT_EQ(Enters(Step()), V{});
+  player.GetTransform().SetPosition({0, 0, 5});
+  EXPECT_EQ(Enters(Step()), (V{"player<-gate", "gate<-player"}));
+}
+
+TEST_F(PhysicsTest, PairsNeedABodyATriggerAndTwoBodies) {
+  // Static triggers overlapping each other, a static solid overlapping a trigger: nothing.
+  Ear("a", {0, 0, 0});
+  Ear("b", {0, 0, 0.5f});
+  Ear("solid", {0, 0, -0.5f}, {1, 1, 1}, nullptr, false);
+  // A body's own volumes overlap one another and never pair.
+  rt::GameObject& player = Body("player", {20, 0, 0});
+  Ear("foot", {0, 0, 0}, {1, 1, 1}, &player);
+  Ear("solidFoot", {0, 0.2f, 0}, {1, 1, 1}, &player, false);
+  // A solid of the body against a solid of the scene: no trigger, no enter.
+  Ear("rock", {20, 0.4f, 0}, {1, 1, 1}, nullptr, false);
+  EXPECT_EQ(Enters(Step()), (V{"player<-rock", "rock<-player", "foot<-rock", "rock<-foot"}));
+}
+
+TEST_F(PhysicsTest, TwoCollidersOfOneBodyEnteringOneVolumeInOneFrameFireTwice) {
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  Ear("footL", {-0.3f, -0.5f, 0}, {0.2f, 0.2f, 0.2f}, &player);
+  Ear("death", {0, -0.5f, 3}, {4, 1, 1});
+  Step();
+  player.GetTransform().SetPosition({0, 0, 3});
+  EXPECT_EQ(Enters(Step()), (V{"player<-death", "death<-player", "footL<-death", "death<-footL"}));
+}
+
+TEST_F(PhysicsTest, AnimatedAndMovedVolumesAreSynchronisedAtThePhysicsStep) {
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  TriggerEar& foot = Ear("foot", {0, -2, 0}, {0.2f, 0.2f, 0.2f}, &player);
+  Ear("speed", {0, -1, 0}, {4, 0.5f, 4});
+  Step();
+  // Moved late in the frame (as animation does): heard at the next step 5, before Update.
+  foot.GetTransform().SetLocalPosition({0, -1, 0});
+  EXPECT_EQ(Step(), (V{"foot<-speed", "speed<-foot", "player.Update", "foot.Update", "speed.Update"}));
+
+  // The volume moves with its parent too.
+  player.GetTransform().SetPosition({0, 0, 10});
+  Step();
+  Ear("speed2", {0, -1, 10}, {4, 0.5f, 4});
+  EXPECT_EQ(Enters(Step()), (V{"foot<-speed2", "speed2<-foot"}));
+}
+
+TEST_F(PhysicsTest, AVolumeThatLeftAndCameBackFiresAgain) {
+  Body("player", {0, 0, 0});
+  TriggerEar& gate = Ear("gate", {0, 0, 0.5f});
+  Step();
+  struct Case {
+    const char* what;
+    std::function<void()> away, back;
+  };
+  const Case cases[] = {
+      {"deactivated", [&] { gate.GetGameObject().SetActive(false); }, [&] { gate.GetGameObject().SetActive(true); }},
+      {"collider disabled", [&] { gate.GetComponent<rt::Collider>()->SetEnabled(false); },
+       [&] { gate.GetComponent<rt::Collider>()->SetEnabled(true); }},
+      {"within one frame", [] {}, [&] {
+         gate.GetGameObject().SetActive(false);
+         gate.GetGameObject().SetActive(true);
+       }},
+  };
+  for (const Case& c : cases) {
+    c.away();
+    EXPECT_EQ(Enters(Step()), V{}) << c.what;
+    c.back();
+    EXPECT_EQ(Enters(Step()), (V{"player<-gate", "gate<-player"})) << c.what;
+    EXPECT_EQ(Enters(Step()), V{}) << c.what;
+  }
+}
+
+TEST_F(PhysicsTest, AVolumeRemovedByAnEarlierEnterIsNotCalled) {
+  rt::GameObject& player = Body("player", {0, 0, 20});
+  TriggerEar& first = Ear("first", {0, 0, 0});
+  TriggerEar& gone = Ear("gone", {0, 0, 0.2f});
+  TriggerEar& hidden = Ear("hidden", {0, 0, -0.2f});
+  rt::GameObject& piece = runtime.GetScene().CreateObject("piece");
+  Ear("onPiece", {0, 0, 0.1f}, {1, 1, 1}, &piece);  // goes with its piece
+  first.onEnter = [&](rt::Collider&) {
+    rt::Destroy(gone.GetGameObject());
+    hidden.GetGameObject().SetActive(false);
+    rt::Destroy(piece);
+  };
+  Step();
+  player.GetTransform().SetPosition({0, 0, 0});
+  EXPECT_EQ(Enters(Step()), (V{"player<-first", "first<-player"}));
+}
+
+TEST_F(PhysicsTest, AThrowingReceiverEndsOnlyItsOwnCall) {
+  rt::LogCapture log;
+  rt::GameObject& player = Body("player", {0, 0, 5});
+  player.GetComponent<TriggerEar>()->onEnter = [](rt::Collider&) { throw std::runtime_error("boom"); };
+  Ear("gate", {0, 0, 0});
+  Step();
+  player.GetTransform().SetPosition({0, 0, 0});
+  EXPECT_EQ(Enters(Step()), (V{"player<-gate", "gate<-player"}));
+  EXPECT_TRUE(log.Contains("OnTriggerEnter in TriggerEar on player: boom"));
+}
+
+TEST_F(PhysicsTest, BodiesFollowTheKinematicBodyAndTheHierarchy) {
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  TriggerEar& stray = Ear("stray", {0, 0, 0});  // a static volume inside the player
+  Ear("rock", {0, 0, 0.3f});  // static too
+  EXPECT_EQ(Enters(Step()), (V{"player<-stray", "stray<-player", "player<-rock", "rock<-player"}));
+
+  // Joining the body: no pair with the body's own root, but one with the rock.
+  stray.GetTransform().SetParent(&player.GetTransform());
+  EXPECT_EQ(Enters(Step()), (V{"stray<-rock", "rock<-stray"}));
+
+  // The body gone, everything is static: nothing is looked for any more.
+  player.GetComponent<rt::KinematicBody>()->SetEnabled(false);
+  EXPECT_EQ(Enters(Step()), V{});
+  player.GetTransform().SetPosition({0, 0, 0.1f});
+  EXPECT_EQ(Enters(Step()), V{});
+  // Back as a body: the pairs begin again.
+  player.GetComponent<rt::KinematicBody>()->SetEnabled(true);
+  EXPECT_EQ(Enters(Step()), (V{"player<-rock", "rock<-player", "stray<-rock", "rock<-stray"}));
+}
+
+TEST_F(PhysicsTest, TwoBodiesPairOnce) {
+  Body("a", {0, 0, 0});
+  Body("b", {0, 0, 0.5f});
+  EXPECT_EQ(Enters(Step()), (V{"a<-b", "b<-a"}));
+  EXPECT_EQ(Enters(Step()), V{});
+}
+
+TEST_F(PhysicsTest, ARoadRebuiltByAReceiverFiresAfreshOnceAndThenStaysQuiet) {
+  // A foot entering the death volume tears the road down and lays it out again at once.
+  rt::GameObject& player = Body("player", {0, 0, 20});
+  Ear("foot", {0.3f, 0, 0}, {0.2f, 0.2f, 0.2f}, &player);
+  rt::GameObject* road = nullptr;
+  std::function<void(rt::Collider&)> restart;
+  auto layOut = [&] {
+    road = &runtime.GetScene().CreateObject("road");
+    Ear("death", {0, 0, 0}, {4, 1, 1}, road).onEnter = restart;
+    Ear("gold", {0, 0, 0}, {4, 1, 1}, road);
+  };
+  int restarts = 0;
+  restart = [&](rt::Collider& other) {
+    if (other.Name() != "foot" || restarts++ > 0) return;
+    rt::Destroy(*road);
+    layOut();
+  };
+  layOut();
+  Step();
+  player.GetTransform().SetPosition({0, 0, 0});
+  // Pairs after death<-foot belong to the torn-down road: nobody hears them.
+  EXPECT_EQ(Enters(Step()), (V{"player<-death", "death<-player", "player<-gold", "gold<-player", "foot<-death",
+                               "death<-foot"}));
+  EXPECT_EQ(Enters(Step()), (V{"player<-death", "death<-player", "player<-gold", "gold<-player", "foot<-death",
+                               "death<-foot", "foot<-gold", "gold<-foot"}));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(Enters(Step()), V{}) << "frame " << i;
+}
+
+TEST_F(PhysicsTest, AKinematicBodyAddedAtRunTimeMakesItsSubtreeOneBody) {
+  rt::GameObject& player = Ear("player", {0, 0, 0}).GetGameObject();
+  Ear("foot", {0, 0, 0}, {1, 1, 1}, &player);
+  Ear("gate", {0, 0, 0.5f});
+  EXPECT_EQ(Enters(Step()), V{});  // all static so far
+  player.AddComponent<rt::KinematicBody>();
+  EXPECT_EQ(Enters(Step()), (V{"player<-gate", "gate<-player", "foot<-gate", "gate<-foot"}));
+}
+
+TEST_F(PhysicsTest, AColliderScaledToZeroLetsRaysThroughAndComesBack) {
+  auto& shrunk = Box("shrunk", {0, 0, 5}, {4, 4, 1});
+  Box("far", {0, 0, 10}, {4, 4, 1});
+  shrunk.GetTransform().SetLocalScale({0, 0, 0});
+  ASSERT_TRUE(Ray({0.5f, 0.5f, 0}, {0, 0, 1}));
+  EXPECT_EQ(hit.Collider()->Name(), "far");
+  shrunk.GetTransform().SetLocalScale({1, 1, 1});
+  ASSERT_TRUE(Ray({0.5f, 0.5f, 0}, {0, 0, 1}));
+  EXPECT_EQ(hit.Collider()->Name(), "shrunk");
+}
+
+}  // namespace
