@@ -1,6 +1,6 @@
 #pragma once
 // The easing formulas, inline so that the tween step evaluates them without a call.
-// Everyone else uses Easing::Evaluate (rt/Ease.h).
+// Everyone else uses Easing::Evaluate (rt/motion/Ease.h).
 
 #include <cmath>
 #include <numbers>

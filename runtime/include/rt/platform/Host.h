@@ -52,7 +52,7 @@ class HostException : public std::runtime_error {
 class HostObject;
 class HostClass;
 // What a host keeps behind a class, an object, a method id and converted arguments
-// (rt/HostBackend.h; only hosts need it).
+// (rt/platform/HostBackend.h; only hosts need it).
 struct HostClassData;
 struct HostObjectData;
 struct HostMethodData;

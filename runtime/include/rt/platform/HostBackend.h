@@ -1,5 +1,5 @@
 #pragma once
-// What a host keeps behind the handles of rt/Host.h. HostClass, HostObject, JniMethodId
+// What a host keeps behind the handles of rt/platform/Host.h. HostClass, HostObject, JniMethodId
 // and JniArgs only carry these; each host (the desktop stand-in, the JNI bridge) derives
 // its own and answers the calls the handles pass on. The game never includes this.
 
