@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "GameSteps.h"
 #include "GameTypes.h"
+#include "TempDir.h"
 #include "core/GameData.h"
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
@@ -38,9 +38,6 @@ std::string List(int straight, const std::string& tail = R"({"type": 100})") {
 class LevelWatchTest : public ::testing::Test {
  protected:
   LevelWatchTest() {
-    m_dir = fs::temp_directory_path() / ("levelwatch-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_dir);
     fs::create_directories(m_dir / "config");
     for (const fs::directory_entry& e : fs::directory_iterator(SPLITSTRIDE_ASSETS))
       if (e.path().filename() != "config") fs::create_directory_symlink(e.path(), m_dir / e.path().filename());
@@ -58,7 +55,6 @@ class LevelWatchTest : public ::testing::Test {
   ~LevelWatchTest() override {
     m_watch.reset();
     m_runtime.reset();
-    fs::remove_all(m_dir);
   }
 
   // Each write a second later than the last, so that the watch tells them apart however
@@ -92,7 +88,8 @@ class LevelWatchTest : public ::testing::Test {
     return line ? line->GetComponent<rt::TextLabel>()->Text() : "";
   }
 
-  fs::path m_dir;
+  testsupport::TempDir m_tmp{"levelwatch"};  // outlives the runtime
+  fs::path m_dir = m_tmp.Path();
   fs::file_time_type m_written{};
   LevelWatch::Clock::time_point m_clock{};
   std::optional<rt::Runtime> m_runtime;

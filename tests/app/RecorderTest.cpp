@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "InputScript.h"
+#include "TempDir.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
@@ -34,12 +35,6 @@ class RecorderTest : public ::testing::Test {
       rt::GameObject& b = Box("btn", panel, {200, 200}, {i == 0 ? -150.0f : 150.0f, 0});
       b.AddComponent<rt::Button>().AddClickListener([this, i] { clicks.push_back(i); });
     }
-    dir = fs::temp_directory_path() / ("recorder-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  ~RecorderTest() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   rt::GameObject& Box(std::string name, rt::GameObject& parent, Vector2 size, Vector2 pos) {
     rt::GameObject& o = runtime.GetScene().CreateObject(std::move(name), &parent.GetTransform());
@@ -69,7 +64,8 @@ class RecorderTest : public ::testing::Test {
 
   rt::Runtime runtime;
   std::vector<int> clicks;
-  fs::path dir;
+  testsupport::TempDir m_tmp{"recorder"};
+  fs::path dir = m_tmp.Path();
   const Vector2 left{390, 1660}, right{690, 1660};
 };
 

@@ -1,7 +1,6 @@
 // Replays played twice in one process: nothing a run leaves behind (statics, caches, the
 // random source, pools) may change the next one.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "GameRun.h"
 #include "Options.h"
+#include "TempDir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -25,15 +25,6 @@ std::string ReadFile(const fs::path& file) {
 
 class ReplayRunTest : public ::testing::Test {
  protected:
-  ReplayRunTest() : dir(fs::temp_directory_path() / ("replay-run-test-" + std::to_string(::getpid()))) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~ReplayRunTest() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
   // A headless run of the stages with the script, from a fresh data folder; its report.
   std::string Run(const std::string& name, const fs::path& script, int first, int last) {
     app::Options o;
@@ -48,7 +39,8 @@ class ReplayRunTest : public ::testing::Test {
     return ReadFile(o.reportFile);
   }
 
-  fs::path dir;
+  testsupport::TempDir m_tmp{"replay-run"};
+  fs::path dir = m_tmp.Path();
 };
 
 TEST_F(ReplayRunTest, TheSameReplayGivesTheSameReportInOneProcess) {

@@ -15,6 +15,7 @@
 
 #include "GameSteps.h"
 #include "GameTypes.h"
+#include "TempDir.h"
 #include "ads/CSJSDKManager.h"
 #include "rt/core/GameObject.h"
 #include "rt/platform/Host.h"
@@ -46,15 +47,8 @@ const Lines kRewardLoadLines = {
 // network (the runtime is made without one). Launch again for the next start of the game.
 class AdManagerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "admanager-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
   void TearDown() override {
     Quit();
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
   }
 
   // Starts the game: the manager's start step runs in the first frame and the SDK's answer
@@ -170,7 +164,8 @@ class AdManagerTest : public ::testing::Test {
 
   rt::LogCapture m_log;
   Lines m_launchLines;
-  fs::path m_dir;
+  testsupport::TempDir m_tmp{"admanager"};  // outlives the runtime
+  fs::path m_dir = m_tmp.Path();
   std::unique_ptr<rt::Runtime> m_runtime;
   std::unique_ptr<rt::SimulatedAds> m_ads;
   int64_t m_clockMs = 0;

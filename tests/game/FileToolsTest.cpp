@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "rt/data/Md5.h"
 #include "util/Encoding.h"
 #include "util/Stream.h"
@@ -25,16 +25,10 @@ Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 // way callers of FileTools hold them.
 class FileToolsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_root = fs::temp_directory_path() /
-             ("splitstride-files-" + std::to_string(std::random_device{}()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(m_root);
-  }
+  // A case that took the folder's rights away gives them back, so that it can go.
   void TearDown() override {
     std::error_code ec;
     fs::permissions(m_root, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(m_root, ec);
   }
 
   std::string P(const std::string& rel) const { return (m_root / rel).string(); }
@@ -63,7 +57,8 @@ class FileToolsTest : public ::testing::Test {
     Put("a/b/c/5.bin", "five");
   }
 
-  fs::path m_root;
+  testsupport::TempDir m_tmp{"files"};
+  fs::path m_root = m_tmp.Path();
 };
 
 // ---- tests and listings

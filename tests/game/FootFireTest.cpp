@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "GameTypes.h"
+#include "SceneTestContext.h"
 #include "player/FireControl.h"
 #include "player/FootControl.h"
 #include "player/PlayerControl.h"
@@ -56,22 +57,14 @@ const char* const kScene = R"({"objects": [
 
 const Vector3 kAway{0, -50, 0};
 
-class FootFireTest : public ::testing::Test {
+class FootFireTest : public ::testing::Test, public gametest::SceneTestContext {
  protected:
-  FootFireTest() : m_runtime(Options()) {
-    game::RegisterGameTypes(m_runtime.GetTypes());
+  FootFireTest() {
     rt::TemplatePtr scene = rt::Template::ParseScene(kScene, "feet.scene.json", m_runtime.GetTypes());
     scene->InstantiateAll(m_runtime.GetScene());
     m_runtime.GetAssets().LoadTemplateOrThrow("UI/Canvas")->Instantiate(m_runtime.GetScene(), nullptr);
     m_runtime.Step(kDt);
   }
-  static rt::RuntimeOptions Options() {
-    rt::RuntimeOptions o;
-    o.assetsDir = SPLITSTRIDE_ASSETS;
-    o.adNetwork = false;
-    return o;
-  }
-
   static PlayerControl& Player() { return *PlayerControl::Instance(); }
   static rt::GameObject& Obj(const char* name) { return *rt::GameObject::Find(name); }
   static Vector3 At(const char* name) { return Obj(name).GetTransform().Position(); }
@@ -85,6 +78,7 @@ class FootFireTest : public ::testing::Test {
     m_runtime.Step(kDt);
     ASSERT_TRUE(Player().IsRunning());
   }
+  // How often the sound was played once.
   size_t Played(const std::string& clip) {
     const auto& events = m_runtime.GetAudio().Recorder()->Events();
     return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const auto& e) {
@@ -106,8 +100,6 @@ class FootFireTest : public ::testing::Test {
     fire.AddComponent<FireControl>();
     return fire;
   }
-
-  rt::Runtime m_runtime;
 };
 
 TEST_F(FootFireTest, FiresOfTheModelTakeTheirSlotsAndStartOffWhenTheSlotWasEmpty) {

@@ -1,7 +1,6 @@
 #include "core/GameData.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "rt/data/Prefs.h"
 #include "rt/data/PrefsStore.h"
 #include "rt/core/Runtime.h"
@@ -46,15 +46,10 @@ const std::vector<Property> kProperties = {
 class GameDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "gamedata-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
     Relaunch();
   }
   void TearDown() override {
     m_runtime.reset();
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
   }
 
   void Relaunch() {
@@ -68,7 +63,8 @@ class GameDataTest : public ::testing::Test {
   // What a fresh launch would read from the file, without touching the running store.
   int OnDisk(const char* key, int def = -12345) const { return rt::PrefsStore(File()).GetInt(key, def); }
 
-  fs::path m_dir;
+  testsupport::TempDir m_tmp{"gamedata"};  // outlives the runtime
+  fs::path m_dir = m_tmp.Path();
   std::unique_ptr<rt::Runtime> m_runtime;
 };
 

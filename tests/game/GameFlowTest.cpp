@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GameSteps.h"
-#include "GameTypes.h"
+#include "SceneTestContext.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
@@ -26,34 +25,15 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-class GameFlowTest : public ::testing::Test {
+class GameFlowTest : public ::testing::Test, public gametest::SceneTestContext {
  protected:
-  GameFlowTest() : m_runtime(Options()) { game::RegisterGameTypes(m_runtime.GetTypes()); }
-  static rt::RuntimeOptions Options() {
-    rt::RuntimeOptions o;
-    o.assetsDir = SPLITSTRIDE_ASSETS;
-    o.adNetwork = false;
-    return o;
-  }
   void Load() {
-    m_runtime.LoadScene("scenes/main");
+    LoadScene("scenes/main");
     m_root = rt::GameObject::FindWithTag("RoadRoot").Get();
     ASSERT_NE(m_root, nullptr);
   }
-  std::vector<std::string> RoadNames() const {
-    std::vector<std::string> names;
-    for (int i = 0; i < m_root->GetTransform().ChildCount(); ++i)
-      names.push_back(m_root->GetTransform().GetChild(i).GetGameObject().Name());
-    return names;
-  }
-  std::vector<uint64_t> Played(const std::string& clip) { return gametest::PlayedFrames(m_runtime, clip); }
-  template <class F>
-  void StepCalling(F fn) {
-    gametest::StepCalling(m_runtime, fn);
-  }
-  static bool Shown(const char* screen) { return gametest::Shown(screen); }
+  std::vector<std::string> RoadNames() const { return ChildNames(m_root->GetTransform()); }
 
-  rt::Runtime m_runtime;
   rt::GameObject* m_root = nullptr;
 };
 

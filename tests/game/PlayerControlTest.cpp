@@ -16,13 +16,13 @@
 
 #include "GameSteps.h"
 #include "GameTypes.h"
+#include "SceneTestContext.h"
 #include "core/GameConfig.h"
 #include "core/GameData.h"
 #include "core/GameLogic.h"
 #include "player/MyFollowCamera.h"
 #include "player/PlayerControl.h"
 #include "player/SpeedUpView.h"
-#include "rt/data/Assets.h"
 #include "rt/audio/Audio.h"
 #include "rt/physics/Collider.h"
 #include "rt/core/GameObject.h"
@@ -33,7 +33,6 @@
 #include "rt/data/Prefs.h"
 #include "rt/render/Render.h"
 #include "rt/core/Runtime.h"
-#include "rt/data/Template.h"
 #include "rt/core/Transform.h"
 #include "rt/ui/Ui.h"
 #include "screens/MainUI.h"
@@ -59,31 +58,12 @@ std::string Level(const std::string& entries, const std::string& deadline = "-10
          R"({"type": 100}]}]})";
 }
 
-// The shipped game in a runtime of its own, with the steps a player's session is made of.
-class Game {
+// The shipped game, with the steps a player's session is made of.
+class Game : public gametest::SceneTestContext {
  public:
-  Game() : m_runtime(Options()) { game::RegisterGameTypes(m_runtime.GetTypes()); }
-  static rt::RuntimeOptions Options() {
-    rt::RuntimeOptions o;
-    o.assetsDir = SPLITSTRIDE_ASSETS;
-    o.adNetwork = false;
-    return o;
-  }
-
   // The shipped scene, optionally with its JSON changed first; steps through the start-up.
   void Load(const std::function<void(nlohmann::json&)>& edit = {}) {
-    if (!edit) {
-      m_runtime.LoadScene("scenes/main");
-    } else {
-      auto file = rt::Assets::Current().Resolve("scenes/main", ".scene.json");
-      auto text = rt::Assets::Current().ReadFile("scenes/main.scene.json");
-      ASSERT_TRUE(file && text);
-      nlohmann::json scene = nlohmann::json::parse(*text);
-      edit(scene);
-      auto tpl = rt::Template::ParseScene(scene.dump(), file->string(), m_runtime.GetTypes(),
-                                          [](std::string_view path) { return rt::Assets::Current().LoadTemplateOrThrow(path); });
-      tpl->InstantiateAll(m_runtime.GetScene());
-    }
+    LoadScene("scenes/main", edit);
     m_runtime.Step(kDt);
     m_runtime.Step(kDt);
   }
@@ -110,10 +90,6 @@ class Game {
     StepCalling([] { PlayerControl::Instance()->Go(); });
     ASSERT_TRUE(Player().IsRunning());
   }
-  template <class F>
-  void StepCalling(F fn) {
-    gametest::StepCalling(m_runtime, fn);
-  }
   // Steps until the run is no longer live (or the time is up); false on time-out.
   bool RunToEnd(float maxSeconds = 60) {
     for (float t = 0; t < maxSeconds; t += kDt) {
@@ -122,31 +98,16 @@ class Game {
     }
     return !Player().IsRunning();
   }
-  bool RunUntil(const std::function<bool()>& done, float maxSeconds = 30) {
-    for (float t = 0; t < maxSeconds && !done(); t += kDt) m_runtime.Step(kDt);
-    return done();
-  }
 
   PlayerControl& Player() { return *PlayerControl::Instance(); }
   rt::Transform& Root() { return Player().GetTransform(); }
   rt::Transform& Holder() { return Player().followObj->GetTransform(); }
-  std::vector<uint64_t> Played(const std::string& clip) { return gametest::PlayedFrames(m_runtime, clip); }
   size_t Sounds(const std::string& name) { return Played("Audios/Sounds/" + name).size(); }
-  static bool Shown(const char* screen) { return gametest::Shown(screen); }
   static int CountLines(const rt::LogCapture& log, const std::string& text) {
     int n = 0;
     for (const auto& line : log.Lines()) n += line.find(text) != std::string::npos;
     return n;
   }
-  // The road piece of that name under the road root.
-  rt::GameObject* Piece(const std::string& name) {
-    rt::Transform& road = rt::GameObject::FindWithTag("RoadRoot")->GetTransform();
-    for (int i = 0; i < road.ChildCount(); ++i)
-      if (road.GetChild(i).GetGameObject().Name() == name) return &road.GetChild(i).GetGameObject();
-    return nullptr;
-  }
-
-  rt::Runtime m_runtime;
 };
 
 class PlayerControlTest : public ::testing::Test, public Game {};

@@ -20,6 +20,7 @@
 #include "GameSteps.h"
 #include "VectorMatchers.h"
 #include "GameTypes.h"
+#include "SceneTestContext.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "player/FireControl.h"
@@ -200,12 +201,9 @@ struct Skin {
   std::vector<rt::BoxCollider*> feet;
 };
 
-class ShippedContentTest : public ::testing::Test {
+class ShippedContentTest : public ::testing::Test, public gametest::SceneTestContext {
  protected:
-  ShippedContentTest() : m_runtime({.assetsDir = SPLITSTRIDE_ASSETS, .adNetwork = false}) {
-    game::RegisterGameTypes(m_runtime.GetTypes());
-    m_runtime.GetTypes().Register<EnterLog>();
-  }
+  ShippedContentTest() { m_runtime.GetTypes().Register<EnterLog>(); }
 
   Skin PlaceSkin(const std::string& name) {
     Skin skin;
@@ -220,11 +218,6 @@ class ShippedContentTest : public ::testing::Test {
     for (auto& foot : skin.model->GetComponentsInChildren<game::FootControl>(true))
       skin.feet.push_back(foot->GetGameObject().GetComponent<rt::BoxCollider>().Get());
     return skin;
-  }
-
-  template <class F>
-  void StepCalling(F fn) {
-    gametest::StepCalling(m_runtime, fn);
   }
 
   // Plays the clip and steps `seconds`, calling `each` after every frame.
@@ -280,7 +273,6 @@ class ShippedContentTest : public ::testing::Test {
     return rt::Physics::Raycast(from, dir, 100, rt::Layers::Mask(layer), hit);
   }
 
-  rt::Runtime m_runtime;
   rt::GameObject* m_placed = nullptr;
 };
 

@@ -2,7 +2,6 @@
 // handling of damaged or outgrown records, and the catalogue's lookups and faults.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "TempDir.h"
 #include "core/GameConfig.h"
 #include "rt/data/Json.h"
 #include "rt/core/Log.h"
@@ -40,15 +40,8 @@ Members MembersOf(const rt::JsonDoc& doc) {
 // on the same folder, as after the player closed it, with the catalogue of `assets`.
 class ShopDataTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "shopdata-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
   void TearDown() override {
     m_runtime.reset();
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
   }
 
   MyShopPanel& Launch(const fs::path& assets = kTwoTabs) {
@@ -78,7 +71,8 @@ class ShopDataTest : public ::testing::Test {
   // video do through the shop's own operations).
   static rt::JsonDoc& Record(MyShopPanel& shop) { return const_cast<rt::JsonDoc&>(shop.saveData()); }
 
-  fs::path m_dir;
+  testsupport::TempDir m_tmp{"shopdata"};  // outlives the runtime
+  fs::path m_dir = m_tmp.Path();
   int m_catalogues = 0;
   std::unique_ptr<rt::Runtime> m_runtime;
 };

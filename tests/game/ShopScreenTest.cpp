@@ -8,7 +8,6 @@
 //   tab 1: Hat (not sold, owned and worn at first), Cape (2 videos), Crown (gold 50)
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cctype>
 #include <filesystem>
@@ -19,6 +18,7 @@
 
 #include "GameSteps.h"
 #include "GameTypes.h"
+#include "TempDir.h"
 #include "ads/CSJSDKManager.h"
 #include "core/GameData.h"
 #include "player/PlayerControl.h"
@@ -78,16 +78,11 @@ std::string Shows(const MyShopItem& cell) {
 class ShopScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "shopscreen-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
     m_data = m_dir / "data";
     Relaunch();
   }
   void TearDown() override {
     Quit();
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
   }
   void Quit() {
     if (!m_runtime) return;
@@ -154,7 +149,8 @@ class ShopScreenTest : public ::testing::Test {
   static rt::GameObject& Worn() { return rt::GameObject::Find("followObj")->GetTransform().GetChild(0).GetGameObject(); }
   static rt::GameObject& Previewed() { return rt::GameObject::Find("charactor")->GetTransform().GetChild(0).GetGameObject(); }
 
-  fs::path m_dir;
+  testsupport::TempDir m_tmp{"shopscreen"};  // outlives the runtime
+  fs::path m_dir = m_tmp.Path();
   fs::path m_data;  // the launch's data folder, below m_dir
   std::unique_ptr<rt::LogCapture> m_log;  // before the runtime, so that it hears it to its end
   std::unique_ptr<rt::Runtime> m_runtime;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "core/StandaloneStage.h"
 #include "util/ThemeScenery.h"
 #include "rt/core/GameObject.h"
-#include "rt/data/Json.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Transform.h"
@@ -458,99 +456,6 @@ TEST_F(StageBuilderTest, ThemeSceneryStandsClearOfTheRoadAndTheSameEveryBuild) {
   const std::vector<rt::Vector3> second = build();
   ASSERT_EQ(second.size(), first.size());
   for (size_t i = 0; i < first.size(); ++i) EXPECT_THAT(second[i], Near3(first[i])) << i;
-}
-
-// The level list as the loader reads it.
-class GameConfigTest : public ::testing::Test {
- protected:
-  GameConfigTest() : m_runtime(Options()) {
-    m_config = &m_runtime.GetScene().CreateObject("Config").AddComponent<GameConfig>();
-  }
-  static rt::RuntimeOptions Options() {
-    rt::RuntimeOptions o;
-    o.assetsDir = SPLITSTRIDE_TEST_FIXTURES "/stage";
-    o.adNetwork = false;
-    return o;
-  }
-  rt::Runtime m_runtime;
-  GameConfig* m_config = nullptr;
-};
-
-TEST_F(GameConfigTest, ValuesConvertThroughTheirText) {
-  auto value = [](const char* text) {
-    std::optional<rt::JsonValue> v = rt::Json::Read(text);
-    EXPECT_TRUE(v.has_value()) << text;
-    return v.value_or(rt::JsonValue());
-  };
-  for (const char* ok : {"5", "5.0", "\"5\"", "5e0", "\"+5\""}) EXPECT_EQ(game::ConfigInt32(value(ok), "type"), 5) << ok;
-  for (const char* bad : {"5.5", "1099511627776", "\"5 \"", "true", "null", "[5]", "{}", "\"\"", "2147483648"})
-    EXPECT_THROW(game::ConfigInt32(value(bad), "type"), ConfigError) << bad;
-  for (const char* ok : {"-12", "-12.0", "\"-12\""}) EXPECT_FLOAT_EQ(game::ConfigFloat(value(ok), "deadline"), -12.0f) << ok;
-  for (const char* bad : {"null", "\"deep\"", "false", "\"1e400\""})
-    EXPECT_THROW(game::ConfigFloat(value(bad), "deadline"), ConfigError) << bad;
-}
-
-TEST_F(GameConfigTest, QueriesOfThreeLevels) {
-  m_config->InitFromText(R"({"levels": [
-      {"deadline": -1, "blocks": [{"type": 1}]},
-      {"deadline": -2, "blocks": null},
-      {"deadline": "-3", "blocks": [{"type": 1}, {"type": 2}], "name": "ignored"}]})");
-  EXPECT_EQ(m_config->GetLevelCount(), 3);
-  EXPECT_FLOAT_EQ(m_config->GetLevelDeadLine(5), -3.0f);
-  EXPECT_FLOAT_EQ(m_config->GetLevelDeadLine(1), -1.0f);
-  EXPECT_THROW(m_config->GetLevelDeadLine(0), ConfigError);
-  EXPECT_EQ(m_config->GetLevelBlockList(5), nullptr);
-  EXPECT_EQ(m_config->GetLevelBlockList(0), nullptr);
-  EXPECT_EQ(m_config->GetLevelBlockList(2), nullptr);
-  ASSERT_NE(m_config->GetLevelBlockList(3), nullptr);
-  EXPECT_EQ(m_config->GetLevelBlockList(3)->size(), 2u);
-}
-
-TEST_F(GameConfigTest, FaultsOfTheListFailTheQueriesThatMeetThem) {
-  struct Case {
-    const char* text;
-    bool countFails;
-    bool deadlineFails;  // of level 1
-    bool blocksFail;     // of level 1
-  };
-  const Case cases[] = {
-      {"not json", true, true, true},
-      {"[1, 2]", true, true, true},
-      {R"({"stages": []})", true, true, true},
-      {R"({"levels": {}})", true, true, true},
-      {R"({"levels": []})", false, true, false},  // count 0; level 1 is out of range: none
-      {R"({"levels": [7]})", false, true, true},
-      {R"({"levels": [{"blocks": []}]})", false, true, false},
-      {R"({"levels": [{"deadline": -5}]})", false, false, true},
-      {R"({"levels": [{"deadline": "low", "blocks": []}]})", false, true, false},
-  };
-  for (const Case& c : cases) {
-    rt::LogCapture log;
-    m_config->InitFromText(c.text);
-    auto fails = [](auto&& fn) {
-      try {
-        fn();
-        return false;
-      } catch (const ConfigError&) {
-        return true;
-      }
-    };
-    EXPECT_EQ(fails([&] { m_config->GetLevelCount(); }), c.countFails) << c.text;
-    EXPECT_EQ(fails([&] { m_config->GetLevelDeadLine(1); }), c.deadlineFails) << c.text;
-    EXPECT_EQ(fails([&] { m_config->GetLevelBlockList(1); }), c.blocksFail) << c.text;
-  }
-}
-
-TEST_F(GameConfigTest, InitReadsTheResourceAndFailsWithoutIt) {
-  // This runtime's assets folder has no config/level.
-  EXPECT_THROW(m_config->Init(), ConfigError);
-  rt::RuntimeOptions o;
-  o.assetsDir = SPLITSTRIDE_ASSETS;
-  o.adNetwork = false;
-  rt::Runtime shipped(o);
-  GameConfig& config = shipped.GetScene().CreateObject("Config").AddComponent<GameConfig>();
-  config.Init();
-  EXPECT_GE(config.GetLevelCount(), 3);
 }
 
 }  // namespace

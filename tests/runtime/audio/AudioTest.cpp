@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "rt/data/Assets.h"
 #include "rt/audio/Audio.h"
 #include "rt/core/GameObject.h"
@@ -109,31 +108,18 @@ std::string Ogg(uint32_t rate, uint32_t channels, uint64_t frames) {
 
 class AudioTest : public ::testing::Test {
  public:
-  AudioTest()
-      : dir(fs::temp_directory_path() /
-            ("splitstride-audio-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-        runtime(Options(dir)) {
+  AudioTest() : runtime(Options(dir)) {
     Write("Audios/Musics/bgm.wav", Wav(8000, 2, 16, 16000));   // 2 s
     Write("Audios/Sounds/gold.wav", Wav(8000, 1, 8, 4000));    // 0.5 s
     Write("Audios/Sounds/jump.ogg", Ogg(44100, 1, 44100));     // 1 s
   }
-  ~AudioTest() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
 
   static RuntimeOptions Options(const fs::path& d) {
-    fs::remove_all(d);
-    fs::create_directories(d);
     RuntimeOptions o;
     o.assetsDir = d;
     return o;
   }
-  void Write(const std::string& rel, const std::string& bytes) const {
-    fs::create_directories((dir / rel).parent_path());
-    std::ofstream(dir / rel, std::ios::binary) << bytes;
-  }
+  void Write(const std::string& rel, const std::string& bytes) const { m_tmp.Write(rel, bytes); }
   AudioSource& MakeSource(const std::string& name = "Player") {
     return runtime.GetScene().CreateObject(name).AddComponent<AudioSource>();
   }
@@ -145,7 +131,8 @@ class AudioTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
+  testsupport::TempDir m_tmp{"audio"};  // outlives the runtime
+  fs::path dir = m_tmp.Path();
   Runtime runtime;
 };
 

@@ -1,11 +1,11 @@
 // Resources by path below the assets folder: found, cached, or none.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "TempDir.h"
 #include "rt/data/Assets.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
@@ -15,23 +15,15 @@ namespace fs = std::filesystem;
 
 class AssetsTest : public ::testing::Test {
  protected:
-  AssetsTest() {
-    std::string pattern = (fs::temp_directory_path() / "assets-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) m_dir = pattern;
-    m_runtime = std::make_unique<rt::Runtime>(rt::RuntimeOptions{.assetsDir = m_dir});
-  }
-  ~AssetsTest() override {
-    m_runtime.reset();
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
-  }
+  AssetsTest() { m_runtime = std::make_unique<rt::Runtime>(rt::RuntimeOptions{.assetsDir = m_dir}); }
   void Write(const std::string& rel, const std::string& bytes) {
     fs::create_directories((m_dir / rel).parent_path());
     std::ofstream(m_dir / rel, std::ios::binary) << bytes;
   }
   rt::Assets& Assets() { return m_runtime->GetAssets(); }
 
-  fs::path m_dir;
+  testsupport::TempDir m_tmp{"assets"};  // outlives the runtime
+  fs::path m_dir = m_tmp.Path();
   std::unique_ptr<rt::Runtime> m_runtime;
 };
 

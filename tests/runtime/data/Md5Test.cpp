@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
+
+#include "TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -54,21 +55,10 @@ TEST(Md5Test, ToHexKeepsByteOrderAndLeadingZeros) {
 
 class Md5FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = fs::temp_directory_path() /
-            ("splitstride-md5-" + std::to_string(std::random_device{}()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(m_dir);
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
+  fs::path Write(const char* name, const std::string& bytes) { return m_tmp.Write(name, bytes); }
 
-  fs::path Write(const char* name, const std::string& bytes) {
-    fs::path p = m_dir / name;
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p;
-  }
-
-  fs::path m_dir;
+  testsupport::TempDir m_tmp{"md5"};
+  fs::path m_dir = m_tmp.Path();
 };
 
 TEST_F(Md5FileTest, FileDigestCoversEveryByteAcrossReadBuffers) {

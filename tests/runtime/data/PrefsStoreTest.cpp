@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "TempDir.h"
 #include "rt/core/Log.h"
 
 namespace {
@@ -45,16 +46,6 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
 // A fresh folder per test, removed afterwards.
 class PrefsStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
-  }
-
   fs::path File() const { return m_dir / PrefsStore::kFileName; }
 
   // Files moved aside as damaged, sorted by name.
@@ -66,7 +57,8 @@ class PrefsStoreTest : public ::testing::Test {
     return found;
   }
 
-  fs::path m_dir;
+  testsupport::TempDir m_tmp{"prefs"};
+  fs::path m_dir = m_tmp.Path();
 };
 
 // --- values ------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include "AdTestSupport.h"
 #include "GlTestContext.h"
+#include "TempDir.h"
 #include "rt/platform/SimulatedAds.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
@@ -34,14 +35,12 @@ class GameWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (wintest::NoDisplay()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    dir = fs::temp_directory_path() / ("splitstride-window-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    dir = m_tmp / "window";  // not there yet: the window makes what it needs
     options.hidden = true;
     options.vsync = false;
     options.fpsCap = 0;
     options.screenshotDir = dir;
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::unique_ptr<GameWindow> Open() {
     std::string why;
@@ -90,6 +89,7 @@ class GameWindowTest : public ::testing::Test {
 
   rt::Runtime runtime{rt::RuntimeOptions{SPLITSTRIDE_ASSETS, {}, 1, true}};
   rt::window::WindowOptions options;
+  testsupport::TempDir m_tmp{"window"};
   fs::path dir;
 };
 

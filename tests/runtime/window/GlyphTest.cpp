@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
@@ -234,8 +235,8 @@ TEST_F(TextLayoutTest, AFrameThatNeedsAMuchLargerAtlasGrowsItUntilEverythingFits
 }
 
 TEST(GlyphCache, WithoutAFontTheFailureIsLoggedOnceAndNothingIsPlaced) {
-  const auto bogus = std::filesystem::temp_directory_path() / "splitstride-not-a-font.ttf";
-  { std::ofstream(bogus) << "not a font"; }
+  const testsupport::TempDir tmp{"glyphs"};
+  const auto bogus = tmp.Write("not-a-font.ttf", "not a font");
   rt::LogCapture log;
   GlyphCache glyphs({bogus, "/no/such/font.ttf"});
   EXPECT_FALSE(glyphs.HasFont());

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "rt/core/Log.h"
 #include "rt/window/SdlAudio.h"
 
@@ -86,11 +87,9 @@ Output ReadOutput(const std::string& file) {
 
 class SdlAudio : public ::testing::Test {
  protected:
-  std::string DiskFile() const {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return (std::filesystem::temp_directory_path() / ("splitstride-" + std::to_string(getpid()) + "-" + info->name() + ".raw")).string();
-  }
-  void TearDown() override { std::filesystem::remove(DiskFile()); }
+  std::string DiskFile() const { return (m_tmp / "out.raw").string(); }
+
+  testsupport::TempDir m_tmp{"sdlaudio"};
 };
 
 TEST_F(SdlAudio, AOneShotIsHeardInTheDiskDriversOutput) {
@@ -220,13 +219,11 @@ TEST_F(SdlAudio, StoppedUnknownAndUnplayableVoicesAreHarmless) {
 
   // A file whose header reads but whose samples the mixer cannot decode: said once, and
   // its voices end at once.
-  const std::filesystem::path bad = std::filesystem::temp_directory_path() / ("splitstride-" + std::to_string(getpid()) + "-undecodable.wav");
-  std::ofstream(bad, std::ios::binary) << "not a wave at all";
+  const std::filesystem::path bad = m_tmp.Write("undecodable.wav", "not a wave at all");
   const rt::AudioClip clip("Audios/Sounds/bad", bad, {rt::AudioFileFormat::Wav, 22050, 1, 1.0});
   rt::LogCapture log;
   for (int i = 0; i < 2; ++i) EXPECT_FALSE(audio->IsPlaying(audio->Start(Request(clip))));
   EXPECT_EQ(log.ErrorCount(), 1);
-  std::filesystem::remove(bad);
 }
 
 TEST_F(SdlAudio, WithoutAWorkingDriverItPlaysSilentlyAndSaysSoOnce) {

@@ -17,6 +17,7 @@
 
 #include "AdTestSupport.h"
 #include "GlTestContext.h"
+#include "TempDir.h"
 #include "rt/platform/SimulatedAds.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
@@ -53,8 +54,10 @@ class UiPicture {
     o.adNetwork = ads;
     return o;
   }
+  /// The process's own assets folder; a test that wrote into it empties it at its end.
   static std::filesystem::path AssetsDir() {
-    return std::filesystem::temp_directory_path() / ("splitstride-uidraw-" + std::to_string(getpid()));
+    static const testsupport::TempDir dir{"uidraw"};
+    return dir.Path();
   }
 
   rt::GameObject& Canvas(std::string name = "Canvas", int sortOrder = 0) {

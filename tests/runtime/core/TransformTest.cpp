@@ -1,0 +1,127 @@
+// Points between an object's own space and the world, through parents that are moved,
+// turned (yaw turns forward to the right, pitch turns it down, roll turns right to up)
+// and scaled: scale first, then the turn, then the move, the child's pose inside the
+// parent's.
+
+#include "rt/core/Transform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "VectorMatchers.h"
+
+#include <string>
+
+#include "rt/core/GameObject.h"
+#include "rt/math/Math.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Scene.h"
+
+namespace {
+
+using rt::Vector3;
+
+struct Pose {
+  Vector3 position{0, 0, 0};
+  Vector3 euler{0, 0, 0};
+  Vector3 scale{1, 1, 1};
+};
+
+struct PointCase {
+  const char* name;
+  Pose parent;
+  Pose child;
+  Vector3 local;  // in the child's space
+  Vector3 world;  // worked out by hand
+};
+
+const PointCase kCases[] = {
+    {"AtRest", {}, {}, {1, 2, 3}, {1, 2, 3}},
+    {"MovedParent", {{1, 2, 3}}, {{0, 0, 1}}, {1, 0, 0}, {2, 2, 4}},
+    {"YawedParentTurnsForwardToTheRight", {{}, {0, 90, 0}}, {{0, 0, 2}}, {0, 0, 1}, {3, 0, 0}},
+    {"PitchedParentTurnsForwardDown", {{}, {90, 0, 0}}, {{0, 0, 1}}, {0, 0, 0}, {0, -1, 0}},
+    {"RolledParentTurnsRightToUp", {{}, {0, 0, 90}}, {}, {1, 0, 0}, {0, 1, 0}},
+    // Euler (x, y, z) is roll first, then pitch, then yaw: right → up → forward → right.
+    {"EulerOrderRollPitchYaw", {{}, {90, 90, 90}}, {}, {1, 0, 0}, {1, 0, 0}},
+    {"ScaledParentScalesTheChildsOffsetAndPoint", {{}, {}, {2, 3, 4}}, {{1, 1, 1}}, {1, 0, 0}, {4, 3, 4}},
+    // Scale is applied in the parent's own axes, before its turn.
+    {"ScaleBeforeTurn", {{}, {0, 90, 0}, {2, 1, 1}}, {{1, 0, 0}}, {0, 0, 0}, {0, 0, -2}},
+    // Moved, turned and scaled at once; the child turned back to face world forward.
+    {"AllThreeWithATurnedChild", {{10, 0, 0}, {0, 90, 0}, {2, 2, 2}}, {{0, 0, 1}, {0, -90, 0}}, {0, 0, 1}, {12, 0, 2}},
+    {"ScaledChildUnderTurnedParent", {{0, 1, 0}, {0, 0, 90}}, {{}, {}, {3, 1, 1}}, {1, 0, 0}, {0, 4, 0}},
+};
+
+class TransformPointTest : public ::testing::TestWithParam<PointCase> {
+ protected:
+  static void Apply(rt::Transform& t, const Pose& pose) {
+    t.SetLocalPose(pose.position, rt::Math::Euler(pose.euler), pose.scale);
+  }
+  rt::Transform& Parent() { return m_parent.GetTransform(); }
+  rt::Transform& Child() { return m_child.GetTransform(); }
+
+  rt::Runtime m_runtime;
+  rt::GameObject& m_parent = m_runtime.GetScene().CreateObject("parent");
+  rt::GameObject& m_child = m_runtime.GetScene().CreateObject("child", &m_parent.GetTransform());
+};
+
+TEST_P(TransformPointTest, MapsTheLocalPointToTheWorldAndBack) {
+  const PointCase& c = GetParam();
+  Apply(Parent(), c.parent);
+  Apply(Child(), c.child);
+  EXPECT_THAT(Child().TransformPoint(c.local), NearTo(c.world, 1e-4f));
+  EXPECT_THAT(Child().InverseTransformPoint(c.world), NearTo(c.local, 1e-4f));
+  // Through the parent alone the child's own pose is left out.
+  const Vector3 inParent = Parent().InverseTransformPoint(c.world);
+  EXPECT_THAT(Parent().TransformPoint(inParent), NearTo(c.world, 1e-4f));
+  EXPECT_THAT(Child().TransformPoint({0, 0, 0}), NearTo(Child().Position(), 1e-4f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Poses, TransformPointTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PointCase>& info) { return std::string(info.param.name); });
+
+class TransformTest : public ::testing::Test {
+ protected:
+  rt::Runtime m_runtime;
+  rt::GameObject& Make(const char* name, rt::GameObject* parent = nullptr) {
+    return m_runtime.GetScene().CreateObject(name, parent ? &parent->GetTransform() : nullptr);
+  }
+};
+
+TEST_F(TransformTest, APointReadBeforeAParentChangesFollowsTheChangeWhenReadAgain) {
+  rt::GameObject& grand = Make("grand");
+  rt::GameObject& parent = Make("parent", &grand);
+  rt::Transform& child = Make("child", &parent).GetTransform();
+  child.SetLocalPosition({0, 0, 1});
+  EXPECT_THAT(child.TransformPoint({0, 0, 1}), Near3(Vector3(0, 0, 2)));
+
+  // Each change two levels up is seen through the cached world pose below it.
+  grand.GetTransform().SetPosition({5, 0, 0});
+  EXPECT_THAT(child.TransformPoint({0, 0, 1}), Near3(Vector3(5, 0, 2)));
+  grand.GetTransform().SetLocalEulerAngles({0, 90, 0});
+  EXPECT_THAT(child.TransformPoint({0, 0, 1}), Near3(Vector3(7, 0, 0)));
+  parent.GetTransform().SetLocalScale({1, 1, 3});
+  EXPECT_THAT(child.TransformPoint({0, 0, 1}), Near3(Vector3(11, 0, 0)));
+  EXPECT_THAT(child.InverseTransformPoint({11, 0, 0}), Near3(Vector3(0, 0, 1)));
+
+  // Moved out from under them: only its own pose is left.
+  child.SetParent(nullptr, false);
+  EXPECT_THAT(child.TransformPoint({0, 0, 1}), Near3(Vector3(0, 0, 2)));
+}
+
+TEST_F(TransformTest, RoundTripsHoldForPointsAllOverADeepChain) {
+  rt::GameObject* at = nullptr;
+  const Vector3 eulers[] = {{10, 20, 30}, {-45, 0, 170}, {0, 300, -15}, {89, 1, 0}};
+  const Vector3 scales[] = {{1, 2, 3}, {0.5f, 0.5f, 0.5f}, {4, 1, 0.25f}, {1, 1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    rt::GameObject& next = Make("link", at);
+    next.GetTransform().SetLocalPose({i * 1.5f, -2.0f + i, 3.0f}, rt::Math::Euler(eulers[i]), scales[i]);
+    at = &next;
+  }
+  rt::Transform& end = at->GetTransform();
+  for (const Vector3 p : {Vector3(0, 0, 0), Vector3(1, -2, 3), Vector3(-40, 25, 7)}) {
+    EXPECT_THAT(end.InverseTransformPoint(end.TransformPoint(p)), NearTo(p, 1e-3f));
+    EXPECT_THAT(end.TransformPoint(end.InverseTransformPoint(p)), NearTo(p, 1e-3f));
+  }
+}
+
+}  // namespace
