@@ -1,6 +1,8 @@
 #include "GameRun.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -120,6 +122,35 @@ bool AllShotsTaken(const rt::gfx::GameWindow& window, const rt::Runtime& runtime
   return all;
 }
 
+// --record: false when the file cannot be written.
+bool OpenRecorder(const Options& options, std::optional<Recorder>& recorder) {
+  if (options.recordFile.empty()) return true;
+  recorder.emplace(options.recordFile, options.stages.has_value());
+  if (recorder->Open()) return true;
+  rt::Log::Error("cannot write the record file " + options.recordFile.string() + ": " + recorder->Error());
+  return false;
+}
+
+// The recording's end, written out; false when it could not be.
+bool FinishRecording(const Options& options, Recorder& recorder, uint64_t frames) {
+  recorder.EndRun(frames);
+  if (recorder.Write()) return true;
+  rt::Log::Error("cannot write the record file " + options.recordFile.string() + ": " + recorder.Error());
+  return false;
+}
+
+// --report: the run's stages with its totals; false when the file cannot be written.
+bool WriteRunReport(const Options& options, const rt::Runtime& runtime, RunReport& report) {
+  if (options.reportFile.empty()) return true;
+  report.frames = runtime.FrameCount();
+  report.gameSeconds = runtime.Now();
+  if (game::GameData::Instance()) report.goldTotal = game::GameData::Instance()->Gold();
+  std::string why;
+  if (WriteReport(report, options.reportFile, why)) return true;
+  rt::Log::Error("cannot write the report file " + options.reportFile.string() + ": " + why);
+  return false;
+}
+
 std::string FiguresLine(const rt::gfx::WindowFigures& f) {
   double fps = f.medianFrameMs > 0 ? 1000.0 / f.medianFrameMs : 0;
   return "window: " + std::to_string(f.frames) + " frames, median " + rt::Text::Float7(static_cast<float>(f.medianFrameMs)) +
@@ -143,7 +174,7 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   const auto wallStart = std::chrono::steady_clock::now();
   std::optional<InputScript> script;
   if (int refused = LoadScript(options, script)) return refused;
-  // Opened before the runtime, so that OnDestroy lines at shutdown still reach the file.
+  // Declared before the runtime so that OnDestroy lines at shutdown still reach the file.
   std::optional<LogFile> logFile;
   if (!OpenLogFile(options, logFile)) return kExitFailure;
 
@@ -172,14 +203,8 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   runtime.GetInput().SetSource(&input);
   HeadlessLoop headless(runtime, options);
   std::optional<Recorder> recorder;
-  if (!options.recordFile.empty()) {
-    recorder.emplace(options.recordFile, options.stages.has_value());
-    if (!recorder->Open()) {
-      rt::Log::Error("cannot write the record file " + options.recordFile.string() + ": " + recorder->Error());
-      return kExitFailure;
-    }
-    input.recorder = &*recorder;
-  }
+  if (!OpenRecorder(options, recorder)) return kExitFailure;
+  if (recorder) input.recorder = &*recorder;
   // --watch: the level list's file, looked at between the window's steps.
   std::optional<LevelWatch> watch;
   if (options.watch && window) watch.emplace(runtime);
@@ -191,7 +216,6 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   });
 
   RunReport report;
-  bool failed = false;
   if (options.stages || options.autoplay) {
     if (std::string missing = run.Bind(); !missing.empty()) {
       rt::Log::Error(missing);
@@ -201,7 +225,6 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
       headless.StageEnded(StageLine(r));
       report.stages.push_back(r);
       report.revives += r.revives;
-      failed = failed || !r.error.empty();
     });
     // In the window the game stays on after the stages, on its outcome screen, until the
     // window is closed or the bounds end; it is the person's from here on: the built-in
@@ -215,29 +238,17 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
     run.PlayOn();
   }
 
+  bool failed = std::any_of(report.stages.begin(), report.stages.end(),
+                            [](const StageResult& r) { return !r.error.empty(); });
   if (window && !AllShotsTaken(*window, runtime)) failed = true;
-  if (recorder) recorder->EndRun(runtime.FrameCount());
-  if (recorder && !recorder->Write()) {
-    rt::Log::Error("cannot write the record file " + options.recordFile.string() + ": " + recorder->Error());
-    failed = true;
-  }
+  if (recorder && !FinishRecording(options, *recorder, runtime.FrameCount())) failed = true;
   input.recorder = nullptr;
   // What is not the game's own (the machine's time and memory) is kept out of the report,
   // which a replay repeats byte for byte.
   rt::Log::Write(window ? FiguresLine(window->Figures()) : headless.FiguresLine(wallStart));
-  bool saved = runtime.Prefs().Save();  // the store has logged why not
-
+  const bool saved = runtime.Prefs().Save();  // the store has logged why not
   report.shop = run.Shop();
-  if (!options.reportFile.empty()) {
-    report.frames = runtime.FrameCount();
-    report.gameSeconds = runtime.Now();
-    if (game::GameData::Instance()) report.goldTotal = game::GameData::Instance()->Gold();
-    std::string why;
-    if (!WriteReport(report, options.reportFile, why)) {
-      rt::Log::Error("cannot write the report file " + options.reportFile.string() + ": " + why);
-      return kExitFailure;
-    }
-  }
+  if (!WriteRunReport(options, runtime, report)) return kExitFailure;
   return saved && !failed ? kExitOk : kExitFailure;
 }
 
