@@ -56,15 +56,6 @@ bool AdOnScreen() {
 }
 }  // namespace
 
-void RunInput::Poll(rt::InputState& input, uint64_t frame) {
-  const size_t runnerFrom = input.Queued().size();
-  runner.Poll(input, frame);
-  const size_t runnerTo = input.Queued().size();
-  scripted.Poll(input, frame);
-  if (player) player->Poll(input, frame);
-  if (recorder) recorder->Frame(rt::Runtime::Current().GetUi(), frame, input.Queued(), runnerFrom, runnerTo);
-}
-
 StageRunner::StageRunner(rt::Runtime& runtime, const Options& options, RunInput& input, AutoPlayer* player,
                          const InputScript* script, std::function<bool()> step)
     : m_runtime(runtime),

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Options.h"
+#include "RunInput.h"
 #include "RunReport.h"
 #include "rt/GameObject.h"
-#include "rt/Input.h"
 
 namespace rt {
 class Runtime;
@@ -22,19 +22,7 @@ class Toggle;
 namespace app {
 
 class AutoPlayer;
-class Recorder;
 struct InputScript;
-
-/// Every press of the run comes through here: after the window's, the runner's own taps,
-/// the script's events, then the built-in player; --record sees them all.
-class RunInput : public rt::InputSource {
- public:
-  rt::ScriptedInput runner;
-  rt::ScriptedInput scripted;
-  AutoPlayer* player = nullptr;
-  Recorder* recorder = nullptr;
-  void Poll(rt::InputState& input, uint64_t frame) override;
-};
 
 class StageRunner {
  public:
