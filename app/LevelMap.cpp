@@ -1,7 +1,5 @@
 #include "LevelMap.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/data/Text.h"
+#include "rt/window/GameWindow.h"
 
 namespace app {
 namespace {
@@ -282,16 +281,7 @@ int MapCanvas::Text(int x, int y, const std::string& text, int scale, Rgba colou
 }
 
 bool MapCanvas::SavePng(const std::string& file, std::string& why) const {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(m_pixels.data()), m_width, m_height, 32,
-                                                      m_width * 4, SDL_PIXELFORMAT_ABGR8888);
-  if (!s) {
-    why = SDL_GetError();
-    return false;
-  }
-  const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
-  if (!ok) why = IMG_GetError();
-  SDL_FreeSurface(s);
-  return ok;
+  return rt::window::SavePng(file, m_pixels.data(), m_width, m_height, why);
 }
 
 MapCanvas DrawLevelMap(const StageSurvey& survey, const MapRun& run) {

@@ -64,7 +64,8 @@ class GameLogic : public SingletonComponent<GameLogic> {
   /// A fault in the level data throws ConfigError naming the level and the entry; what
   /// was placed until then stays.
   void BuildStage(int nLevel);
-  /// Builds from now on also fill `report` (none: stop).
+  /// Builds from now on hand their report over to `report` as they end, failed ones
+  /// included (none: stop).
   void SetBuildReport(StageBuildReport* report) { m_report = report; }
 
  private:

@@ -1,10 +1,12 @@
 // The stage builder: walks a level's entries from the start, keeping a running position
 // and heading, and places one road piece per entry with its barriers and triggers.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "core/GameConfig.h"
 #include "core/GameDefine.h"
@@ -20,7 +22,55 @@ namespace game {
 namespace {
 // Pitches and turns of at most this many degrees are flat; altitudes from it on are steps.
 constexpr float kThreshold = 0.01f;
-constexpr int kEndPiece = 100;
+
+// The level list's piece types by number (docs/stage.md). Corners and curve pieces carry
+// their turn in the last two digits: corners by whole degrees, curve pieces by tenths.
+namespace piece {
+/// A band of type numbers, both ends included.
+struct Band {
+  int first;
+  int last;
+  constexpr bool Holds(int type) const { return type >= first && type <= last; }
+};
+
+/// Placed and never counted for progress; it closes a curve run.
+constexpr int kUncounted = 0;
+/// The slope pieces: always bent onto the piece before, unless stepped.
+constexpr int kSlope = 5;
+constexpr int kMarkedSlope = 6;
+/// The end piece: nothing after it is read, and its own slots are not placed.
+constexpr int kEnd = 100;
+constexpr Band kLeftCorners{101, 199};
+constexpr Band kRightCorners{201, 299};
+/// Curve pieces: a row of one type is one turn for the character (400 is one that does
+/// not turn).
+constexpr Band kCurves{301, 499};
+constexpr Band kLeftCurves{301, 399};
+constexpr Band kRightCurves{401, 499};
+/// The 1-long curve pieces of the long smooth turns.
+constexpr int kShortLeftCurve = 325;
+constexpr int kShortRightCurve = 425;
+
+/// Turn in degrees after a piece of the type; negative is to the left.
+float Turn(int type) {
+  const float r = static_cast<float>(type % 100);
+  if (kLeftCorners.Holds(type)) return -r;
+  if (kRightCorners.Holds(type)) return r;
+  if (kLeftCurves.Holds(type)) return -r / 10.0f;
+  if (kRightCurves.Holds(type)) return r / 10.0f;
+  return 0;
+}
+
+/// How far the road goes on along a piece of the type.
+float Length(int type) {
+  return type == kShortLeftCurve || type == kShortRightCurve ? GameDefine::TURN_BLOCK_LENGTH
+                                                              : GameDefine::ROAD_BLOCK_LENGTH;
+}
+
+bool IsSlope(int type) { return type == kSlope || type == kMarkedSlope; }
+bool IsCurve(int type) { return kCurves.Holds(type); }
+bool IsCounted(int type) { return type != kUncounted; }
+}  // namespace piece
 
 // Templates by type or code, loaded once per build; misses are not kept, so they are
 // looked up again at their next use.
@@ -39,22 +89,6 @@ class TemplateCache {
   std::string m_prefix;
   std::map<int, rt::TemplatePtr> m_cache;
 };
-
-// Turn in degrees of a piece type: corners by whole degrees, curves by tenths.
-float TurnOf(int type) {
-  const int r = type % 100;
-  if (type >= 101 && type <= 199) return static_cast<float>(-r);
-  if (type >= 201 && type <= 299) return static_cast<float>(r);
-  if (type >= 301 && type <= 399) return static_cast<float>(-r) / 10.0f;
-  if (type >= 401 && type <= 499) return static_cast<float>(r) / 10.0f;
-  return 0;
-}
-
-float LengthOf(int type) {
-  return type == 325 || type == 425 ? GameDefine::TURN_BLOCK_LENGTH : GameDefine::ROAD_BLOCK_LENGTH;
-}
-
-bool IsCurve(int type) { return type >= 301 && type <= 499; }
 
 // Where an entry stands, for error lines; the text is made only when a fault is thrown,
 // so a clean build spends nothing on it.
@@ -105,142 +139,225 @@ float OptionalFloat(const rt::JsonValue& entry, const char* key, const EntryPlac
   if (Convertible(value) && rt::Parse::TryFloat(value.ToText(), out)) return out;
   return ConfigFloat(value, place.Key(key));
 }
-}  // namespace
 
-void GameLogic::BuildStage(int nLevel) {
-  // A build that fails early must not leave the previous build's findings behind.
-  if (m_report) *m_report = StageBuildReport{};
-  rt::Ref<rt::GameObject> root = rt::GameObject::FindWithTag("RoadRoot");
-  TemplateCache roads("Level/Roads/Road_");
-  TemplateCache barriers("Level/Barrier/Barrier_");
-  TemplateCache triggers("Level/Trigger/Trigger_");
-
-  GameConfig& config = *GameConfig::Instance();
+// Stage numbers beyond the level count wrap round onto the levels.
+int LevelOfStage(const GameConfig& config, int nStage) {
   const int count = config.GetLevelCount();
   // An empty list has no level to map onto (and nothing to divide by).
-  if (count <= 0) throw ConfigError("stage " + std::to_string(nLevel) + ": the level list has no levels");
-  if (nLevel > count) nLevel = ((nLevel - 1) % count) + 1;
-  if (m_report) m_report->level = nLevel;
+  if (count <= 0) throw ConfigError("stage " + std::to_string(nStage) + ": the level list has no levels");
+  return nStage > count ? ((nStage - 1) % count) + 1 : nStage;
+}
 
-  rt::Vector3 position{0, 0, 0};
-  _blockCount = 0;
-  _deadLine = config.GetLevelDeadLine(nLevel);
-  _dictTurn.clear();
+// One build's report, handed to whoever asked for it once the build ends, however it ends:
+// a build that fails early leaves none of the previous build's findings behind.
+class ReportHandover {
+ public:
+  explicit ReportHandover(StageBuildReport* to) : m_to(to) {}
+  ~ReportHandover() {
+    if (m_to) *m_to = std::move(report);
+  }
+  ReportHandover(const ReportHandover&) = delete;
+  ReportHandover& operator=(const ReportHandover&) = delete;
 
-  const rt::JsonList* blocks = config.GetLevelBlockList(nLevel);
-  if (!blocks) throw ConfigError("level " + std::to_string(nLevel) + ": \"blocks\" is not a list");
-  PlaceTheme(config, nLevel, root.Get());
-  if (blocks->empty()) return;
+  StageBuildReport report;
 
-  float heading = 0;
-  rt::Ref<rt::GameObject> previous;
-  bool previousPitched = false;
-  int runType = 0;
-  int runKey = 0;
+ private:
+  StageBuildReport* m_to;
+};
 
-  for (size_t i = 0; i < blocks->size(); ++i) {
-    const rt::JsonValue& entry = (*blocks)[i];
-    const EntryPlace where{nLevel, i};
-    if (!entry.IsObject()) throw ConfigError(where.Text() + ": not an object");
-    if (!entry.Has("type")) throw ConfigError(where.Text() + ": no \"type\"");
-    const int type = EntryInt(entry.At("type"), where, "type");
+// One entry of the level's blocks, as read.
+struct Entry {
+  size_t index = 0;
+  int type = 0;
+  float pitch = 0;
+  float altitude = 0;
+  bool Pitched() const { return std::fabs(pitch) > kThreshold; }
+  /// Not stepped up or down from the piece before.
+  bool Flush() const { return std::fabs(altitude) < kThreshold; }
+};
 
+// The walk along a level's entries: the running position and heading, the piece before,
+// the curve run under way, and what it has counted (into the logic's own counters) and met.
+class RoadWalk {
+ public:
+  RoadWalk(int nLevel, rt::GameObject* root, int32_t& blockCount, std::unordered_map<int32_t, int32_t>& turns,
+           StageBuildReport& report)
+      : m_level(nLevel), m_root(root), m_blockCount(blockCount), m_turns(turns), m_report(report) {}
+
+  /// Lays out entry i with its barriers and triggers; false once the end piece is placed.
+  bool Walk(const rt::JsonValue& json, size_t i) {
+    const EntryPlace where{m_level, i};
+    Entry entry = Read(json, where);
     std::string path;
-    rt::TemplatePtr tpl = roads.Get(type, path);
-    const float length = LengthOf(type);
-    const float turn = TurnOf(type);
-    const float pitch = OptionalFloat(entry, "pitch", where);
-    const bool pitched = std::fabs(pitch) > kThreshold;
+    // Looked up before the slope and step are read, so that a refused template's line
+    // comes before a fault of the same entry.
+    rt::TemplatePtr tpl = m_roads.Get(entry.type, path);
+    entry.pitch = OptionalFloat(json, "pitch", where);
+    entry.altitude = OptionalFloat(json, "altitude", where);
 
-    const float headingBefore = heading;
-    rt::Quaternion rotation = rt::Math::Yaw(headingBefore);
-    if (pitched) rotation = rotation * rt::Math::Pitch(pitch);
+    const rt::Quaternion rotation = Advance(entry);
+    if (!tpl) {
+      // An empty stretch: the road goes on L further, and a curve run stays open.
+      m_report.missing.push_back({static_cast<int>(i), -1, path});
+      m_previous = {};
+      m_previousPitched = false;
+      m_position = m_next;
+      return true;
+    }
+
+    rt::GameObject& placed = Place(*tpl, entry, rotation, where);
+    Bend(placed, entry);
+    if (!Count(placed, entry)) return false;
+    PlaceSlots(placed, json, where);
+    m_previous = rt::RefOf(placed);
+    m_position = m_next;
+    return true;
+  }
+
+ private:
+  // The slot lists of an entry: what they place from, and where the report counts it.
+  struct Slots {
+    const char* key;
+    TemplateCache& cache;
+    int StageBuildReport::*placed;
+  };
+
+  static Entry Read(const rt::JsonValue& json, const EntryPlace& where) {
+    if (!json.IsObject()) throw ConfigError(where.Text() + ": not an object");
+    if (!json.Has("type")) throw ConfigError(where.Text() + ": no \"type\"");
+    Entry entry;
+    entry.index = where.entry;
+    entry.type = EntryInt(json.At("type"), where, "type");
+    return entry;
+  }
+
+  // Turns the heading by the entry's turn and finds where the next piece starts (placed or
+  // not); returns the rotation of the entry's own piece.
+  rt::Quaternion Advance(const Entry& entry) {
+    const float length = piece::Length(entry.type);
+    const float turn = piece::Turn(entry.type);
+    rt::Quaternion rotation = rt::Math::Yaw(m_heading);
+    if (entry.Pitched()) rotation = rotation * rt::Math::Pitch(entry.pitch);
     rt::Quaternion advance = rotation;
     if (std::fabs(turn) > kThreshold) {
       advance = rotation * rt::Math::Yaw(turn);
-      heading += turn;
+      m_heading += turn;
     }
-    const float altitude = OptionalFloat(entry, "altitude", where);
-    const rt::Vector3 next = position + advance * rt::Vector3(0, 0, length) + rt::Vector3(0, altitude, 0);
-    if (m_report) {
-      m_report->entries = static_cast<int>(i) + 1;
-      m_report->length += length;
-    }
+    m_next = m_position + advance * rt::Vector3(0, 0, length) + rt::Vector3(0, entry.altitude, 0);
+    m_report.entries = static_cast<int>(entry.index) + 1;
+    m_report.length += length;
+    return rotation;
+  }
 
-    if (!tpl) {
-      // An empty stretch: the road goes on L further, and a curve run stays open.
-      if (m_report) m_report->missing.push_back({static_cast<int>(i), -1, path});
-      previous = {};
-      previousPitched = false;
-      position = next;
-      continue;
-    }
+  // The entry's road piece at the running position, raised by its altitude.
+  rt::GameObject& Place(const rt::Template& tpl, const Entry& entry, const rt::Quaternion& rotation,
+                        const EntryPlace& where) {
+    if (!m_root) throw ConfigError(where.Text() + ": there is no object tagged \"RoadRoot\" to build under");
+    const rt::Vector3 at{m_position.x, m_position.y + entry.altitude, m_position.z};
+    rt::GameObject& placed = tpl.Instantiate(m_root->GetScene(), at, rotation, &m_root->GetTransform());
+    placed.SetName("Road_" + std::to_string(entry.index));
+    // A sloped piece reaches lower at its end than at its start.
+    const float low = std::min(at.y, m_next.y);
+    m_report.lowest = m_report.placed == 0 ? low : std::min(m_report.lowest, low);
+    ++m_report.placed;
+    return placed;
+  }
 
-    if (!root) throw ConfigError(where.Text() + ": there is no object tagged \"RoadRoot\" to build under");
-    const rt::Vector3 at{position.x, position.y + altitude, position.z};
-    rt::GameObject& piece = tpl->Instantiate(root->GetScene(), at, rotation, &root->GetTransform());
-    piece.SetName("Road_" + std::to_string(i));
-    if (m_report) {
-      // A sloped piece reaches lower at its end than at its start.
-      const float low = std::min(at.y, next.y);
-      m_report->lowest = m_report->placed == 0 ? low : std::min(m_report->lowest, low);
-      ++m_report->placed;
+  // Slopes, pitched pieces and the piece after a pitched one meet the piece before unless
+  // stepped; only the template's own children hear it, before any barrier or trigger.
+  void Bend(rt::GameObject& placed, const Entry& entry) {
+    if ((piece::IsSlope(entry.type) || m_previousPitched || entry.Pitched()) && entry.Flush()) {
+      rt::BroadcastMessage(placed, "PreparePitch");
+      rt::BroadcastMessage(placed, "DoPitch", m_previous);
     }
+    m_previousPitched = entry.Pitched();
+  }
 
-    if ((type == 5 || type == 6 || previousPitched || pitched) && std::fabs(altitude) < kThreshold) {
-      rt::BroadcastMessage(piece, "PreparePitch");
-      rt::BroadcastMessage(piece, "DoPitch", previous);
-    }
-    previousPitched = pitched;
-
-    if (IsCurve(type)) {
-      if (type != runType) {
-        runKey = piece.InstanceId();
-        _dictTurn[runKey] = 0;
-        runType = type;
-        if (m_report) m_report->curveRuns.push_back({static_cast<int>(i), type, 0});
+  // Progress and curve runs; false at the end piece, which ends the build.
+  bool Count(const rt::GameObject& placed, const Entry& entry) {
+    const int type = entry.type;
+    if (piece::IsCurve(type)) {
+      if (type != m_runType) {
+        m_runKey = placed.InstanceId();
+        m_turns[m_runKey] = 0;
+        m_runType = type;
+        m_report.curveRuns.push_back({static_cast<int>(entry.index), type, 0});
       }
-      ++_dictTurn[runKey];
-      ++_blockCount;
-      if (m_report) ++m_report->curveRuns.back().pieces;
-    } else {
-      if (type != 0) ++_blockCount;
-      if (type == kEndPiece) {
-        if (m_report) m_report->ended = true;
-        return;
-      }
-      runType = runKey = 0;
+      ++m_turns[m_runKey];
+      ++m_blockCount;
+      ++m_report.curveRuns.back().pieces;
+      return true;
     }
+    if (piece::IsCounted(type)) ++m_blockCount;
+    if (type == piece::kEnd) {
+      m_report.ended = true;
+      return false;
+    }
+    m_runType = m_runKey = 0;
+    return true;
+  }
 
-    // Barrier and trigger slots: slot j stands j units forward of the template's place.
-    struct Slots {
-      const char* key;
-      TemplateCache& cache;
-      int StageBuildReport::*placed;
-    };
-    for (const Slots& slots : {Slots{"barrier", barriers, &StageBuildReport::barriers},
-                               Slots{"trigger", triggers, &StageBuildReport::triggers}}) {
-      if (!entry.Has(slots.key)) continue;
-      const rt::JsonValue& list = entry.At(slots.key);
+  // Barrier and trigger slots: slot j stands j units forward of the template's place.
+  void PlaceSlots(rt::GameObject& placed, const rt::JsonValue& json, const EntryPlace& where) {
+    for (const Slots& slots : {Slots{"barrier", m_barriers, &StageBuildReport::barriers},
+                               Slots{"trigger", m_triggers, &StageBuildReport::triggers}}) {
+      if (!json.Has(slots.key)) continue;
+      const rt::JsonValue& list = json.At(slots.key);
       if (!list.IsList()) throw ConfigError(where.Key(slots.key) + " is not a list");
       for (size_t j = 0; j < list.Size(); ++j) {
         const int code = EntryInt(list.At(j), where, slots.key, j);
         if (code == 0) continue;
-        std::string slotPath;
-        rt::TemplatePtr slotTpl = slots.cache.Get(code, slotPath);
-        if (!slotTpl) {
-          if (m_report) m_report->missing.push_back({static_cast<int>(i), static_cast<int>(j), slotPath});
+        std::string path;
+        rt::TemplatePtr tpl = slots.cache.Get(code, path);
+        if (!tpl) {
+          m_report.missing.push_back({static_cast<int>(where.entry), static_cast<int>(j), path});
           continue;
         }
-        rt::GameObject& obj = slotTpl->Instantiate(piece.GetScene(), &piece.GetTransform());
+        rt::GameObject& obj = tpl->Instantiate(placed.GetScene(), &placed.GetTransform());
         obj.GetTransform().Translate({0, 0, static_cast<float>(j)}, rt::Space::Self);
-        if (m_report) ++(m_report->*slots.placed);
+        ++(m_report.*slots.placed);
       }
     }
-
-    previous = rt::RefOf(piece);
-    position = next;
   }
+
+  const int m_level;
+  rt::GameObject* const m_root;
+  int32_t& m_blockCount;
+  std::unordered_map<int32_t, int32_t>& m_turns;
+  StageBuildReport& m_report;
+  TemplateCache m_roads{"Level/Roads/Road_"};
+  TemplateCache m_barriers{"Level/Barrier/Barrier_"};
+  TemplateCache m_triggers{"Level/Trigger/Trigger_"};
+
+  rt::Vector3 m_position{0, 0, 0};
+  // Where the entry being laid out ends and the next one starts.
+  rt::Vector3 m_next{0, 0, 0};
+  float m_heading = 0;
+  rt::Ref<rt::GameObject> m_previous;
+  bool m_previousPitched = false;
+  int m_runType = 0;
+  int m_runKey = 0;
+};
+}  // namespace
+
+void GameLogic::BuildStage(int nLevel) {
+  ReportHandover handover(m_report);
+  StageBuildReport& report = handover.report;
+  rt::Ref<rt::GameObject> root = rt::GameObject::FindWithTag("RoadRoot");
+  GameConfig& config = *GameConfig::Instance();
+  nLevel = LevelOfStage(config, nLevel);
+  report.level = nLevel;
+
+  _blockCount = 0;
+  _deadLine = config.GetLevelDeadLine(nLevel);
+  _dictTurn.clear();
+  const rt::JsonList* blocks = config.GetLevelBlockList(nLevel);
+  if (!blocks) throw ConfigError("level " + std::to_string(nLevel) + ": \"blocks\" is not a list");
+  PlaceTheme(config, nLevel, root.Get());
+
+  RoadWalk walk(nLevel, root.Get(), _blockCount, _dictTurn, report);
+  for (size_t i = 0; i < blocks->size(); ++i)
+    if (!walk.Walk((*blocks)[i], i)) break;
 }
 
 int GameLogic::GetTurnLength(int nInstanceID) const {

@@ -216,6 +216,24 @@ TEST_F(StageBuilderTest, CornersTurnTheRoadAfterThePiece) {
   EXPECT_THAT(Piece(3).Forward(), Near3(rt::Vector3(0, 0, 1)));
 }
 
+TEST_F(StageBuilderTest, TheTurnOfATypeComesFromItsBandAndStopsAtItsEdges) {
+  struct Case {
+    int type;
+    float turn;
+  };
+  // None of these has a template: the empty stretch turns the road all the same.
+  const Case cases[] = {{101, -1},   {199, -99},  {200, 0},   {201, 1},     {299, 99},  {300, 0},
+                        {301, -0.1f}, {399, -9.9f}, {400, 0}, {401, 0.1f}, {499, 9.9f}, {500, 0}};
+  for (const Case& c : cases) {
+    m_stage.Clear();
+    Build(OneLevel(R"([{"type": )" + std::to_string(c.type) + R"(}, {"type": 1}])"));
+    ASSERT_EQ(Pieces(), 1) << c.type;
+    const float a = c.turn * rt::Math::kDeg2Rad;
+    EXPECT_THAT(Piece(0).Position(), Near3(rt::Vector3(4 * std::sin(a), 0, 4 * std::cos(a)))) << c.type;
+    EXPECT_NEAR(rt::Math::DeltaAngle(0, Piece(0).EulerAngles().y), c.turn, 1e-3f) << c.type;
+  }
+}
+
 TEST_F(StageBuilderTest, PitchTiltsThePieceAndItsAdvanceAndAltitudeRaisesIt) {
   // Heading +90 (after a right corner), then a piece pitched 10 degrees downhill.
   Build(OneLevel(R"([{"type": 290}, {"type": 1, "pitch": 10}, {"type": 1, "altitude": 0.5}, {"type": 1}])"));

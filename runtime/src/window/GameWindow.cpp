@@ -66,6 +66,16 @@ unsigned KeyBit(SDL_Keycode key) {
 
 }  // namespace
 
+bool SavePng(const std::filesystem::path& file, const uint8_t* rgba, int width, int height, std::string& why) {
+  // SDL only reads the pixels through the surface.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32, width * 4,
+                                                      SDL_PIXELFORMAT_ABGR8888);
+  const bool ok = s != nullptr && IMG_SavePNG(s, file.c_str()) == 0;
+  if (!ok) why = SDL_GetError();
+  if (s != nullptr) SDL_FreeSurface(s);
+  return ok;
+}
+
 // --- the pointer -----------------------------------------------------------------------
 
 void WindowPointer::Changed(bool wasHeld, Vector2 p) {
@@ -176,12 +186,13 @@ bool GameWindow::Create(std::string& why) {
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   // Focus loss pauses the game; it must not also minimise a fullscreen window.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (m_options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     why = std::string("no display: ") + SDL_GetError();
     return false;
   }
   // Where no display answers SDL falls back to a driver that shows nothing: the game would
-  // run unseen until killed. Those drivers only when asked for (--offscreen, tests).
+  // run unseen until killed. Those drivers only when asked for (the offscreen option, tests).
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
@@ -634,11 +645,10 @@ bool GameWindow::SaveScreenshot(const std::filesystem::path& file) {
   for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(top.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ABGR8888);
-  bool ok = s != nullptr && IMG_SavePNG(s, file.c_str()) == 0;
-  if (s != nullptr) SDL_FreeSurface(s);
+  std::string why;
+  const bool ok = SavePng(file, top.data(), w, h, why);
   if (ok) Log::Write("screenshot: " + file.string());
-  else Log::Error("cannot save the screenshot " + file.string() + ": " + SDL_GetError());
+  else Log::Error("cannot save the screenshot " + file.string() + ": " + why);
   return ok;
 }
 

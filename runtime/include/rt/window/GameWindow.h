@@ -50,6 +50,9 @@ struct WindowOptions {
   bool fixedStep = false;
   /// Not shown on screen (tests).
   bool hidden = false;
+  /// Drawn with no display at all (SDL's offscreen driver, through EGL): for pictures.
+  /// Without it a window that finds no display is refused rather than run unseen.
+  bool offscreen = false;
   /// Only this API; none tries GL 3.3 core first, then GLES 3.0.
   std::optional<GlApi> api;
   /// Where F12 puts its pictures.
@@ -61,6 +64,10 @@ struct WindowOptions {
   /// When the process started, for the time to the first frame.
   std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 };
+
+/// Writes a picture as a PNG: `rgba` holds its rows from the top, 4 bytes a pixel. False
+/// with the reason in `why` when it cannot (the folder must exist).
+bool SavePng(const std::filesystem::path& file, const uint8_t* rgba, int width, int height, std::string& why);
 
 /// Turns the window's mouse button 0, first touch and keys (space, Enter) into the one
 /// pointer: it is held while any of them is, goes down when the first one does and up when
