@@ -5,13 +5,14 @@
 
 #include "rt/Assets.h"
 #include "rt/GameObject.h"
+#include "rt/Json.h"
 #include "rt/Log.h"
 #include "rt/Scene.h"
 
 namespace rt {
 
 AnimationClipError::AnimationClipError(const std::string& file, const std::string& jsonPath, const std::string& message)
-    : std::runtime_error(file + " at " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + message) {}
+    : std::runtime_error(JsonFault::Text(JsonFault::Form::AtPointer, file, jsonPath, message)) {}
 
 // ---------------------------------------------------------------------------------------
 // The system: the list of enabled animations and the clip cache.
