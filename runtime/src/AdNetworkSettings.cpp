@@ -151,8 +151,8 @@ AdNetworkSettings AdNetworkSettings::FromJson(std::string_view text) {
     if (Reader::Try([&] { members = v->Members("expected an object of texts"); })) {
       std::map<std::string, std::string> extra;
       bool ok = true;
-      for (const auto& [key, value] : members)
-        ok = Reader::Try([&] { extra[key] = value.String(); }) && ok;
+      for (const auto& member : members)
+        ok = Reader::Try([&] { extra[member.first] = member.second.String(); }) && ok;
       if (ok) s.mediaExtra = std::move(extra);
     }
   }
