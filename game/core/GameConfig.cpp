@@ -10,6 +10,12 @@ namespace game {
 namespace {
 constexpr const char* kResource = "config/level";
 
+[[noreturn]] void RaiseConfig(const rt::JsonSource&, const std::string&, const std::string& what) {
+  throw ConfigError(what);
+}
+// The level list's faults name their place in the game's words: "level 3: ...".
+const rt::JsonSource kLevelList{kResource, rt::JsonFault::Form::Own, rt::JsonFault::Places::Pointer, &RaiseConfig};
+
 // Text of a value for the error line; strings quoted so "" and "5" read clearly.
 std::string Shown(const rt::JsonValue& value) {
   switch (value.GetKind()) {
@@ -26,14 +32,14 @@ std::string Shown(const rt::JsonValue& value) {
 int32_t ConfigInt32(const rt::JsonValue& value, std::string_view what) {
   int32_t out = 0;
   if (value.IsList() || value.IsObject() || !rt::Parse::TryInt32(value.ToText(), out))
-    throw ConfigError(std::string(what) + " " + Shown(value) + " is not a 32-bit integer");
+    rt::JsonValueReader(value, kLevelList).Fail(std::string(what) + " " + Shown(value) + " is not a 32-bit integer");
   return out;
 }
 
 float ConfigFloat(const rt::JsonValue& value, std::string_view what) {
   float out = 0;
   if (value.IsList() || value.IsObject() || !rt::Parse::TryFloat(value.ToText(), out))
-    throw ConfigError(std::string(what) + " " + Shown(value) + " is not a number");
+    rt::JsonValueReader(value, kLevelList).Fail(std::string(what) + " " + Shown(value) + " is not a number");
   return out;
 }
 
@@ -45,11 +51,12 @@ void GameConfig::Init() {
 
 void GameConfig::InitFromText(std::string_view text) {
   cfgLevel.reset();
+  const std::string list = std::string("the level list \"") + kResource + "\"";
   std::optional<rt::JsonValue> root = rt::Json::Read(text);
   if (!root) {
-    rt::Log::Error(std::string("the level list \"") + kResource + "\" is not valid JSON");
+    rt::Log::Error(kLevelList.Text("", list + " is not valid JSON"));
   } else if (!root->IsObject()) {
-    rt::Log::Error(std::string("the level list \"") + kResource + "\" is not a JSON object");
+    rt::Log::Error(kLevelList.Text("", list + " is not a JSON object"));
   } else {
     cfgLevel = std::move(root);
   }
@@ -57,19 +64,21 @@ void GameConfig::InitFromText(std::string_view text) {
 
 const rt::JsonList& GameConfig::Levels() const {
   if (!cfgLevel) throw ConfigError("the level list is not loaded");
-  if (!cfgLevel->Has("levels")) throw ConfigError("the level list has no \"levels\"");
-  const rt::JsonValue& levels = cfgLevel->At("levels");
-  if (!levels.IsList()) throw ConfigError("\"levels\" of the level list is not a list");
-  return levels.AsList();
+  return rt::JsonValueReader(*cfgLevel, kLevelList)
+      .Member("levels", "the level list has no \"levels\"")
+      .Array("\"levels\" of the level list is not a list")
+      .Value()
+      .AsList();
 }
 
-const rt::JsonValue& GameConfig::Level(int index) const {
+rt::JsonValueReader GameConfig::Level(int index) const {
   const rt::JsonList& levels = Levels();
   if (index < 0 || static_cast<size_t>(index) >= levels.size())
     throw ConfigError("there is no level " + std::to_string(index + 1) + " (the list has " +
                       std::to_string(levels.size()) + ")");
-  const rt::JsonValue& level = levels[static_cast<size_t>(index)];
-  if (!level.IsObject()) throw ConfigError("level " + std::to_string(index + 1) + ": not an object");
+  const rt::JsonValueReader level(levels[static_cast<size_t>(index)], kLevelList,
+                                  rt::JsonFault::Child("/levels", static_cast<size_t>(index)));
+  level.Object("level " + std::to_string(index + 1) + ": not an object");
   return level;
 }
 
@@ -78,30 +87,25 @@ int GameConfig::GetLevelCount() const { return static_cast<int>(Levels().size())
 float GameConfig::GetLevelDeadLine(int nLevel) const {
   const int count = static_cast<int>(Levels().size());
   const int index = nLevel >= 1 ? std::min(count, nLevel) - 1 : -1;
-  const rt::JsonValue& level = Level(index);
+  const rt::JsonValueReader level = Level(index);
   const std::string where = "level " + std::to_string(index + 1);
-  if (!level.Has("deadline")) throw ConfigError(where + ": no \"deadline\"");
-  return ConfigFloat(level.At("deadline"), where + ": \"deadline\"");
+  return ConfigFloat(level.Member("deadline", where + ": no \"deadline\"").Value(), where + ": \"deadline\"");
 }
 
 const rt::JsonList* GameConfig::GetLevelBlockList(int nLevel) const {
   const rt::JsonList& levels = Levels();
   if (nLevel < 1 || static_cast<size_t>(nLevel) > levels.size()) return nullptr;
-  const rt::JsonValue& level = Level(nLevel - 1);
-  if (!level.Has("blocks")) throw ConfigError("level " + std::to_string(nLevel) + ": no \"blocks\"");
-  const rt::JsonValue& blocks = level.At("blocks");
-  return blocks.IsList() ? &blocks.AsList() : nullptr;
+  const rt::JsonValueReader blocks =
+      Level(nLevel - 1).Member("blocks", "level " + std::to_string(nLevel) + ": no \"blocks\"");
+  return blocks.IsArray() ? &blocks.Value().AsList() : nullptr;
 }
 
 std::string GameConfig::GetLevelTheme(int nLevel) const {
   const rt::JsonList& levels = Levels();
   if (nLevel < 1 || static_cast<size_t>(nLevel) > levels.size()) return {};
-  const rt::JsonValue& level = Level(nLevel - 1);
-  if (!level.Has("theme")) return {};
-  const rt::JsonValue& theme = level.At("theme");
-  if (theme.GetKind() != rt::JsonValue::Kind::String)
-    throw ConfigError("level " + std::to_string(nLevel) + ": \"theme\" is not a name");
-  return theme.ToText();
+  std::optional<rt::JsonValueReader> theme = Level(nLevel - 1).Optional("theme");
+  if (!theme) return {};
+  return theme->String("level " + std::to_string(nLevel) + ": \"theme\" is not a name");
 }
 
 }  // namespace game

@@ -53,7 +53,7 @@ class GameConfig : public SingletonComponent<GameConfig> {
 
  private:
   const rt::JsonList& Levels() const;
-  const rt::JsonValue& Level(int index) const;
+  rt::JsonValueReader Level(int index) const;
 
   std::optional<rt::JsonValue> cfgLevel;
 };

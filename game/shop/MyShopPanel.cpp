@@ -48,22 +48,29 @@ std::string EntryWhere(int tab, int idx) {
   return "skin " + std::to_string(idx) + " of \"" + TabKey(tab) + "\" in the shop catalogue";
 }
 
-// A required member of skin (tab, idx)'s entry, read by `read`; one that is missing, or
-// that `read` refuses, is a ConfigError saying it is not `kind`.
-template <typename Read>
-auto EntryMember(const rt::JsonDoc& entry, int tab, int idx, const char* name, const char* kind, Read read) {
-  if (!entry.Has(name)) throw ConfigError(EntryWhere(tab, idx) + " has no \"" + name + "\"");
-  try {
-    return read(entry[name]);
-  } catch (const rt::JsonError&) {
-    throw ConfigError("\"" + std::string(name) + "\" of " + EntryWhere(tab, idx) + " is not " + kind);
-  }
+[[noreturn]] void RaiseConfig(const rt::JsonSource&, const std::string&, const std::string& what) {
+  throw ConfigError(what);
 }
-std::string EntryString(const rt::JsonDoc& entry, int tab, int idx, const char* name) {
-  return EntryMember(entry, tab, idx, name, "a string", [](const rt::JsonDoc& v) { return v.ToString(); });
+// The catalogue's faults name their place in the game's words: "skin 2 of "tab_0" ...".
+const rt::JsonSource kCatalogueSource{kCatalogue, rt::JsonFault::Form::Own, rt::JsonFault::Places::Pointer,
+                                      &RaiseConfig};
+// The record's faults are reasons for keeping it aside; they are returned, not thrown.
+const rt::JsonSource kRecordSource{kSaveKey, rt::JsonFault::Form::Own};
+
+// A required member of skin (tab, idx)'s entry: missing, or not what it should be, is a
+// ConfigError.
+rt::JsonDocReader EntryMember(const rt::JsonDocReader& entry, int tab, int idx, const char* name) {
+  return entry.Member(name, EntryWhere(tab, idx) + " has no \"" + name + "\"");
 }
-int EntryInt(const rt::JsonDoc& entry, int tab, int idx, const char* name) {
-  return EntryMember(entry, tab, idx, name, "a 32-bit integer", [](const rt::JsonDoc& v) { return v.ToInt32(); });
+std::string NotA(const char* name, int tab, int idx, const char* kind) {
+  return "\"" + std::string(name) + "\" of " + EntryWhere(tab, idx) + " is not " + kind;
+}
+std::string EntryString(const rt::JsonDocReader& entry, int tab, int idx, const char* name) {
+  return EntryMember(entry, tab, idx, name).String(NotA(name, tab, idx, "a string"));
+}
+int EntryInt(const rt::JsonDocReader& entry, int tab, int idx, const char* name) {
+  return static_cast<int>(EntryMember(entry, tab, idx, name)
+                              .Whole(INT32_MIN, INT32_MAX, NotA(name, tab, idx, "a 32-bit integer")));
 }
 
 int MemberOr0(const rt::JsonDoc& record, const std::string& key) {
@@ -78,13 +85,13 @@ std::optional<std::string> ReadRecord(const std::string& text, int tabCount, rt:
   } catch (const rt::JsonError&) {
     return "not valid JSON";
   }
-  if (!record.IsObject()) return "not a JSON object";
-  for (size_t i = 0; i < record.Count(); ++i) {
-    try {
-      record.MemberAt(i).ToInt32();
-    } catch (const rt::JsonError&) {
-      return "member \"" + record.NameAt(i) + "\" is not a 32-bit integer";
-    }
+  try {
+    const rt::JsonDocReader top(record.Raw(), kRecordSource);
+    top.Object("not a JSON object");
+    for (const auto& [name, member] : top.Members())
+      member.Whole(INT32_MIN, INT32_MAX, "member \"" + name + "\" is not a 32-bit integer");
+  } catch (const rt::JsonReadError& e) {
+    return std::string(e.what());
   }
   // The character reads the equipped skin of tab 0 as the first member; a record that
   // does not start with it would dress it from some other member.
@@ -127,9 +134,9 @@ void MyShopPanel::Awake() {
   try {
     catalogue = rt::JsonDoc::Parse(*text);
   } catch (const rt::JsonError&) {
-    throw ConfigError(where + " is not valid JSON");
+    kCatalogueSource.Fail("", where + " is not valid JSON");
   }
-  if (!catalogue.IsObject()) throw ConfigError(where + " is not a JSON object");
+  rt::JsonDocReader(catalogue.Raw(), kCatalogueSource).Object(where + " is not a JSON object");
   m_shopData = std::move(catalogue);
   m_itemTemplate = assets.LoadTemplate(kItemTemplate);
   LoadData();
@@ -173,7 +180,7 @@ void MyShopPanel::LoadData() {
   // wear the tab's first skin instead. Only memory changes until the next SaveData.
   for (int t = 0; t < tabCount; ++t) {
     const int idx = m_saveData[TabKey(t)].ToInt32();
-    const int count = static_cast<int>(CatalogueTab(t).Count());
+    const int count = static_cast<int>(CatalogueTab(t).Size());
     if (idx >= 0 && idx < count) continue;
     rt::Log::Error("shop record: " + TabKey(t) + " = " + std::to_string(idx) + " is no skin of the tab (it has " +
                    std::to_string(count) + "); equipping skin 0");
@@ -193,15 +200,16 @@ int MyShopPanel::GetAdValue(int tab, int idx) const { return MemberOr0(m_saveDat
 
 std::string MyShopPanel::GetSkinName(int tab, int idx) const { return EntryString(CatalogueEntry(tab, idx), tab, idx, "name"); }
 
-int MyShopPanel::CatalogueTabCount() const {
+rt::JsonDocReader MyShopPanel::Catalogue() const {
   if (!m_shopData.IsObject()) throw ConfigError("the shop catalogue is not loaded");
-  if (!m_shopData.Has("tabcount")) throw ConfigError("the shop catalogue has no \"tabcount\"");
-  int count = 0;
-  try {
-    count = m_shopData["tabcount"].ToInt32();
-  } catch (const rt::JsonError&) {
-    throw ConfigError("\"tabcount\" of the shop catalogue is not a 32-bit integer");
-  }
+  return rt::JsonDocReader(m_shopData.Raw(), kCatalogueSource);
+}
+
+int MyShopPanel::CatalogueTabCount() const {
+  const rt::JsonDocReader catalogue = Catalogue();
+  const int count = static_cast<int>(catalogue.Member("tabcount", "the shop catalogue has no \"tabcount\"")
+                                         .Whole(INT32_MIN, INT32_MAX,
+                                                "\"tabcount\" of the shop catalogue is not a 32-bit integer"));
   // Every tab has a list of its own: a count past the catalogue's members is a slip that
   // would build a default record of that many tabs. Name the first list it lacks.
   if (count > 0 && static_cast<size_t>(count) > m_shopData.Count())
@@ -209,24 +217,20 @@ int MyShopPanel::CatalogueTabCount() const {
   return count;
 }
 
-rt::JsonDoc MyShopPanel::CatalogueTab(int tab) const {
-  if (!m_shopData.IsObject()) throw ConfigError("the shop catalogue is not loaded");
+rt::JsonDocReader MyShopPanel::CatalogueTab(int tab) const {
   const std::string key = TabKey(tab);
-  if (!m_shopData.Has(key)) throw ConfigError("the shop catalogue has no \"" + key + "\"");
-  rt::JsonDoc list = m_shopData[key];
-  if (!list.IsArray()) throw ConfigError("\"" + key + "\" of the shop catalogue is not a list");
-  return list;
+  return Catalogue()
+      .Member(key, "the shop catalogue has no \"" + key + "\"")
+      .Array("\"" + key + "\" of the shop catalogue is not a list");
 }
 
-rt::JsonDoc MyShopPanel::CatalogueEntry(int tab, int idx) const {
-  rt::JsonDoc list = CatalogueTab(tab);
-  const std::string key = TabKey(tab);
-  if (idx < 0 || static_cast<size_t>(idx) >= list.Count())
-    throw ConfigError("the shop catalogue has no skin " + std::to_string(idx) + " in \"" + key + "\" (it has " +
-                      std::to_string(list.Count()) + ")");
-  rt::JsonDoc entry = list.At(static_cast<size_t>(idx));
-  if (!entry.IsObject()) throw ConfigError(EntryWhere(tab, idx) + " is not an object");
-  return entry;
+rt::JsonDocReader MyShopPanel::CatalogueEntry(int tab, int idx) const {
+  const rt::JsonDocReader list = CatalogueTab(tab);
+  const size_t count = list.Size();
+  list.Expect(idx >= 0 && static_cast<size_t>(idx) < count,
+              "the shop catalogue has no skin " + std::to_string(idx) + " in \"" + TabKey(tab) + "\" (it has " +
+                  std::to_string(count) + ")");
+  return list.Element(static_cast<size_t>(idx)).Object(EntryWhere(tab, idx) + " is not an object");
 }
 
 int MyShopPanel::GetSkinType(int tab, int idx) const { return EntryInt(CatalogueEntry(tab, idx), tab, idx, "atype"); }
@@ -275,7 +279,7 @@ void MyShopPanel::InitToggles() {
 void MyShopPanel::InitShopItems() {
   const int tabCount = CatalogueTabCount();
   for (int t = 0; t < tabCount; ++t) {
-    const int count = static_cast<int>(CatalogueTab(t).Count());
+    const int count = static_cast<int>(CatalogueTab(t).Size());
     for (int i = 0; i < count; ++i) {
       rt::Ref<MyShopItem> cell = AddShopItem();
       if (!cell) return;
@@ -326,7 +330,7 @@ void MyShopPanel::UpdateSkinItems() {
     if (!cell) continue;
     const int tab = cell->Tab();
     const int idx = cell->Idx();
-    const rt::JsonDoc entry = CatalogueEntry(tab, idx);
+    const rt::JsonDocReader entry = CatalogueEntry(tab, idx);
     const int type = EntryInt(entry, tab, idx, "atype");
     int progress = 0;
     if (type == 2)

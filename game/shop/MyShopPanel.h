@@ -114,13 +114,15 @@ class MyShopPanel : public SingletonComponent<MyShopPanel> {
   /// damaged stored record is kept aside and the default used.
   void LoadData();
 
+  /// The loaded catalogue, walked by its faults' words.
+  rt::JsonDocReader Catalogue() const;
   /// "tabcount" of the catalogue.
   int CatalogueTabCount() const;
   /// The list "tab_<tab>" of the catalogue.
-  rt::JsonDoc CatalogueTab(int tab) const;
+  rt::JsonDocReader CatalogueTab(int tab) const;
   /// Entry idx of tab `tab`, an object; a caller that needs several of its members reads
   /// it once.
-  rt::JsonDoc CatalogueEntry(int tab, int idx) const;
+  rt::JsonDocReader CatalogueEntry(int tab, int idx) const;
   /// The equipped index of a tab, "tab_<tab>" of the record.
   int EquippedOf(int tab) const;
 

@@ -1,5 +1,6 @@
 #include "rt/data/Json.h"
 
+#include <cmath>
 #include <limits>
 
 #include "rt/data/Text.h"
@@ -78,6 +79,27 @@ const JsonValue& JsonValue::At(size_t i) const {
   const JsonList& l = AsList();
   if (i >= l.size()) throw JsonError("index " + std::to_string(i) + " out of range (size " + std::to_string(l.size()) + ")");
   return l[i];
+}
+
+bool JsonValue::GetBool() const {
+  if (GetKind() != Kind::Bool) throw JsonError(std::string("expected a bool, found ") + KindName(GetKind()));
+  return std::get<bool>(m_value);
+}
+
+int64_t JsonValue::GetInt() const {
+  if (GetKind() != Kind::Int) throw JsonError(std::string("expected an integer, found ") + KindName(GetKind()));
+  return std::get<int64_t>(m_value);
+}
+
+double JsonValue::GetDouble() const {
+  if (GetKind() == Kind::Int) return static_cast<double>(std::get<int64_t>(m_value));
+  if (GetKind() != Kind::Double) throw JsonError(std::string("expected a number, found ") + KindName(GetKind()));
+  return std::get<double>(m_value);
+}
+
+const std::string& JsonValue::GetString() const {
+  if (GetKind() != Kind::String) throw JsonError(std::string("expected a string, found ") + KindName(GetKind()));
+  return std::get<std::string>(m_value);
 }
 
 std::string JsonValue::ToText() const {
@@ -166,5 +188,269 @@ std::string JsonDoc::ToString() const {
   if (!m_json.is_string()) throw JsonError("expected a string, found " + std::string(m_json.type_name()));
   return m_json.get<std::string>();
 }
+
+// --- Reading data files -------------------------------------------------------------------
+
+std::string JsonFault::Text(Form form, std::string_view file, std::string_view place, std::string_view what) {
+  switch (form) {
+    case Form::AtPointer:
+      return std::string(file) + " at " + (place.empty() ? std::string("/") : std::string(place)) + ": " +
+             std::string(what);
+    case Form::InFile: return std::string(file) + ": " + std::string(what);
+    case Form::Subject: return place.empty() ? std::string(what) : std::string(place) + " " + std::string(what);
+    case Form::Own: break;
+  }
+  return std::string(what);
+}
+
+std::string JsonFault::Child(std::string_view pointer, std::string_view key) {
+  std::string out(pointer);
+  out += '/';
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
+
+std::string JsonFault::Child(std::string_view pointer, size_t index) {
+  return std::string(pointer) + "/" + std::to_string(index);
+}
+
+std::string JsonFault::Place(std::string_view pointer, Places places) {
+  if (places == Places::Pointer) return std::string(pointer);
+  // Quoted: each step between quotes, with its name unescaped.
+  std::string out;
+  for (size_t start = 1; start <= pointer.size() && !pointer.empty();) {
+    size_t slash = pointer.find('/', start);
+    if (slash == std::string_view::npos) slash = pointer.size();
+    std::string token;
+    for (size_t i = start; i < slash; ++i) {
+      if (pointer[i] == '~' && i + 1 < slash) {
+        token += pointer[i + 1] == '1' ? '/' : '~';
+        ++i;
+      } else {
+        token += pointer[i];
+      }
+    }
+    out += (out.empty() ? "\"" : "/\"") + token + "\"";
+    start = slash + 1;
+  }
+  return out;
+}
+
+std::string JsonSource::Text(const std::string& pointer, const std::string& what) const {
+  return JsonFault::Text(form, file, JsonFault::Place(pointer, places), what);
+}
+
+void JsonSource::Fail(const std::string& pointer, const std::string& what) const {
+  if (raise) raise(*this, pointer, what);
+  throw JsonReadError(file, pointer, what, Text(pointer, what));
+}
+
+namespace {
+
+// The few questions the reader asks of each value model.
+template <class J>
+struct Model {
+  using Kind = JsonValue::Kind;
+  static Kind KindOf(const J& j) {
+    using T = typename J::value_t;
+    switch (j.type()) {
+      case T::null: return Kind::Null;
+      case T::boolean: return Kind::Bool;
+      case T::number_integer: return Kind::Int;
+      case T::number_unsigned:
+        return j.template get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? Kind::Int
+                                                                                                     : Kind::Double;
+      case T::number_float: return Kind::Double;
+      case T::string: return Kind::String;
+      case T::array: return Kind::List;
+      case T::object: return Kind::Object;
+      default: return Kind::Null;
+    }
+  }
+  static const J* Find(const J& j, std::string_view key) {
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &*it;
+  }
+  static size_t Size(const J& j) { return j.size(); }
+  static const J& Element(const J& j, size_t i) { return j[i]; }
+  template <class Fn>
+  static void ForEach(const J& j, Fn fn) {
+    for (auto it = j.begin(); it != j.end(); ++it) fn(it.key(), it.value());
+  }
+  static bool GetBool(const J& j) { return j.template get<bool>(); }
+  static const std::string& GetString(const J& j) { return j.template get_ref<const std::string&>(); }
+  static int64_t GetInt(const J& j) { return j.template get<int64_t>(); }
+  static bool IsUnsigned(const J& j) { return j.is_number_unsigned(); }
+  static bool IsInteger(const J& j) { return j.is_number_integer(); }
+  static uint64_t GetUnsigned(const J& j) { return j.template get<uint64_t>(); }
+  static double GetDouble(const J& j) { return j.template get<double>(); }
+};
+
+template <>
+struct Model<JsonValue> {
+  using Kind = JsonValue::Kind;
+  static Kind KindOf(const JsonValue& j) { return j.GetKind(); }
+  static const JsonValue* Find(const JsonValue& j, std::string_view key) {
+    const JsonObject& o = j.AsObject();
+    auto it = o.find(key);
+    return it == o.end() ? nullptr : &it->second;
+  }
+  static size_t Size(const JsonValue& j) { return j.IsObject() ? j.AsObject().size() : j.AsList().size(); }
+  static const JsonValue& Element(const JsonValue& j, size_t i) { return j.AsList()[i]; }
+  template <class Fn>
+  static void ForEach(const JsonValue& j, Fn fn) {
+    for (const auto& [key, value] : j.AsObject()) fn(key, value);
+  }
+  static bool GetBool(const JsonValue& j) { return j.GetBool(); }
+  static const std::string& GetString(const JsonValue& j) { return j.GetString(); }
+  static int64_t GetInt(const JsonValue& j) { return j.GetInt(); }
+  static bool IsUnsigned(const JsonValue& j) { return j.GetKind() == Kind::Int && j.GetInt() >= 0; }
+  static bool IsInteger(const JsonValue& j) { return j.GetKind() == Kind::Int; }
+  static uint64_t GetUnsigned(const JsonValue& j) { return static_cast<uint64_t>(j.GetInt()); }
+  static double GetDouble(const JsonValue& j) { return j.GetDouble(); }
+};
+
+}  // namespace
+
+template <class J>
+JsonValue::Kind BasicJsonReader<J>::GetKind() const {
+  return Model<J>::KindOf(*m_value);
+}
+
+template <class J>
+bool BasicJsonReader<J>::IsIntegerOfAnySize() const {
+  return Model<J>::IsInteger(*m_value);
+}
+
+template <class J>
+const char* BasicJsonReader<J>::KindName() const {
+  switch (GetKind()) {
+    case Kind::Null: return "null";
+    case Kind::Bool: return "a boolean";
+    case Kind::Int: return "an integer";
+    case Kind::Double: return "a number";
+    case Kind::String: return "a string";
+    case Kind::List: return "an array";
+    case Kind::Object: return "an object";
+  }
+  return "a value";
+}
+
+template <class J>
+const BasicJsonReader<J>& BasicJsonReader<J>::Object(const std::string& what) const {
+  Expect(IsObject(), what);
+  return *this;
+}
+
+template <class J>
+const BasicJsonReader<J>& BasicJsonReader<J>::Array(const std::string& what) const {
+  Expect(IsArray(), what);
+  return *this;
+}
+
+template <class J>
+bool BasicJsonReader<J>::Has(std::string_view key) const {
+  return IsObject() && Model<J>::Find(*m_value, key) != nullptr;
+}
+
+template <class J>
+BasicJsonReader<J> BasicJsonReader<J>::Member(std::string_view key, const std::string& what) const {
+  std::optional<BasicJsonReader> member = Optional(key);
+  if (!member) Fail(what.empty() ? "missing \"" + std::string(key) + "\"" : what);
+  return *member;
+}
+
+template <class J>
+std::optional<BasicJsonReader<J>> BasicJsonReader<J>::Optional(std::string_view key) const {
+  if (!IsObject()) return std::nullopt;
+  const J* member = Model<J>::Find(*m_value, key);
+  if (!member) return std::nullopt;
+  return BasicJsonReader(*member, *m_source, JsonFault::Child(m_pointer, key));
+}
+
+template <class J>
+std::vector<std::pair<std::string, BasicJsonReader<J>>> BasicJsonReader<J>::Members(const std::string& what) const {
+  Object(what);
+  std::vector<std::pair<std::string, BasicJsonReader>> out;
+  out.reserve(Model<J>::Size(*m_value));
+  Model<J>::ForEach(*m_value, [&](const std::string& key, const J& value) {
+    out.emplace_back(key, BasicJsonReader(value, *m_source, JsonFault::Child(m_pointer, key)));
+  });
+  return out;
+}
+
+template <class J>
+size_t BasicJsonReader<J>::Size(const std::string& what) const {
+  Array(what);
+  return Model<J>::Size(*m_value);
+}
+
+template <class J>
+BasicJsonReader<J> BasicJsonReader<J>::Element(size_t i) const {
+  const size_t size = Size();
+  if (i >= size) Fail("index " + std::to_string(i) + " out of range (size " + std::to_string(size) + ")");
+  return BasicJsonReader(Model<J>::Element(*m_value, i), *m_source, JsonFault::Child(m_pointer, i));
+}
+
+template <class J>
+std::vector<BasicJsonReader<J>> BasicJsonReader<J>::Elements(const std::string& what) const {
+  const size_t size = Size(what);
+  std::vector<BasicJsonReader> out;
+  out.reserve(size);
+  for (size_t i = 0; i < size; ++i)
+    out.emplace_back(Model<J>::Element(*m_value, i), *m_source, JsonFault::Child(m_pointer, i));
+  return out;
+}
+
+template <class J>
+bool BasicJsonReader<J>::Bool(const std::string& what) const {
+  Expect(IsBool(), what);
+  return Model<J>::GetBool(*m_value);
+}
+
+template <class J>
+const std::string& BasicJsonReader<J>::String(const std::string& what) const {
+  Expect(IsString(), what);
+  return Model<J>::GetString(*m_value);
+}
+
+template <class J>
+int64_t BasicJsonReader<J>::Whole(int64_t min, int64_t max, const std::string& what) const {
+  Expect(IsWhole(), what);
+  const int64_t v = Model<J>::GetInt(*m_value);
+  Expect(v >= min && v <= max, what);
+  return v;
+}
+
+template <class J>
+uint64_t BasicJsonReader<J>::Unsigned(const std::string& what) const {
+  // Past the signed range too: all of 0..2^64-1.
+  Expect(Model<J>::IsUnsigned(*m_value), what);
+  return Model<J>::GetUnsigned(*m_value);
+}
+
+template <class J>
+double BasicJsonReader<J>::Number(double min, double max, const std::string& what) const {
+  Expect(IsNumber(), what);
+  const double v = Model<J>::GetDouble(*m_value);
+  Expect(v >= min && v <= max, what);
+  return v;
+}
+
+template <class J>
+float BasicJsonReader<J>::Float(const std::string& what, const std::string& range) const {
+  Expect(IsNumber(), what);
+  const float f = static_cast<float>(Model<J>::GetDouble(*m_value));
+  Expect(std::isfinite(f), range);
+  return f;
+}
+
+template class BasicJsonReader<nlohmann::json>;
+template class BasicJsonReader<nlohmann::ordered_json>;
+template class BasicJsonReader<JsonValue>;
 
 }  // namespace rt

@@ -15,9 +15,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Json.h"
 #include "rt/data/Prefs.h"
+#include "rt/core/Log.h"
 
 namespace rt {
 namespace fs = std::filesystem;
@@ -36,11 +37,6 @@ constexpr const char* kInf = "inf";
 constexpr const char* kNegInf = "-inf";
 
 std::string ErrnoText(int err) { return std::strerror(err); }
-
-// A thrown reason marks the file as damaged; the message says what is wrong with it.
-struct Damaged : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Closes a descriptor on every way out of a scope.
 class FdGuard {
@@ -131,44 +127,27 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
-const json& Member(const json& root, const char* name) {
-  static const json kEmpty = json::object();
-  auto it = root.find(name);
-  if (it == root.end()) return kEmpty;
-  if (!it->is_object()) throw Damaged(std::string("\"") + name + "\" is not an object");
-  return *it;
+// The file's faults name their place as "int"/"key".
+const JsonSource kSource{"", JsonFault::Form::Subject, JsonFault::Places::Quoted};
+constexpr const char* kWrongKind = "has the wrong kind of value";
+
+int IntFrom(const JsonReader& v) {
+  return static_cast<int>(v.Whole(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), kWrongKind));
 }
 
-[[noreturn]] void WrongKind(const char* member, const std::string& key) {
-  throw Damaged(std::string("\"") + member + "\"/\"" + key + "\" has the wrong kind of value");
-}
-
-int IntFrom(const json& v, const std::string& key) {
-  if (v.is_number_integer() && !v.is_number_unsigned()) {
-    auto n = v.get<json::number_integer_t>();
-    if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
-      return static_cast<int>(n);
-  } else if (v.is_number_unsigned()) {
-    auto n = v.get<json::number_unsigned_t>();
-    if (n <= static_cast<json::number_unsigned_t>(std::numeric_limits<int>::max()))
-      return static_cast<int>(n);
-  }
-  WrongKind(kIntMember, key);
-}
-
-float FloatFrom(const json& v, const std::string& key) {
-  if (v.is_number()) {
-    double d = v.get<double>();
+float FloatFrom(const JsonReader& v) {
+  if (v.IsNumber()) {
+    double d = v.Value().get<double>();
     // Out of float range would turn into an infinity nobody saved.
     if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max())
       return static_cast<float>(d);
-  } else if (v.is_string()) {
-    const auto& s = v.get_ref<const std::string&>();
+  } else if (v.IsString()) {
+    const std::string& s = v.String();
     if (s == kNaN) return std::numeric_limits<float>::quiet_NaN();
     if (s == kInf) return std::numeric_limits<float>::infinity();
     if (s == kNegInf) return -std::numeric_limits<float>::infinity();
   }
-  WrongKind(kFloatMember, key);
+  v.Fail(kWrongKind);
 }
 
 json FloatToJson(float f) {
@@ -193,27 +172,27 @@ void PrefsStore::Load() {
     return;
   }
   try {
-    json root = json::parse(text);
-    if (!root.is_object()) throw Damaged("not a JSON object");
-    for (const auto& item : root.items()) {
-      const std::string& name = item.key();
+    json doc = json::parse(text);
+    const JsonReader root(doc, kSource);
+    root.Object("not a JSON object");
+    for (const auto& [name, member] : root.Members())
       if (name != kIntMember && name != kFloatMember && name != kStringMember)
-        throw Damaged("unknown member \"" + name + "\"");
-    }
+        root.Fail("unknown member \"" + name + "\"");
     std::map<std::string, Value> values;
-    auto add = [&values](const char* member, const std::string& key, Value v) {
+    auto add = [&](const char* member, const std::string& key, Value v) {
       if (!values.emplace(key, std::move(v)).second)
-        throw Damaged("key \"" + key + "\" appears under more than one kind (last \"" + member + "\")");
+        root.Fail("key \"" + key + "\" appears under more than one kind (last \"" + member + "\")");
     };
-    for (const auto& [key, v] : Member(root, kIntMember).items()) add(kIntMember, key, IntFrom(v, key));
-    for (const auto& [key, v] : Member(root, kFloatMember).items())
-      add(kFloatMember, key, FloatFrom(v, key));
-    for (const auto& [key, v] : Member(root, kStringMember).items()) {
-      if (!v.is_string()) WrongKind(kStringMember, key);
-      add(kStringMember, key, v.get<std::string>());
-    }
+    // Each kind's object; a missing one holds nothing.
+    auto entries = [&](const char* member) {
+      std::optional<JsonReader> kind = root.Optional(member);
+      return kind ? kind->Members("is not an object") : std::vector<std::pair<std::string, JsonReader>>{};
+    };
+    for (const auto& [key, v] : entries(kIntMember)) add(kIntMember, key, IntFrom(v));
+    for (const auto& [key, v] : entries(kFloatMember)) add(kFloatMember, key, FloatFrom(v));
+    for (const auto& [key, v] : entries(kStringMember)) add(kStringMember, key, v.String(kWrongKind));
     m_values = std::move(values);
-  } catch (const Damaged& e) {
+  } catch (const JsonReadError& e) {
     MoveAside(e.what());
   } catch (const json::exception& e) {
     MoveAside(std::string("not valid JSON: ") + e.what());

@@ -4,54 +4,27 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <nlohmann/json.hpp>
 #include <variant>
 
 #include "rt/core/ComponentType.h"
 #include "rt/core/Event.h"
 #include "rt/core/GameObject.h"
+#include "rt/data/Json.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
 
 namespace rt {
 
-using json = nlohmann::json;
-
 namespace {
 
-std::string Where(const std::string& jsonPath) { return jsonPath.empty() ? "/" : jsonPath; }
-
-std::string PointerToken(std::string_view key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
-std::string Child(const std::string& path, std::string_view key) { return path + "/" + PointerToken(key); }
-std::string Child(const std::string& path, size_t index) { return path + "/" + std::to_string(index); }
-
-const char* JsonKindName(const json& v) {
-  switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "an integer";
-    case json::value_t::number_float: return "a number";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a value";
-  }
+[[noreturn]] void RaiseTemplate(const JsonSource& source, const std::string& pointer, const std::string& what) {
+  throw TemplateError(source.file, pointer, what);
 }
 
 }  // namespace
 
 TemplateError::TemplateError(std::string file, std::string jsonPath, const std::string& message)
-    : std::runtime_error(file + " at " + Where(jsonPath) + ": " + message),
+    : std::runtime_error(JsonFault::Text(JsonFault::Form::AtPointer, file, jsonPath, message)),
       m_file(std::move(file)),
       m_jsonPath(std::move(jsonPath)) {}
 
@@ -135,13 +108,17 @@ struct PendingRef {
 class Parser {
  public:
   Parser(const std::string& file, const TypeRegistry& types, const TemplateLoader& loader)
-      : m_file(file), m_types(types), m_loader(loader) {}
+      : m_file(file), m_types(types), m_loader(loader) {
+    m_source.file = file;
+    m_source.raise = &RaiseTemplate;
+  }
 
   std::unique_ptr<Impl> Template(std::string_view text) {
     json doc = ParseJson(text);
+    JsonReader top(doc, m_source);
     m_impl->file = m_file;
-    Expect(doc.is_object(), "", "a template is one object, got " + std::string(JsonKindName(doc)));
-    int root = ParseNode(doc, "", -1, 0);
+    top.Expect(top.IsObject(), "a template is one object, got " + std::string(top.KindName()));
+    int root = ParseNode(top, -1, 0);
     m_impl->roots.push_back(root);
     ResolveRefs();
     return std::move(m_impl);
@@ -149,28 +126,26 @@ class Parser {
 
   std::unique_ptr<Impl> Scene(std::string_view text) {
     json doc = ParseJson(text);
+    JsonReader top(doc, m_source);
     m_impl->file = m_file;
-    Expect(doc.is_object(), "", "a scene is an object with \"objects\", got " + std::string(JsonKindName(doc)));
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-      Expect(it.key() == "objects", Child("", it.key()), "unknown member (a scene has only \"objects\")");
-    auto objects = doc.find("objects");
-    Expect(objects != doc.end(), "", "missing \"objects\"");
-    Expect(objects->is_array(), "/objects", "expected an array of objects");
-    for (size_t i = 0; i < objects->size(); ++i) {
-      std::string at = Child("/objects", i);
-      Expect((*objects)[i].is_object(), at, "expected an object");
-      m_impl->roots.push_back(ParseNode((*objects)[i], at, -1, -1));
+    top.Expect(top.IsObject(), "a scene is an object with \"objects\", got " + std::string(top.KindName()));
+    for (const auto& [key, member] : top.Members())
+      member.Expect(key == "objects", "unknown member (a scene has only \"objects\")");
+    JsonReader objects = top.Member("objects");
+    objects.Expect(objects.IsArray(), "expected an array of objects");
+    for (const JsonReader& object : objects.Elements()) {
+      object.Object("expected an object");
+      m_impl->roots.push_back(ParseNode(object, -1, -1));
     }
     ResolveRefs();
     return std::move(m_impl);
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& at, const std::string& message) const {
-    throw TemplateError(m_file, at, message);
-  }
+  using json = nlohmann::json;
+
   void Expect(bool ok, const std::string& at, const std::string& message) const {
-    if (!ok) Fail(at, message);
+    if (!ok) m_source.Fail(at, message);
   }
 
   json ParseJson(std::string_view text) const {
@@ -179,67 +154,60 @@ class Parser {
       return json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {
       // parse_error, and out_of_range for a number too large for a double (1e400).
-      Fail("", std::string("not JSON: ") + e.what());
+      m_source.Fail("", std::string("not JSON: ") + e.what());
     }
   }
 
-  // Parses the node at `at` under `parent`; `refRoot` is the node that paths of this
-  // file start from (the template's root), or -1 in a scene. Returns the node's index.
-  int ParseNode(const json& j, const std::string& at, int parent, int refRoot) {
-    if (auto nested = j.find("template"); nested != j.end()) return ParseNested(j, at, parent, refRoot);
+  // Parses the node `j` under `parent`; `refRoot` is the node that paths of this file
+  // start from (the template's root), or -1 in a scene. Returns the node's index.
+  int ParseNode(const JsonReader& j, int parent, int refRoot) {
+    if (j.Has("template")) return ParseNested(j, parent, refRoot);
     int index = static_cast<int>(m_impl->nodes.size());
     m_impl->nodes.emplace_back();
     m_impl->nodes[index].parent = parent;
     if (refRoot == 0 && parent == -1) refRoot = index;  // a template's paths start at its root
-    std::vector<std::pair<const json*, std::string>> children;
-    const json* components = nullptr;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& key = it.key();
-      std::string here = Child(at, key);
-      if (ParsePoseMember(key, *it, here, index)) continue;
+    std::vector<JsonReader> children;
+    std::optional<JsonReader> components;
+    for (const auto& [key, member] : j.Members()) {
+      if (ParsePoseMember(key, member, index)) continue;
       if (key == "tag") {
-        Expect(it->is_string(), here, "expected a string");
-        m_impl->nodes[index].tag = it->get<std::string>();
+        m_impl->nodes[index].tag = member.String();
       } else if (key == "layer") {
-        m_impl->nodes[index].layer = ParseLayer(*it, here);
+        m_impl->nodes[index].layer = ParseLayer(member);
         m_impl->nodes[index].layerSet = true;
       } else if (key == "components") {
-        Expect(it->is_array(), here, "expected an array of components");
-        components = &*it;
+        member.Array("expected an array of components");
+        components = member;
       } else if (key == "children") {
-        Expect(it->is_array(), here, "expected an array of objects");
-        for (size_t i = 0; i < it->size(); ++i) children.emplace_back(&(*it)[i], Child(here, i));
+        children = member.Elements("expected an array of objects");
       } else {
-        Fail(here, "unknown member of an object");
+        member.Fail("unknown member of an object");
       }
     }
-    Expect(j.contains("name"), at, "missing \"name\"");
+    j.Member("name");
     if (components) {
-      for (size_t i = 0; i < components->size(); ++i)
-        ParseComponent((*components)[i], Child(Child(at, "components"), i), index, refRoot);
+      for (const JsonReader& component : components->Elements()) ParseComponent(component, index, refRoot);
     }
-    for (auto& [child, childAt] : children) {
-      Expect(child->is_object(), childAt, "expected an object");
-      ParseNode(*child, childAt, index, refRoot < 0 ? -1 : refRoot);
+    for (const JsonReader& child : children) {
+      child.Object("expected an object");
+      ParseNode(child, index, refRoot < 0 ? -1 : refRoot);
     }
     return index;
   }
 
   // name, active, position, rotation, scale: allowed on plain and nested nodes alike.
-  bool ParsePoseMember(const std::string& key, const json& v, const std::string& here, int index) {
+  bool ParsePoseMember(const std::string& key, const JsonReader& v, int index) {
     Impl::Node& node = m_impl->nodes[index];
     if (key == "name") {
-      Expect(v.is_string(), here, "expected a string");
-      node.name = v.get<std::string>();
+      node.name = v.String();
     } else if (key == "active") {
-      Expect(v.is_boolean(), here, "expected true or false");
-      node.active = v.get<bool>();
+      node.active = v.Bool();
     } else if (key == "position") {
-      node.position = Vec3(v, here);
+      node.position = Vec3(v);
     } else if (key == "rotation") {
-      node.rotation = Math::Euler(Vec3(v, here));
+      node.rotation = Math::Euler(Vec3(v));
     } else if (key == "scale") {
-      node.scale = Vec3(v, here);
+      node.scale = Vec3(v);
     } else {
       return false;
     }
@@ -247,18 +215,16 @@ class Parser {
   }
 
   // {"template": "Path", name/active/position/rotation/scale/layer overrides, "children": [...]}
-  int ParseNested(const json& j, const std::string& at, int parent, int refRoot) {
-    std::string here = Child(at, "template");
-    const json& pathValue = j["template"];
-    Expect(pathValue.is_string(), here, "expected a template path");
-    std::string path = pathValue.get<std::string>();
+  int ParseNested(const JsonReader& j, int parent, int refRoot) {
+    const JsonReader pathValue = j.Member("template");
+    std::string path = pathValue.String("expected a template path");
     TemplatePtr nested;
     try {
       nested = m_loader ? m_loader(path) : nullptr;
     } catch (const TemplateError& e) {
-      Fail(here, std::string("template \"") + path + "\" is refused: " + e.what());
+      pathValue.Fail(std::string("template \"") + path + "\" is refused: " + e.what());
     }
-    Expect(nested != nullptr, here, "no template \"" + path + "\"");
+    pathValue.Expect(nested != nullptr, "no template \"" + path + "\"");
     const Impl& src = nested->Data();
     int base = static_cast<int>(m_impl->nodes.size());
     // Copy the nested nodes; their references stay inside their own tree.
@@ -272,21 +238,18 @@ class Parser {
     }
     if (refRoot == 0 && parent == -1) refRoot = base;
     std::optional<int> layer;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& key = it.key();
-      std::string member = Child(at, key);
-      if (key == "template" || ParsePoseMember(key, *it, member, base)) continue;
+    for (const auto& [key, member] : j.Members()) {
+      if (key == "template" || ParsePoseMember(key, member, base)) continue;
       if (key == "layer") {
-        layer = ParseLayer(*it, member);
+        layer = ParseLayer(member);
       } else if (key == "children") {
-        Expect(it->is_array(), member, "expected an array of objects");
-        for (size_t i = 0; i < it->size(); ++i) {
-          Expect((*it)[i].is_object(), Child(member, i), "expected an object");
-          ParseNode((*it)[i], Child(member, i), base, refRoot < 0 ? -1 : refRoot);
+        for (const JsonReader& child : member.Elements("expected an array of objects")) {
+          child.Object("expected an object");
+          ParseNode(child, base, refRoot < 0 ? -1 : refRoot);
         }
       } else {
-        Fail(member,
-             "unknown member of a template instance (allowed: name, active, position, rotation, scale, layer, children)");
+        member.Fail(
+            "unknown member of a template instance (allowed: name, active, position, rotation, scale, layer, children)");
       }
     }
     if (layer) ApplyLayer(base, *layer);
@@ -315,176 +278,153 @@ class Parser {
     for (auto& e : v.elements) Shift(e, base);
   }
 
-  int ParseLayer(const json& v, const std::string& at) const {
-    if (v.is_string()) {
-      int layer = Layers::NameToIndex(v.get<std::string>());
-      Expect(layer >= 0, at, "unknown layer \"" + v.get<std::string>() + "\"");
+  int ParseLayer(const JsonReader& v) const {
+    if (v.IsString()) {
+      int layer = Layers::NameToIndex(v.String());
+      v.Expect(layer >= 0, "unknown layer \"" + v.String() + "\"");
       return layer;
     }
-    Expect(v.is_number_integer(), at, "expected a layer name or number");
-    auto n = v.get<int64_t>();
-    Expect(n >= 0 && n < Layers::kCount, at, "layer out of range 0..31");
-    return static_cast<int>(n);
+    v.Expect(v.IsIntegerOfAnySize(), "expected a layer name or number");
+    return static_cast<int>(v.Whole(0, Layers::kCount - 1, "layer out of range 0..31"));
   }
 
-  void ParseComponent(const json& j, const std::string& at, int nodeIndex, int refRoot) {
-    Expect(j.is_object(), at, "expected a component object");
-    auto typeIt = j.find("type");
-    Expect(typeIt != j.end(), at, "missing \"type\"");
-    Expect(typeIt->is_string(), Child(at, "type"), "expected a type name");
-    const ComponentType* type = m_types.Find(typeIt->get<std::string>());
-    Expect(type != nullptr, Child(at, "type"), "unknown component type \"" + typeIt->get<std::string>() + "\"");
-    Expect(type->CanCreate(), Child(at, "type"), "abstract component type");
+  void ParseComponent(const JsonReader& j, int nodeIndex, int refRoot) {
+    j.Object("expected a component object");
+    const JsonReader typeValue = j.Member("type");
+    const std::string& typeName = typeValue.String("expected a type name");
+    const ComponentType* type = m_types.Find(typeName);
+    typeValue.Expect(type != nullptr, "unknown component type \"" + typeName + "\"");
+    typeValue.Expect(type->CanCreate(), "abstract component type");
     Impl::ComponentEntry entry;
     entry.type = type;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const std::string& key = it.key();
-      std::string here = Child(at, key);
+    std::vector<JsonReader> values;
+    for (const auto& [key, member] : j.Members()) {
       if (key == "type") continue;
       if (key == "enabled") {
-        Expect(it->is_boolean(), here, "expected true or false");
-        entry.enabled = it->get<bool>();
+        entry.enabled = member.Bool();
         continue;
       }
       const FieldDesc* field = type->FindField(key);
-      Expect(field != nullptr, here, "unknown field \"" + key + "\" of " + type->Name());
+      member.Expect(field != nullptr, "unknown field \"" + key + "\" of " + type->Name());
       entry.fields.push_back({field, {}});
+      values.push_back(member);
     }
     Impl::Node& node = m_impl->nodes[nodeIndex];
     node.components.push_back(std::move(entry));
     // Values are parsed after the component is in place, so pending references can point
     // into it (the vectors it lives in no longer grow for this node).
     Impl::ComponentEntry& placed = node.components.back();
-    for (auto& fv : placed.fields) {
-      std::string here = Child(at, fv.field->name);
-      ParseValue(j[fv.field->name], here, *fv.field, fv.field->kind, fv.value, refRoot);
+    for (size_t i = 0; i < placed.fields.size(); ++i) {
+      auto& fv = placed.fields[i];
+      ParseValue(values[i], *fv.field, fv.field->kind, fv.value, refRoot);
     }
   }
 
-  void ParseValue(const json& v, const std::string& at, const FieldDesc& field, FieldKind kind, Impl::Value& out,
-                  int refRoot) {
+  void ParseValue(const JsonReader& v, const FieldDesc& field, FieldKind kind, Impl::Value& out, int refRoot) {
     out.kind = kind;
     auto wrong = [&](const char* want) {
-      Fail(at, std::string("expected ") + want + " for " + FieldKindName(kind) + " field \"" + field.name + "\", got " +
-                   JsonKindName(v));
+      return std::string("expected ") + want + " for " + FieldKindName(kind) + " field \"" + field.name + "\", got " +
+             v.KindName();
     };
     switch (kind) {
       case FieldKind::Bool:
-        if (!v.is_boolean()) wrong("true or false");
-        out.b = v.get<bool>();
+        out.b = v.Bool(wrong("true or false"));
         break;
-      case FieldKind::Int: {
-        if (!v.is_number_integer()) wrong("an integer");
-        if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max())
-                                   : (v.get<int64_t>() < std::numeric_limits<int>::min() ||
-                                      v.get<int64_t>() > std::numeric_limits<int>::max()))
-          Fail(at, "integer out of range");
-        out.i = static_cast<int>(v.get<int64_t>());
+      case FieldKind::Int:
+        v.Expect(v.IsIntegerOfAnySize(), wrong("an integer"));
+        out.i = static_cast<int>(
+            v.Whole(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), "integer out of range"));
         break;
-      }
-      case FieldKind::Float: {
-        if (!v.is_number()) wrong("a number");
-        double d = v.get<double>();
-        if (!std::isfinite(static_cast<float>(d))) Fail(at, "number out of range of a float");
-        out.f = static_cast<float>(d);
+      case FieldKind::Float:
+        out.f = v.Float(wrong("a number"));
         break;
-      }
       case FieldKind::String:
-        if (!v.is_string()) wrong("a string");
-        out.s = v.get<std::string>();
+        out.s = v.String(wrong("a string"));
         break;
       case FieldKind::Vector2:
       case FieldKind::Vector3:
       case FieldKind::Vector4: {
         size_t n = kind == FieldKind::Vector2 ? 2 : kind == FieldKind::Vector3 ? 3 : 4;
-        auto nums = Numbers(v, at, n, n);
+        auto nums = Numbers(v, n, n);
         for (size_t i = 0; i < n; ++i) out.v[static_cast<int>(i)] = nums[i];
         break;
       }
       case FieldKind::Color:
-        out.color = ParseColor(v, at);
+        out.color = ParseColor(v);
         break;
       case FieldKind::ObjectRef:
       case FieldKind::TransformRef:
       case FieldKind::ComponentRef:
-        if (v.is_null()) break;
-        if (!v.is_string()) wrong("an object path or null");
-        m_pending.push_back({&out, nullptr, refRoot, v.get<std::string>(),
-                             kind == FieldKind::ComponentRef ? field.refType() : nullptr, at});
+        if (v.IsNull()) break;
+        m_pending.push_back({&out, nullptr, refRoot, v.String(wrong("an object path or null")),
+                             kind == FieldKind::ComponentRef ? field.refType() : nullptr, v.Pointer()});
         break;
       case FieldKind::Event:
-        ParseEvent(v, at, out, refRoot);
+        ParseEvent(v, out, refRoot);
         break;
       case FieldKind::Array: {
-        if (!v.is_array()) wrong("an array");
-        out.elements.resize(v.size());
-        for (size_t i = 0; i < v.size(); ++i)
-          ParseValue(v[i], Child(at, i), field, field.elementKind, out.elements[i], refRoot);
+        std::vector<JsonReader> elements = v.Elements(wrong("an array"));
+        out.elements.resize(elements.size());
+        for (size_t i = 0; i < elements.size(); ++i)
+          ParseValue(elements[i], field, field.elementKind, out.elements[i], refRoot);
         break;
       }
     }
   }
 
-  void ParseEvent(const json& v, const std::string& at, Impl::Value& out, int refRoot) {
-    Expect(v.is_array(), at, "expected an array of {target, component, operation}");
-    out.events.resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i) {
-      std::string here = Child(at, i);
-      const json& e = v[i];
-      Expect(e.is_object(), here, "expected {target, component, operation}");
-      for (auto it = e.begin(); it != e.end(); ++it) {
-        Expect(it.key() == "target" || it.key() == "component" || it.key() == "operation", Child(here, it.key()),
-               "unknown member of an event binding");
-        Expect(it->is_string(), Child(here, it.key()), "expected a string");
+  void ParseEvent(const JsonReader& v, Impl::Value& out, int refRoot) {
+    std::vector<JsonReader> bindings = v.Elements("expected an array of {target, component, operation}");
+    out.events.resize(bindings.size());
+    for (size_t i = 0; i < bindings.size(); ++i) {
+      const JsonReader& e = bindings[i];
+      e.Object("expected {target, component, operation}");
+      for (const auto& [key, member] : e.Members()) {
+        member.Expect(key == "target" || key == "component" || key == "operation", "unknown member of an event binding");
+        member.String();
       }
-      for (const char* key : {"target", "component", "operation"})
-        Expect(e.contains(key), here, std::string("missing \"") + key + "\"");
-      const ComponentType* type = m_types.Find(e["component"].get<std::string>());
-      Expect(type != nullptr, Child(here, "component"), "unknown component type \"" + e["component"].get<std::string>() + "\"");
-      std::string op = e["operation"].get<std::string>();
-      Expect(type->FindOperation(op) != nullptr, Child(here, "operation"),
-             "no operation \"" + op + "\" on " + type->Name());
+      const JsonReader target = e.Member("target");
+      const JsonReader component = e.Member("component");
+      const JsonReader operation = e.Member("operation");
+      const ComponentType* type = m_types.Find(component.String());
+      component.Expect(type != nullptr, "unknown component type \"" + component.String() + "\"");
+      const std::string& op = operation.String();
+      operation.Expect(type->FindOperation(op) != nullptr, "no operation \"" + op + "\" on " + type->Name());
       out.events[i].type = type;
       out.events[i].operation = op;
-      m_pending.push_back({nullptr, &out.events[i], refRoot, e["target"].get<std::string>(), type, Child(here, "target")});
+      m_pending.push_back({nullptr, &out.events[i], refRoot, target.String(), type, target.Pointer()});
     }
   }
 
-  std::vector<float> Numbers(const json& v, const std::string& at, size_t min, size_t max) const {
+  std::vector<float> Numbers(const JsonReader& v, size_t min, size_t max) const {
     std::string want = min == max ? "an array of " + std::to_string(min) + " numbers"
                                   : "an array of " + std::to_string(min) + " to " + std::to_string(max) + " numbers";
-    Expect(v.is_array() && v.size() >= min && v.size() <= max, at, "expected " + want + ", got " + JsonKindName(v));
+    v.Expect(v.IsArray() && v.Size() >= min && v.Size() <= max, "expected " + want + ", got " + v.KindName());
     std::vector<float> out;
-    for (size_t i = 0; i < v.size(); ++i) {
-      Expect(v[i].is_number(), Child(at, i), "expected a number");
-      float f = static_cast<float>(v[i].get<double>());
-      Expect(std::isfinite(f), Child(at, i), "number out of range of a float");
-      out.push_back(f);
-    }
+    for (const JsonReader& e : v.Elements()) out.push_back(e.Float());
     return out;
   }
 
-  Vector3 Vec3(const json& v, const std::string& at) const {
-    auto n = Numbers(v, at, 3, 3);
+  Vector3 Vec3(const JsonReader& v) const {
+    auto n = Numbers(v, 3, 3);
     return {n[0], n[1], n[2]};
   }
 
   // [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
-  Color ParseColor(const json& v, const std::string& at) const {
-    if (v.is_string()) {
-      const std::string s = v.get<std::string>();
-      Expect(s.size() == 7 || s.size() == 9, at, "expected \"#RRGGBB\" or \"#RRGGBBAA\"");
-      Expect(s[0] == '#', at, "expected \"#RRGGBB\" or \"#RRGGBBAA\"");
+  Color ParseColor(const JsonReader& v) const {
+    if (v.IsString()) {
+      const std::string& s = v.String();
+      v.Expect(s.size() == 7 || s.size() == 9, "expected \"#RRGGBB\" or \"#RRGGBBAA\"");
+      v.Expect(s[0] == '#', "expected \"#RRGGBB\" or \"#RRGGBBAA\"");
       float ch[4] = {1, 1, 1, 1};
       for (size_t i = 0; i + 1 < s.size(); i += 2) {
         unsigned value = 0;
         auto [end, ec] = std::from_chars(s.data() + 1 + i, s.data() + 3 + i, value, 16);
-        Expect(ec == std::errc() && end == s.data() + 3 + i, at, "bad hexadecimal colour");
+        v.Expect(ec == std::errc() && end == s.data() + 3 + i, "bad hexadecimal colour");
         ch[i / 2] = static_cast<float>(value) / 255.0f;
       }
       return {ch[0], ch[1], ch[2], ch[3]};
     }
-    auto n = Numbers(v, at, 3, 4);
+    auto n = Numbers(v, 3, 4);
     return {n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0f};
   }
 
@@ -551,6 +491,7 @@ class Parser {
   }
 
   const std::string& m_file;
+  JsonSource m_source;
   const TypeRegistry& m_types;
   const TemplateLoader& m_loader;
   std::unique_ptr<Impl> m_impl = std::make_unique<Impl>();

@@ -6,13 +6,14 @@
 #include "rt/core/Runtime.h"
 #include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
+#include "rt/data/Json.h"
 #include "rt/core/Log.h"
 #include "rt/core/Scene.h"
 
 namespace rt {
 
 AnimationClipError::AnimationClipError(const std::string& file, const std::string& jsonPath, const std::string& message)
-    : std::runtime_error(file + " at " + (jsonPath.empty() ? std::string("/") : jsonPath) + ": " + message) {}
+    : std::runtime_error(JsonFault::Text(JsonFault::Form::AtPointer, file, jsonPath, message)) {}
 
 // ---------------------------------------------------------------------------------------
 // The system: the list of enabled animations and the clip cache.

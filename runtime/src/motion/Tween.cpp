@@ -10,6 +10,7 @@
 #include "rt/data/Assets.h"
 #include "rt/motion/EaseCurves.h"
 #include "rt/core/GameObject.h"
+#include "rt/data/Json.h"
 #include "rt/core/Log.h"
 #include "rt/core/Scene.h"
 #include "rt/core/Transform.h"
@@ -178,22 +179,22 @@ void TweenSystem::LoadSettings() {
   m_defaultEase = Ease::OutQuad;
   std::optional<std::string> text = m_runtime.GetAssets().LoadText("settings/tween");
   if (!text) return;
+  // The file is one setting: any fault is one line, and the default stays.
+  const JsonSource source{"settings/tween", JsonFault::Form::InFile};
+  const std::string stays = "; the default easing stays OutQuad";
   nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    Log::Error("settings/tween: not a JSON object; the default easing stays OutQuad");
-    return;
-  }
-  auto it = doc.find("defaultEase");
-  if (it == doc.end()) return;
-  if (!it->is_string()) {
-    Log::Error("settings/tween: defaultEase is not a name; the default easing stays OutQuad");
-    return;
-  }
-  const auto& name = it->get_ref<const std::string&>();
-  if (auto ease = Easing::FromName(name))
+  const JsonReader root(doc, source);
+  try {
+    root.Expect(!doc.is_discarded() && root.IsObject(), "not a JSON object" + stays);
+    std::optional<JsonReader> name = root.Optional("defaultEase");
+    if (!name) return;
+    const std::string& easeName = name->String("defaultEase is not a name" + stays);
+    std::optional<Ease> ease = Easing::FromName(easeName);
+    name->Expect(ease.has_value(), "unknown easing \"" + easeName + "\"" + stays);
     m_defaultEase = *ease;
-  else
-    Log::Error("settings/tween: unknown easing \"" + name + "\"; the default easing stays OutQuad");
+  } catch (const JsonReadError& e) {
+    Log::Error(e.what());
+  }
 }
 
 size_t TweenSystem::ActiveCount() const {

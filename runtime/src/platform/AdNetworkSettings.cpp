@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "rt/platform/SimulatedAds.h"
 #include "rt/data/Assets.h"
+#include "rt/data/Json.h"
 #include "rt/core/Log.h"
 
 namespace rt {
@@ -22,67 +24,61 @@ constexpr const char* kSettingsPath = "settings/ads";
 // with its JSON pointer and left at its default.
 class Reader {
  public:
-  Reader(const json& object, std::string pointer) : m_object(object), m_pointer(std::move(pointer)) {
-    if (!m_object.is_object()) Fault("", "expected an object");
+  explicit Reader(const JsonReader& object) : m_object(object) {
+    if (!m_object.IsObject()) Fault(m_object, "expected an object");
   }
   ~Reader() {
-    if (!m_object.is_object()) return;
-    for (const auto& [key, value] : m_object.items())
-      if (std::find(m_known.begin(), m_known.end(), key) == m_known.end()) Fault("/" + key, "unknown member");
+    if (!m_object.IsObject()) return;
+    for (const auto& [key, value] : m_object.Members())
+      if (std::find(m_known.begin(), m_known.end(), key) == m_known.end()) Fault(value, "unknown member");
   }
 
-  const json* Member(const char* key) {
+  std::optional<JsonReader> Member(const char* key) {
     m_known.emplace_back(key);
-    if (!m_object.is_object()) return nullptr;
-    auto it = m_object.find(key);
-    return it == m_object.end() ? nullptr : &*it;
+    return m_object.Optional(key);
   }
   void Bool(const char* key, bool& out) {
-    if (const json* v = Member(key)) {
-      if (v->is_boolean()) out = v->get<bool>();
-      else Fault(key, "expected true or false");
-    }
+    if (auto v = Member(key)) Try([&] { out = v->Bool(); });
   }
   void Int(const char* key, int& out, int min) {
-    if (const json* v = Member(key)) {
-      // An unsigned number past the signed range would read back wrapped.
-      bool fits = v->is_number_integer() && !(v->is_number_unsigned() && v->get<uint64_t>() > INT32_MAX);
-      if (fits && v->get<int64_t>() >= min && v->get<int64_t>() <= INT32_MAX) out = v->get<int>();
-      else Fault(key, "expected an integer of at least " + std::to_string(min));
-    }
+    if (auto v = Member(key))
+      Try([&] { out = static_cast<int>(v->Whole(min, INT32_MAX, "expected an integer of at least " + std::to_string(min))); });
   }
   void Text(const char* key, std::string& out) {
-    if (const json* v = Member(key)) {
-      if (v->is_string()) out = v->get<std::string>();
-      else Fault(key, "expected a string");
-    }
+    if (auto v = Member(key)) Try([&] { out = v->String(); });
   }
   template <typename E>
-  bool Enum(const json& v, const std::string& where, const std::vector<std::pair<const char*, E>>& names, E& out) {
-    if (v.is_string())
+  static bool Enum(const JsonReader& v, const std::vector<std::pair<const char*, E>>& names, E& out) {
+    if (v.IsString())
       for (const auto& [name, value] : names)
-        if (v.get<std::string>() == name) {
+        if (v.String() == name) {
           out = value;
           return true;
         }
     std::string list;
     for (const auto& [name, value] : names) list += (list.empty() ? "" : ", ") + std::string(name);
-    Fault(where, "expected one of " + list);
+    Fault(v, "expected one of " + list);
     return false;
   }
   template <typename E>
   void Enum(const char* key, const std::vector<std::pair<const char*, E>>& names, E& out) {
-    if (const json* v = Member(key)) Enum(*v, key, names, out);
+    if (auto v = Member(key)) Enum(*v, names, out);
   }
-  void Fault(const std::string& key, const std::string& what) const {
-    std::string at = m_pointer + (key.empty() || key[0] == '/' ? key : "/" + key);
-    Log::Error(std::string(kSettingsPath) + ".json at " + (at.empty() ? "/" : at) + ": " + what);
+  // Runs one read; its fault is logged and the value it was to set keeps its default.
+  template <typename Read>
+  static bool Try(Read read) {
+    try {
+      read();
+      return true;
+    } catch (const JsonReadError& e) {
+      Log::Error(e.what());
+      return false;
+    }
   }
-  const std::string& Pointer() const { return m_pointer; }
+  static void Fault(const JsonReader& at, const std::string& what) { Log::Error(at.Fault(what)); }
 
  private:
-  const json& m_object;
-  std::string m_pointer;
+  JsonReader m_object;
   std::vector<std::string> m_known;
 };
 
@@ -99,30 +95,28 @@ const std::vector<std::pair<const char*, SplashViewerAction>> kSplashActions = {
 
 AdNetworkSettings AdNetworkSettings::FromJson(std::string_view text) {
   AdNetworkSettings s;
+  const JsonSource source{std::string(kSettingsPath) + ".json"};
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded()) {
-    Log::Error(std::string(kSettingsPath) + ".json: not valid JSON; the defaults apply");
+    Log::Error(JsonFault::Text(JsonFault::Form::InFile, source.file, "", "not valid JSON; the defaults apply"));
     return s;
   }
-  Reader root(doc, "");
-  if (const json* v = root.Member("init")) {
-    Reader r(*v, "/init");
+  Reader root(JsonReader(doc, source));
+  if (auto v = root.Member("init")) {
+    Reader r(*v);
     r.Bool("succeeds", s.init.succeeds);
     r.Text("message", s.init.message);
     r.Int("latencyMs", s.init.latencyMs, 0);
   }
-  if (const json* v = root.Member("load")) {
-    Reader r(*v, "/load");
-    if (const json* f = r.Member("fillRate")) {
-      if (f->is_number() && f->get<double>() >= 0.0 && f->get<double>() <= 1.0) s.load.fillRate = f->get<double>();
-      else r.Fault("fillRate", "expected a number from 0 to 1");
-    }
-    if (const json* list = r.Member("outcomes")) {
-      if (!list->is_array()) r.Fault("outcomes", "expected a list");
-      else
-        for (size_t i = 0; i < list->size(); ++i) {
+  if (auto v = root.Member("load")) {
+    Reader r(*v);
+    if (auto f = r.Member("fillRate")) Reader::Try([&] { s.load.fillRate = f->Number(0.0, 1.0, "expected a number from 0 to 1"); });
+    if (auto list = r.Member("outcomes")) {
+      std::vector<JsonReader> elements;
+      if (Reader::Try([&] { elements = list->Elements("expected a list"); }))
+        for (const JsonReader& e : elements) {
           AdOutcome o{};
-          if (r.Enum((*list)[i], "outcomes/" + std::to_string(i), kOutcomes, o)) s.load.outcomes.push_back(o);
+          if (Reader::Enum(e, kOutcomes, o)) s.load.outcomes.push_back(o);
         }
     }
     r.Bool("neverAnswers", s.load.neverAnswers);
@@ -131,8 +125,8 @@ AdNetworkSettings AdNetworkSettings::FromJson(std::string_view text) {
     r.Text("errorMessage", s.load.errorMessage);
     r.Bool("cached", s.load.cached);
   }
-  if (const json* v = root.Member("video")) {
-    Reader r(*v, "/video");
+  if (auto v = root.Member("video")) {
+    Reader r(*v);
     r.Enum("action", kViewerActions, s.video.action);
     r.Enum("againAction", kViewerActions, s.video.againAction);
     r.Int("durationMs", s.video.durationMs, 0);
@@ -143,8 +137,8 @@ AdNetworkSettings AdNetworkSettings::FromJson(std::string_view text) {
     r.Text("rewardName", s.video.rewardName);
     r.Bool("download", s.video.download);
   }
-  if (const json* v = root.Member("splash")) {
-    Reader r(*v, "/splash");
+  if (auto v = root.Member("splash")) {
+    Reader r(*v);
     r.Enum("outcome", kOutcomes, s.splash.outcome);
     r.Int("latencyMs", s.splash.latencyMs, 0);
     r.Enum("action", kSplashActions, s.splash.action);
@@ -152,27 +146,17 @@ AdNetworkSettings AdNetworkSettings::FromJson(std::string_view text) {
     r.Int("interactionType", s.splash.interactionType, INT32_MIN);
     r.Bool("download", s.splash.download);
   }
-  if (const json* v = root.Member("mediaExtra")) {
-    if (!v->is_object()) {
-      root.Fault("mediaExtra", "expected an object of texts");
-    } else {
+  if (auto v = root.Member("mediaExtra")) {
+    std::vector<std::pair<std::string, JsonReader>> members;
+    if (Reader::Try([&] { members = v->Members("expected an object of texts"); })) {
       std::map<std::string, std::string> extra;
       bool ok = true;
-      for (const auto& [key, value] : v->items()) {
-        if (value.is_string()) {
-          extra[key] = value.get<std::string>();
-        } else {
-          ok = false;
-          root.Fault("mediaExtra/" + key, "expected a string");
-        }
-      }
+      for (const auto& member : members)
+        ok = Reader::Try([&] { extra[member.first] = member.second.String(); }) && ok;
       if (ok) s.mediaExtra = std::move(extra);
     }
   }
-  if (const json* v = root.Member("seed")) {
-    if (v->is_number_unsigned()) s.seed = v->get<uint64_t>();
-    else root.Fault("seed", "expected a non-negative integer");
-  }
+  if (auto v = root.Member("seed")) Reader::Try([&] { s.seed = v->Unsigned(); });
   return s;
 }
 

@@ -3,6 +3,8 @@
 // lists, strings, and numbers kept as 64-bit integers or doubles by how their text is
 // written. JsonDoc is the document model of save records: objects keep their members in
 // the order they were first added, and are written back compactly in that order.
+// JsonReader walks either of them, or a bare nlohmann document, for a data file's reader:
+// it knows where in the file it stands, and every fault it finds is worded by JsonFault.
 
 #include <cstdint>
 #include <map>
@@ -57,6 +59,12 @@ class JsonValue {
   const JsonValue& At(size_t i) const;
   /// Elements of a list; throws JsonError for another kind.
   size_t Size() const { return AsList().size(); }
+
+  /// The typed value; each throws JsonError for another kind.
+  bool GetBool() const;
+  int64_t GetInt() const;
+  double GetDouble() const;
+  const std::string& GetString() const;
 
   /// The value as text for a later parse: an integer as its digits, a double as its
   /// shortest round-trip text ("5", "-12", "5.5", "1e+21"), a string unchanged; null
@@ -123,5 +131,143 @@ class JsonDoc {
   explicit JsonDoc(nlohmann::ordered_json j) : m_json(std::move(j)) {}
   nlohmann::ordered_json m_json;
 };
+
+/// The one wording of a fault found while reading a data file.
+class JsonFault {
+ public:
+  enum class Form {
+    AtPointer,  ///< "<file> at <pointer>: <what>", "/" for the whole document
+    InFile,     ///< "<file>: <what>", for a file read as one setting
+    Subject,    ///< "<place> <what>", "<what>" for the whole document; no file named
+    Own,        ///< "<what>" alone: the reader names the place in its own words
+  };
+  /// How a place reads in a fault: the JSON pointer "/a/0/b", or its steps quoted,
+  /// "\"a\"/\"0\"/\"b\"".
+  enum class Places { Pointer, Quoted };
+
+  static std::string Text(Form form, std::string_view file, std::string_view place, std::string_view what);
+  /// The JSON pointer of member `key` or element `index` of the value at `pointer`.
+  static std::string Child(std::string_view pointer, std::string_view key);
+  static std::string Child(std::string_view pointer, size_t index);
+  /// A JSON pointer in the `places` form.
+  static std::string Place(std::string_view pointer, Places places);
+};
+
+/// A value of a data file that is not what its reader expects.
+class JsonReadError : public JsonError {
+ public:
+  JsonReadError(std::string file, std::string pointer, std::string what, const std::string& text)
+      : JsonError(text), m_file(std::move(file)), m_pointer(std::move(pointer)), m_what(std::move(what)) {}
+  const std::string& File() const { return m_file; }
+  /// The JSON pointer of the value, "" for the whole document.
+  const std::string& Pointer() const { return m_pointer; }
+  /// What was expected there, without the place.
+  const std::string& Expected() const { return m_what; }
+
+ private:
+  std::string m_file;
+  std::string m_pointer;
+  std::string m_what;
+};
+
+/// The file a JsonReader walks: its name as faults give it, their form, and what a fault
+/// throws (JsonReadError unless `raise` says otherwise; it must not return).
+struct JsonSource {
+  using Raise = void (*)(const JsonSource& source, const std::string& pointer, const std::string& what);
+  std::string file;
+  JsonFault::Form form = JsonFault::Form::AtPointer;
+  JsonFault::Places places = JsonFault::Places::Pointer;
+  Raise raise = nullptr;
+
+  /// The fault's text.
+  std::string Text(const std::string& pointer, const std::string& what) const;
+  /// Throws the fault.
+  [[noreturn]] void Fail(const std::string& pointer, const std::string& what) const;
+};
+
+/// A value of a parsed data file and where it stands in the file. Every accessor either
+/// gives what was asked or throws through the source, at this value's pointer (a missing
+/// member at its object's); `what` replaces the standard wording where a reader has its own.
+/// The document and the source must outlive the reader.
+template <class J>
+class BasicJsonReader {
+ public:
+  using Kind = JsonValue::Kind;
+
+  BasicJsonReader(const J& value, const JsonSource& source, std::string pointer = "")
+      : m_value(&value), m_source(&source), m_pointer(std::move(pointer)) {}
+
+  const J& Value() const { return *m_value; }
+  const JsonSource& Source() const { return *m_source; }
+  const std::string& Pointer() const { return m_pointer; }
+
+  /// The value's kind; an integer past the 64-bit signed range counts as Double.
+  Kind GetKind() const;
+  bool IsNull() const { return GetKind() == Kind::Null; }
+  bool IsBool() const { return GetKind() == Kind::Bool; }
+  bool IsWhole() const { return GetKind() == Kind::Int; }
+  /// Written as an integer, even one past the 64-bit range (never so for a JsonValue).
+  bool IsIntegerOfAnySize() const;
+  bool IsNumber() const { return IsWhole() || GetKind() == Kind::Double; }
+  bool IsString() const { return GetKind() == Kind::String; }
+  bool IsArray() const { return GetKind() == Kind::List; }
+  bool IsObject() const { return GetKind() == Kind::Object; }
+  /// "null", "a boolean", "an integer", "a number", "a string", "an array", "an object".
+  const char* KindName() const;
+
+  /// Throws `what` here unless `ok`.
+  void Expect(bool ok, const std::string& what) const {
+    if (!ok) Fail(what);
+  }
+  [[noreturn]] void Fail(const std::string& what) const { m_source->Fail(m_pointer, what); }
+  /// The fault's text without throwing, for a reader that logs and goes on.
+  std::string Fault(const std::string& what) const { return m_source->Text(m_pointer, what); }
+
+  /// This value, checked to be an object / an array.
+  const BasicJsonReader& Object(const std::string& what = "expected an object") const;
+  const BasicJsonReader& Array(const std::string& what = "expected an array") const;
+
+  /// The object has the member (false for another kind).
+  bool Has(std::string_view key) const;
+  /// A required member; missing is `what` (standard: missing "key") at this object.
+  BasicJsonReader Member(std::string_view key, const std::string& what = "") const;
+  /// A member that may be absent.
+  std::optional<BasicJsonReader> Optional(std::string_view key) const;
+  /// An object's members in document order.
+  std::vector<std::pair<std::string, BasicJsonReader>> Members(const std::string& what = "expected an object") const;
+
+  /// Elements of an array.
+  size_t Size(const std::string& what = "expected an array") const;
+  /// Element i of an array; out of range is a fault at this array.
+  BasicJsonReader Element(size_t i) const;
+  /// Every element of an array, in order.
+  std::vector<BasicJsonReader> Elements(const std::string& what = "expected an array") const;
+
+  bool Bool(const std::string& what = "expected true or false") const;
+  const std::string& String(const std::string& what = "expected a string") const;
+  /// A whole number written as one (no "." or exponent) in [min, max].
+  int64_t Whole(int64_t min, int64_t max, const std::string& what = "expected an integer") const;
+  /// An unsigned whole number, all of 0..2^64-1.
+  uint64_t Unsigned(const std::string& what = "expected a non-negative integer") const;
+  /// Any number in [min, max].
+  double Number(double min, double max, const std::string& what = "expected a number") const;
+  /// Any number, as a finite float; one beyond float range is `range`.
+  float Float(const std::string& what = "expected a number",
+              const std::string& range = "number out of range of a float") const;
+
+ private:
+  const J* m_value;
+  const JsonSource* m_source;
+  std::string m_pointer;
+};
+
+/// The reader of a bare document, of a JsonValue and of a JsonDoc's tree.
+using JsonReader = BasicJsonReader<nlohmann::json>;
+using JsonValueReader = BasicJsonReader<JsonValue>;
+using JsonDocReader = BasicJsonReader<nlohmann::ordered_json>;
+
+extern template class BasicJsonReader<nlohmann::json>;
+extern template class BasicJsonReader<nlohmann::ordered_json>;
+extern template class BasicJsonReader<JsonValue>;
 
 }  // namespace rt
