@@ -4,6 +4,10 @@
 // network keeps a manual clock that follows the game time, frame by frame, as the runtime
 // moves its own.
 
+// Sections: the fixture (AdManagerTest); the rewarded protocol; the rewarded load's
+// time-out; slots, the loader and the SDK's start-up; the splash; full-screen video; host
+// objects, debug output; the shipped scene (AdManagerScene).
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -3,6 +3,15 @@
 // Every template is built in a runtime with the game's types and looked at the way the
 // character's probes and volumes meet it.
 
+// Sections:
+//   helpers and the fixture: Box, EnterLog, Reaction, Skin, ShippedContentTest
+//   road pieces: templates under Level, surfaces and walls, volumes, effects, gold
+//   the level list: names and use of the templates, the first level's hints, themes
+//   the scene and the sounds: the default environment, every played sound
+//   the shop's catalogue: required members, unlocks, icons and sprites
+//   skins as models: complete models, feet against the volumes, switch times
+//   the scene's skin: the first skin worn, the camera framing it
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -64,6 +73,8 @@ constexpr float kMiddleHalf = 0.8f, kSidesInner = 1.1f, kSidesOuter = 2.0f;
 constexpr float kDt = 1.0f / 60;
 // Every cross-fade of the character's controller, into a transition clip and back.
 constexpr float kFade = 0.3f;
+
+// --- helpers and the fixture ---
 
 struct Box {
   rt::Vector3 min, max;
@@ -275,6 +286,8 @@ class ShippedContentTest : public ::testing::Test, public gametest::SceneTestCon
 
   rt::GameObject* m_placed = nullptr;
 };
+
+// --- road pieces ---
 
 TEST_F(ShippedContentTest, EveryTemplateUnderLevelLoadsAndBuildsCleanly) {
   rt::LogCapture log;
@@ -539,6 +552,8 @@ TEST_F(ShippedContentTest, GoldRisesWithItsVolumeAndTheDecorationsMove) {
   EXPECT_TRUE(plant->isAnimated && plant->isScaling);
 }
 
+// --- the level list ---
+
 TEST_F(ShippedContentTest, LevelListNamesOnlyShippedTemplatesAndUsesThemAll) {
   std::ifstream in(fs::path(SPLITSTRIDE_ASSETS) / "config/level.json");
   ASSERT_TRUE(in);
@@ -713,6 +728,8 @@ TEST_F(ShippedContentTest, EveryShippedLevelIsDressedInAThemeThatOnlyLooks) {
   EXPECT_EQ(grounds.size(), 3u);
 }
 
+// --- the scene and the sounds ---
+
 TEST_F(ShippedContentTest, TheSceneHasADefaultEnvironmentUnderTheThemes) {
   m_runtime.LoadScene("scenes/main");
   auto env = rt::GameObject::Find("Environment");
@@ -736,6 +753,8 @@ TEST_F(ShippedContentTest, EverySoundTheGamePlaysIsShipped) {
   ASSERT_TRUE(music);
   EXPECT_NEAR(music.Length(), 8.0, 0.01);  // one loop of four bars
 }
+
+// --- the shop's catalogue ---
 
 // The catalogue as the shop reads it: every member looked up by name, no defaults.
 TEST_F(ShippedContentTest, TheShopCatalogueHasEveryRequiredMemberOfEverySkin) {
@@ -848,6 +867,8 @@ TEST_F(ShippedContentTest, EverySkinHasItsIconAndTheShopsSpritesAreShipped) {
   }
   EXPECT_EQ(log.ErrorCount(), 0) << testing::PrintToString(log.Lines());
 }
+
+// --- skins as models ---
 
 // What the character's controller and its feet and fires find on a model.
 TEST_F(ShippedContentTest, EverySkinOfTheCatalogueIsACompleteModel) {
@@ -1068,6 +1089,8 @@ TEST_F(ShippedContentTest, TheControllerSwitchesTheScenesFeetInTheDocumentedTime
   EXPECT_TRUE(player.IsRunning());
   EXPECT_EQ(log.ErrorCount(), 0) << testing::PrintToString(log.Lines());
 }
+
+// --- the scene's skin ---
 
 // The shipped scene holds the catalogue's first skin, which a fresh save keeps on, and the
 // camera frames the character with its feet open once it has eased in.

@@ -1,3 +1,11 @@
+// Sections:
+//   errors: TemplateError
+//   the checked form: Template::Impl
+//   the reader: PendingRef, Parser (nodes, nested templates, components, values, paths)
+//   applying fields: Apply
+//   building: Template::Impl::Build
+//   the public face: Template::Parse, ParseScene, Instantiate, InstantiateAll, rt::Instantiate
+
 #include "rt/data/Template.h"
 
 #include <charconv>
@@ -15,6 +23,8 @@
 
 namespace rt {
 
+// --- errors ---
+
 namespace {
 
 [[noreturn]] void RaiseTemplate(const JsonSource& source, const std::string& pointer, const std::string& what) {
@@ -27,6 +37,8 @@ TemplateError::TemplateError(std::string file, std::string jsonPath, const std::
     : std::runtime_error(JsonFault::Text(JsonFault::Form::AtPointer, file, jsonPath, message)),
       m_file(std::move(file)),
       m_jsonPath(std::move(jsonPath)) {}
+
+// --- the checked form ---
 
 // A checked template: its objects flattened in pre-order (parents before children), each
 // field value already converted, each reference already resolved to a node index.
@@ -90,6 +102,8 @@ struct Template::Impl {
   }
   size_t componentCount = 0;
 };
+
+// --- the reader ---
 
 namespace {
 
@@ -498,6 +512,8 @@ class Parser {
   std::vector<PendingRef> m_pending;
 };
 
+// --- applying fields ---
+
 void Apply(FieldKind kind, const FieldDesc& field, void* at, const Impl::Value& v,
            const std::vector<GameObject*>& objects) {
   GameObject* target = v.node >= 0 ? objects[static_cast<size_t>(v.node)] : nullptr;
@@ -534,6 +550,8 @@ void Apply(FieldKind kind, const FieldDesc& field, void* at, const Impl::Value& 
 
 }  // namespace
 
+// --- building ---
+
 std::vector<GameObject*> Template::Impl::Build(Scene& scene, Transform* parent, std::vector<Component*>& made) const {
   std::vector<GameObject*> objects(nodes.size());
   made.reserve(made.size() + componentCount);
@@ -563,6 +581,8 @@ std::vector<GameObject*> Template::Impl::Build(Scene& scene, Transform* parent, 
     }
   return objects;
 }
+
+// --- the public face ---
 
 TemplatePtr Template::Parse(std::string_view text, const std::string& file, const TypeRegistry& types,
                             const TemplateLoader& loadNested) {

@@ -1,3 +1,15 @@
+// The canvas and its widgets.
+//
+// Sections:
+//   layout helpers: ParentRect, RectOf, CanvasOf, DrawnAfter, RectFrom
+//   layout: Canvas, UiTransform
+//   grids: GridLayout
+//   the widgets' data: TextLabel, Widget, Image, CameraImage, Button
+//   fades and pulses: UiFade, UiPulse
+//   texts, clicks and values: TextLabel::SetText, Button::Click, Toggle, ToggleGroup, Slider
+//   the system: UiSystem (hit tests, the widget step, clicks by path, sprites)
+//   registration: RegisterUiTypes
+
 #include "rt/ui/Ui.h"
 
 #include <algorithm>
@@ -15,6 +27,8 @@
 #include "rt/core/Scene.h"
 
 namespace rt {
+
+// --- layout helpers ---
 
 namespace {
 
@@ -108,6 +122,8 @@ UiRect RectFrom(Vector2 pivotPoint, Vector2 pivot, Vector2 size) {
 }  // namespace
 
 // Canvas
+
+// --- layout ---
 
 void Canvas::Describe(TypeBuilder<Canvas>& b) { b.Field("sortOrder", &Canvas::m_sortOrder); }
 
@@ -216,6 +232,8 @@ void UiTransform::LayoutTree() {
 
 // GridLayout
 
+// --- grids ---
+
 void GridLayout::Describe(TypeBuilder<GridLayout>& b) {
   b.Field("cellSize", &GridLayout::m_cellSize)
       .Field("spacing", &GridLayout::m_spacing)
@@ -279,6 +297,8 @@ void GridLayout::Layout() {
 
 // TextLabel
 
+// --- the widgets' data ---
+
 void TextLabel::Describe(TypeBuilder<TextLabel>& b) {
   b.Field("text", &TextLabel::m_text)
       .Field("fontSize", &TextLabel::m_fontSize)
@@ -326,6 +346,8 @@ void Button::Describe(TypeBuilder<Button>& b) {
 }
 
 // UiFade
+
+// --- fades and pulses ---
 
 void UiFade::Describe(TypeBuilder<UiFade>& b) {
   b.Field("fadeIn", &UiFade::fadeIn)
@@ -458,6 +480,8 @@ float UiPulse::PopProgress(const Pop& p, double now) {
 
 // TextLabel's change of text, watched by a pulse
 
+// --- texts, clicks and values ---
+
 void TextLabel::SetText(std::string text) {
   if (m_pulse && text != m_text) {
     std::string before = std::move(m_text);
@@ -586,6 +610,8 @@ void Slider::SetValue(float v) {
 }
 
 // UiSystem
+
+// --- the system ---
 
 UiSystem::UiSystem(Runtime& runtime) : m_runtime(runtime) {}
 UiSystem::~UiSystem() = default;
@@ -765,6 +791,8 @@ Sprite UiSystem::LoadSprite(std::string_view path) {
   m_sprites.emplace(std::string(path), sprite);
   return sprite;
 }
+
+// --- registration ---
 
 void RegisterUiTypes(TypeRegistry& types) {
   types.Register<Canvas>();

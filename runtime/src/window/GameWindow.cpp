@@ -1,3 +1,13 @@
+// The desktop window: the pointer, the SDL window and its events, frame pacing, screenshots.
+//
+// Sections:
+//   helpers: CpuSeconds, ShotFile, KeyBit, SavePng
+//   the pointer: WindowPointer
+//   the window: GameWindow::Impl, Open, Create, the swap interval, pause, fullscreen, the drawable size
+//   keys and events: SubmitPoint, KeyDown, KeyUp, HandleEvent, QueuePointer
+//   the frame: Draw, Frame, BeginDrawnFrame, Step, Pace
+//   screenshots and figures: SaveScreenshot, UnsavedShots, Figures
+
 #include "rt/window/GameWindow.h"
 
 #include <SDL.h>
@@ -22,6 +32,8 @@
 #include "WindowManager.h"
 
 namespace rt::window {
+
+// --- helpers ---
 
 namespace {
 
@@ -366,6 +378,8 @@ void GameWindow::ReadDrawableSize() {
   m_runtime.GetUi().SetCanvasSize(Canvas::SizeFor(w, h));
 }
 
+// --- keys and events ---
+
 // The main button shown on screen, where a tap would reach it: its centre, unless a veil,
 // a panel or the ad network's overlay lies over it there.
 std::optional<Vector2> GameWindow::SubmitPoint() {
@@ -514,6 +528,8 @@ void GameWindow::QueuePointer() {
   }
 }
 
+// --- the frame ---
+
 void GameWindow::Draw() {
   // A step that is not the drawn frame's last: what it would draw is never shown.
   if (!m_drawStep) return;
@@ -629,6 +645,8 @@ void GameWindow::Pace() {
   m_impl->nextDue += period;
   if (m_impl->nextDue > now) std::this_thread::sleep_until(m_impl->nextDue);
 }
+
+// --- screenshots and figures ---
 
 bool GameWindow::SaveScreenshot(const std::filesystem::path& file) {
   if (!m_drawn) return false;

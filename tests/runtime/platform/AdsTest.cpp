@@ -2,6 +2,16 @@
 // their events in order and on the right thread, the viewer's controls, the splash through
 // the host bridge, and shutdown with work in flight. The network runs on a manual clock.
 
+// Sections:
+//   listeners and the fixture: Journal, RewardLoad ... Download, AdsTest
+//   start-up: the SDK's init, AdSdkWithoutNetwork
+//   loads: video, queued outcomes, splash
+//   showings: the scripted viewer, its controls, full-screen video, downloads, media extra
+//   slots: AdSlotBuilder
+//   the splash through the bridge: AdsSplashTest
+//   shutdown, game time and the current network: AdsShutdown, AdsOnGameTime, AdsCurrent
+//   the settings file and modes: AdNetworkSettings
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -20,6 +30,8 @@ using rt::AdOverlay;
 using rt::AdViewerAction;
 using rt::SplashViewerAction;
 using Lines = std::vector<std::string>;
+
+// --- listeners and the fixture ---
 
 // Every listener event, as "<thread>:<event>" where thread is main or worker.
 class Journal {
@@ -186,6 +198,8 @@ class AdsTest : public ::testing::Test {
   rt::SimulatedAds ads{runtime, rt::AdNetworkSettings{}};
 };
 
+// --- start-up ---
+
 TEST_F(AdsTest, InitCallsBackOnceFromTheWorkerThenThePostedPartRunsOnMain) {
   for (bool succeeds : {true, false}) {
     SCOPED_TRACE(succeeds);
@@ -226,6 +240,8 @@ TEST(AdSdkWithoutNetwork, IsTheDefaultInitFailsAtOnceAndLoadsNeverAnswer) {
   runtime.Simulate(5.0f);
   EXPECT_TRUE(journal.Take().empty());
 }
+
+// --- loads ---
 
 TEST_F(AdsTest, VideoLoadsAnswerOnTheMainThreadAsScripted) {
   struct Case {
@@ -310,6 +326,8 @@ TEST_F(AdsTest, SplashLoadAnswersOrTimesOut) {
   }
   EXPECT_EQ(ads.Loads().back().timeoutMs, 3000);
 }
+
+// --- showings ---
 
 TEST_F(AdsTest, ScriptedViewerPlaysRewardedVideoOnTheWorkerInOrder) {
   struct Case {
@@ -553,6 +571,8 @@ TEST_F(AdsTest, MediaExtraInfoCarriesTheScriptedKeys) {
   EXPECT_EQ(ad->MediaExtraInfo().size(), 2u) << "a loaded ad keeps its own material";
 }
 
+// --- slots ---
+
 TEST(AdSlotBuilder, DefaultsAndSettersInOrder) {
   rt::AdSlot d = rt::AdSlotBuilder().Build();
   EXPECT_EQ(d.codeId, "");
@@ -587,6 +607,8 @@ TEST(AdSlotBuilder, DefaultsAndSettersInOrder) {
                               "SetOrientation", "SetDownloadType", "SetSplashButtonType"}));
   EXPECT_TRUE(rt::AdSdkConfig().CanUseWifiState());
 }
+
+// --- the splash through the bridge ---
 
 class AdsSplashTest : public AdsTest {
  protected:
@@ -663,6 +685,8 @@ TEST_F(AdsSplashTest, WaitingSplashAnswersSkipAndClose) {
     Bridge().CallVoid("destorySplashView", host.Activity());
   }
 }
+
+// --- shutdown, game time and the current network ---
 
 TEST(AdsShutdown, NothingIsDeliveredAfterTheNetworkGoes) {
   Journal journal;
@@ -798,6 +822,8 @@ TEST(AdsCurrent, AdSdkReachesAnyRegisteredNetwork) {
   EXPECT_EQ(simulated.PermissionRequests(), 1);
   EXPECT_TRUE(simulated.Inits().empty());
 }
+
+// --- the settings file and modes ---
 
 TEST(AdNetworkSettings, ReadsTheFileAndKeepsDefaultsForFaults) {
   rt::LogCapture log;

@@ -1,6 +1,10 @@
 // The canvas and widgets: layout, hit tests, click dispatch, toggles and groups, sliders,
 // sprites, events bound in scene data and clicks by object path.
 
+// Sections: Layout; Hit tests; Clicks; Toggles and groups (ToggleGroupTest); Grid layout
+// (GridTest); Paths; Slider; Sprites (UiPng); Scene data and clicks by path (UiSceneTest);
+// Fades and pulses. The probes and the UiTest fixture come first.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -6,6 +6,13 @@
 // positions are in canvas units. A UiTransform lays its object out in the parent's rect;
 // widgets are components on the objects. Details in docs/ui.md.
 
+// Sections:
+//   rects and layout: UiRect, Canvas, UiTransform, GridLayout
+//   texts: TextLabel
+//   widgets: Widget, Image, CameraImage, Button, Toggle, ToggleGroup, Slider
+//   fades and pulses (what the drawer reads): UiFade, UiPulse
+//   the system: UiSystem
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -28,6 +35,8 @@ namespace rt {
 class Runtime;
 
 class UiSystem;
+
+// --- rects and layout ---
 
 /// An axis-aligned rectangle in canvas units.
 struct UiRect {
@@ -181,6 +190,8 @@ class GridLayout : public Component {
   bool m_pending = false;
 };
 
+// --- texts ---
+
 class UiPulse;
 
 /// A text label; shown while enabled on an active object.
@@ -215,6 +226,8 @@ class TextLabel : public Component {
   Color m_color;
   std::string m_alignment = "center";
 };
+
+// --- widgets ---
 
 /// A component that the pointer can reach. Registered with the UI system while enabled on
 /// an active object.
@@ -448,6 +461,8 @@ class Slider : public Widget {
   Event m_onValueChanged;
 };
 
+// --- fades and pulses ---
+
 /// Fades (and slides) its object's subtree in when the object becomes active, and out for a
 /// moment after it is deactivated. Only the drawing changes: the screen is active, and takes
 /// presses, from the frame it is shown. Keeps only the times of showing and hiding (game
@@ -565,6 +580,8 @@ class UiPulse : public Component {
   std::array<Pop, kMaxPops> m_pops{};
   int m_nextPop = 0;
 };
+
+// --- the system ---
 
 /// The widget step (step 6, before Update): turns this frame's pointer events into
 /// clicks, and loads and caches sprites.
