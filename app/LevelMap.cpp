@@ -1,3 +1,14 @@
+// The level map of `splitstride levels --map`: the level surveyed, played by the built-in
+// player and drawn with its path.
+//
+// Sections:
+//   the font: Glyph, kFont, GlyphOf, FontText
+//   colours and drawing helpers: the map's colours, Mix, RoadShade, View, DashedLine, VolumeBar
+//   the canvas: MapCanvas
+//   the map: DrawLevelMap
+//   surveying and playing a level: SurveyLevel, TempFolder, PlayLevel
+//   the command: RunLevelMap
+
 #include "LevelMap.h"
 
 #include <stdlib.h>
@@ -26,6 +37,8 @@ namespace {
 
 using Rgba = MapCanvas::Rgba;
 using K = SurveyVolume::Kind;
+
+// --- the font ---
 
 // 5 x 7 dots a glyph, one byte a row, the high of five bits on the left.
 struct Glyph {
@@ -81,6 +94,8 @@ std::string FontText(const std::string& text) {
   }
   return out;
 }
+
+// --- colours and drawing helpers ---
 
 // Colours of the map, shared by the picture and its legend.
 constexpr Rgba kBackground{26, 32, 42};
@@ -153,6 +168,8 @@ std::string Fixed(double v, int places) {
 }
 
 }  // namespace
+
+// --- the canvas ---
 
 MapCanvas::MapCanvas(int width, int height, Rgba background)
     : m_width(width), m_height(height), m_pixels(static_cast<size_t>(width) * height * 4) {
@@ -283,6 +300,8 @@ int MapCanvas::Text(int x, int y, const std::string& text, int scale, Rgba colou
 bool MapCanvas::SavePng(const std::string& file, std::string& why) const {
   return rt::window::SavePng(file, m_pixels.data(), m_width, m_height, why);
 }
+
+// --- the map ---
 
 MapCanvas DrawLevelMap(const StageSurvey& survey, const MapRun& run) {
   // What the picture must hold: the start platform, every piece, the player's path.
@@ -477,6 +496,8 @@ MapCanvas DrawLevelMap(const StageSurvey& survey, const MapRun& run) {
   return c;
 }
 
+// --- surveying and playing a level ---
+
 namespace {
 
 // Builds level n with the game's builder in a runtime of its own and reads it back.
@@ -581,6 +602,8 @@ bool PlayLevel(const Options& options, const char* argv0, int n, MapRun& run, st
 }
 
 }  // namespace
+
+// --- the command ---
 
 int RunLevelMap(const Options& options, const char* argv0) {
   const int n = options.mapLevel;

@@ -1,3 +1,11 @@
+// The game's ad manager and its listeners.
+//
+// Sections: the manager (CSJSDKManager: start-up, loads and showings, host objects, debug
+// lines); splash (SplashAdListener); rewarded video (RewardVideoAdListener,
+// RewardAdInteractionListener, RewardAgainAdInteractionListener); full-screen video
+// (FullScreenVideoAdListener, FullScreenAdInteractionListener); download of an advertised app
+// (AppDownloadListener).
+
 #include "ads/CSJSDKManager.h"
 
 #include <utility>

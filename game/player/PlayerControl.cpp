@@ -1,3 +1,14 @@
+// The character's controller: its run, feet, jumps and speed-ups, the road probes, the road's
+// volumes and the stage's outcomes, and the stage start and revive.
+//
+// Sections:
+//   constants: the probes' reach, the landing tolerances, the timings, VolumeNumber
+//   set-up and the frame: Describe, Start, ChangeSkin, Update, LateUpdate, the trails
+//   movement, feet, vertical motion, speed-up
+//   road probes and turning
+//   road volumes and outcomes
+//   stage start and revive
+
 #include "player/PlayerControl.h"
 
 #include <cmath>
@@ -25,6 +36,8 @@
 #include "rt/motion/Tween.h"
 
 namespace game {
+// --- constants ---
+
 namespace {
 
 // Probes start this far above the root and reach this far down.
@@ -61,6 +74,8 @@ int VolumeNumber(const std::string& name) {
 }
 
 }  // namespace
+
+// --- set-up and the frame ---
 
 void PlayerControl::Describe(rt::TypeBuilder<PlayerControl>& b) {
   // Before the game flow controller, whose start step uses the start position.

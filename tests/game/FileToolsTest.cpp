@@ -1,3 +1,9 @@
+// The game's file tools and digest on a fresh folder per test.
+//
+// Sections: the fixture (FileToolsTest); tests and listings; sizes and lines; creating and
+// writing; reading whole content (TrickleStream); copying, moving, deleting; path pieces
+// (FileToolsPathTest); digest.
+
 #include "util/FileTools.h"
 
 #include <gtest/gtest.h>

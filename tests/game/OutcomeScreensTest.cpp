@@ -2,6 +2,9 @@
 // button, a run to the end plant or into a gap, then the outcome screen's own buttons. The
 // rewarded video comes from the simulated ad network, scripted per test and run on game time.
 
+// Sections: level helpers (Straights, Level, Levels); the session (Footprint, Session);
+// victory screen: NEXT; victory screen: the bonus video (Shower); retry screen.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

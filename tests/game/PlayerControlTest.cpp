@@ -2,6 +2,18 @@
 // feet, vertical motion, speed-ups, curve runs and slopes, road volumes, victory, death and
 // the revive, frame by frame.
 
+// Sections:
+//   level helpers and the fixture: Straights, Level, Game, PlayerControlTest
+//   running and the feet
+//   falls and deaths: FallCase, landing tolerances, gaps, one death a run
+//   speed-ups
+//   curves and slopes: CurveCase, turns, the model holder on slopes
+//   gold and sparkles
+//   the widened view
+//   victory, checkpoint and revive, stage starts
+//   the skin
+//   a HUD lost in the countdown, passed volumes: PassCase
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -45,6 +57,8 @@ using ::testing::HasSubstr;
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
+
+// --- level helpers and the fixture ---
 
 // Straight counted pieces, as level entries.
 std::string Straights(int n) {
@@ -112,6 +126,8 @@ class Game : public gametest::SceneTestContext {
 
 class PlayerControlTest : public ::testing::Test, public Game {};
 
+// --- running and the feet ---
+
 TEST_F(PlayerControlTest, RunsAtItsSpeedOnTheSurfaceAndCountsTheBlocksItPasses) {
   Load();
   Start(Level(Straights(6)));
@@ -155,6 +171,8 @@ TEST_F(PlayerControlTest, APressDuringTheStandIsNotSeenAndAPressWithAReleaseInOn
   EXPECT_EQ(Player().GetModeChange(), "godown");
   EXPECT_EQ(Player().GetRunMode(), "run");
 }
+
+// --- falls and deaths ---
 
 // Falls from rest at a height relative to the start platform's surface: one vertical step.
 struct FallCase {
@@ -254,6 +272,8 @@ TEST_F(PlayerControlTest, DeathHappensOncePerRunWithShakeAndImpactUnlessMuted) {
   }
 }
 
+// --- speed-ups ---
+
 TEST_F(PlayerControlTest, ASpeedUpDoublesTheSpeedForItsTimeAndASecondOneOnlyProlongsIt) {
   Load();
   Start(Level(Straights(20)));
@@ -292,6 +312,8 @@ TEST_F(PlayerControlTest, ASpeedUpThatEndsInTheAirEndsThereOrAtTheLandingAsConfi
     EXPECT_FALSE(player.IsSpeedUp());
   }
 }
+
+// --- curves and slopes ---
 
 // A curve run of n pieces turns once, by n × the angle of its first piece's wall tag, over
 // the time it takes to run through n turn blocks.
@@ -372,6 +394,8 @@ TEST_F(PlayerControlTest, TheModelHolderFollowsSlopesOverATenthOfADegree) {
   EXPECT_NEAR(Holder().LocalEulerAngles().x, 12, 1e-2f);
 }
 
+// --- gold and sparkles ---
+
 TEST_F(PlayerControlTest, GoldIsInTheStoreAtOnceAndItsPieceRisesAndGoes) {
   Load();
   Start(Level(R"({"type": 1, "trigger": [0, 1, 0, 0]},)" + Straights(3)));
@@ -431,6 +455,8 @@ TEST_F(PlayerControlTest, WithoutASparkleConfiguredAPickupCountsAndRisesAsEver) 
   EXPECT_FALSE(gold);
 }
 
+// --- the widened view ---
+
 TEST_F(PlayerControlTest, ASpeedUpWidensTheViewWhileItLastsAndItNarrowsBackAfterItOrAtADeath) {
   Load();
   Start(Level(Straights(40)));
@@ -460,6 +486,8 @@ TEST_F(PlayerControlTest, ASpeedUpWidensTheViewWhileItLastsAndItNarrowsBackAfter
   EXPECT_TRUE(Player().IsSpeedUp());
   EXPECT_NEAR(camera.fieldOfView, base, 0.1f);
 }
+
+// --- victory, checkpoint and revive, stage starts ---
 
 TEST_F(PlayerControlTest, TheVictoryStopsTheRunShowsTheWinClipAtTheFrameEndAndTheScreenThreeSecondsOn) {
   rt::LogCapture log;
@@ -548,6 +576,8 @@ TEST_F(PlayerControlTest, AStageStartDropsTheOutcomeTheCountdownAndTheRunOfTheRu
   }
 }
 
+// --- the skin ---
+
 TEST_F(PlayerControlTest, TheSavedSkinReplacesTheSceneModelAndEveryChangeLeavesOneModelOnTheCharacter) {
   rt::Prefs::SetString("ShopSave", R"({"tab_0":2,"am_0-0":1,"am_0-2":1})");
   Load();
@@ -578,6 +608,8 @@ TEST_F(PlayerControlTest, TheSavedSkinReplacesTheSceneModelAndEveryChangeLeavesO
   m_runtime.Step(kDt);
   EXPECT_TRUE(robo.GetComponent<rt::Animation>()->IsPlaying("goup"));
 }
+
+// --- a HUD lost in the countdown, passed volumes ---
 
 TEST_F(PlayerControlTest, AHudRemovedDuringTheReviveCountdownEndsItWithAnError) {
   Load();

@@ -1,3 +1,14 @@
+// The shipped UI canvas, screen by screen, on a small scene of the managers it talks to.
+//
+// Sections:
+//   the probe and the fixture: Refresh, RefreshProbe, ScreensTest
+//   switching screens: the shop closed, each situation's screens, the saved stage and gold
+//   start and the HUD: the start tap, the progress bar, the countdown
+//   settings: the toggles and the panel
+//   the outcome screens: retry and revive, the victory's bonus button
+//   the start button's area
+//   the multiplier meter and the bonus
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,6 +53,8 @@ constexpr float kDt = 1.0f / 60.0f;
 
 // The six screens the switcher shows and hides, by their names under the canvas.
 const std::vector<std::string> kScreens = {"StartUI", "GameUI", "NextUI", "RetryUI", "SetupUI", "GoldUI"};
+
+// --- the probe and the fixture ---
 
 // One refresh as a screen heard it, with every screen's state at that moment.
 struct Refresh {
@@ -134,6 +147,8 @@ class ScreensTest : public ::testing::Test {
   rt::Runtime m_runtime;
 };
 
+// --- switching screens ---
+
 TEST_F(ScreensTest, TheGameOpensWithTheShopClosed) {
   EXPECT_FALSE(Shown("Shop/shopPanel"));
   EXPECT_FALSE(Shown("waitAdPanel"));
@@ -215,6 +230,8 @@ TEST_F(ScreensTest, ScreensShowTheSavedStageAndGoldAfreshEachTime) {
   ui.ShowRetry(false);
   EXPECT_EQ(Text("RetryUI/txtLevel"), "8");
 }
+
+// --- start and the HUD ---
 
 TEST_F(ScreensTest, TappingStartSwitchesScreensBeforeTheCharacterSetsOff) {
   MainUI::Instance()->ShowStart();
@@ -325,6 +342,8 @@ TEST_F(ScreensTest, TheCountdownShowsItsPicturesFromTheLastDownToTheFirst) {
   EXPECT_FALSE(hud.CountdownNext());
 }
 
+// --- settings ---
+
 TEST_F(ScreensTest, SettingsTogglesSaveTheirSwitchAndApplyItAtOnce) {
   GameData& data = *GameData::Instance();
   game::SoundMusicPlayer& player = *game::SoundMusicPlayer::Instance();
@@ -379,6 +398,8 @@ TEST_F(ScreensTest, ShowingSettingsClosesThePanelAndReadsTheSavedSwitches) {
   EXPECT_EQ(data.muteShake(), 1);
 }
 
+// --- the outcome screens ---
+
 TEST_F(ScreensTest, TheRetryScreenOffersARetryOrARevive) {
   MainUI& ui = *MainUI::Instance();
   rt::TextLabel& countdown = *At("RetryUI/txtCountdown").GetComponent<rt::TextLabel>();
@@ -430,6 +451,8 @@ TEST_F(ScreensTest, TheVictoryScreenShowsItsBonusButtonAndSwingsTheArrow) {
   EXPECT_NEAR(arrow.LocalEulerAngles().z, 90, 1.0);
 }
 
+// --- the start button's area ---
+
 // The player taps where the start button is drawn: nothing of another screen may take the
 // tap anywhere on it. With the settings panel open, a tap anywhere outside the panel (START
 // included) closes the panel and does nothing else. The shop opens from the start screen
@@ -470,6 +493,8 @@ TEST_F(ScreensTest, TheStartButtonIsTopmostOverItsWholeArea) {
   MainUI::Instance()->ShowGame();
   EXPECT_FALSE(Shown("StartUI/btnShop"));
 }
+
+// --- the multiplier meter and the bonus ---
 
 // Each picture of the meter stands where the arrow points when the multiplier it shows is
 // the one measured: the seven equal sectors of the half turn, x5 in the middle.

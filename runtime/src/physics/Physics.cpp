@@ -1,3 +1,14 @@
+// The collision world over Bullet: colliders, ray casts and trigger enters.
+//
+// Sections:
+//   Bullet's memory and box geometry: RouteBulletAllocations, ToBt, BoxesOverlap
+//   a collider's entry: ColliderState
+//   the world's core: PhysicsCore (entering and leaving, keeping up with the scene, ray
+//     casts, trigger pairs)
+//   colliders: Collider, BoxCollider, KinematicBody
+//   the world: PhysicsWorld, Physics::Raycast
+//   registration: RegisterPhysicsTypes
+
 #include "rt/physics/Physics.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/SmallPool.h"
@@ -16,6 +27,8 @@
 
 namespace rt {
 namespace detail {
+
+// --- Bullet's memory and box geometry ---
 
 namespace {
 
@@ -107,6 +120,8 @@ bool BoxesOverlap(const btTransform& pa, const btVector3& a, const btTransform& 
 
 }  // namespace
 
+// --- a collider's entry ---
+
 // A collider's entry in the world: its Bullet object and what the queries keep of it.
 struct ColliderState final : TransformWatcher {
   explicit ColliderState(Collider& c) : owner(c), shape(btVector3(0.5f, 0.5f, 0.5f)) {
@@ -135,6 +150,8 @@ struct ColliderState final : TransformWatcher {
 };
 
 static_assert(alignof(ColliderState) <= alignof(std::max_align_t), "the pool aligns to max_align_t");
+
+// --- the world's core ---
 
 struct PhysicsCore {
   struct PairKey {
@@ -559,6 +576,8 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float max
                       RaycastHit& hit) {
   return Runtime::Current().GetPhysics().Raycast(origin, direction, maxDistance, layerMask, hit);
 }
+
+// --- registration ---
 
 void RegisterPhysicsTypes(TypeRegistry& types) {
   types.Register<BoxCollider>();

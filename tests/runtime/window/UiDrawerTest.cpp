@@ -2,6 +2,15 @@
 // what, text, the widgets' looks, sprites, rotation, the ad overlay and the GL state left
 // for the next drawer. Small canvases are built in code; pictures are read back.
 
+// Sections:
+//   the picture helper: UiPicture
+//   placing and covering: the canvas fit (Windows), what covers what
+//   the widgets' looks: labels, sliders and toggles, buttons, rotation
+//   sprites: tints, undecodable files, atlas pages
+//   fades, pulses and pressed looks
+//   the ad overlay
+//   GL state and covering the view: Apis, OnlyAnOpaqueFullWindowPictureCoversTheView
+
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
@@ -39,6 +48,8 @@ constexpr float kDt = 1.0f / 60.0f;
 constexpr Color kRed{1, 0, 0, 1};
 constexpr Color kGreen{0, 1, 0, 1};
 constexpr Color kBlue{0, 0, 1, 1};
+
+// --- the picture helper ---
 
 // A runtime with a hand-built UI, drawn over black into a context of its own.
 class UiPicture {
@@ -133,6 +144,8 @@ constexpr Rgb kRedPx{255, 0, 0};
 constexpr Rgb kGreenPx{0, 255, 0};
 constexpr Rgb kBluePx{0, 0, 255};
 
+// --- placing and covering ---
+
 class Windows : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(Windows, AnImageLandsOnItsRectThroughTheCanvasFitWithRoundedCorners) {
@@ -202,6 +215,8 @@ TEST(UiDrawer, LaterSiblingsChildrenAndHigherCanvasesCoverWhatCameBeforeAndHidde
   p.Draw();
   EXPECT_TRUE(Is(p.At({240, 1560}), kRedPx));
 }
+
+// --- the widgets' looks ---
 
 TEST(UiDrawer, ALabelPutsItsColourInsideItsRectAlignedAsAsked) {
   UiPicture p(540, 960);
@@ -307,6 +322,8 @@ TEST(UiDrawer, AnObjectTurnedAboutZIsDrawnTurnedAboutItsPivot) {
   EXPECT_TRUE(Is(p.At({840, 960}), kBlack));
 }
 
+// --- sprites ---
+
 TEST(UiDrawer, SpritesAreDrawnTintedAndOneThatDoesNotDecodeIsReportedOnceAndDrawnPlain) {
   const auto dir = UiPicture::AssetsDir() / "UI";
   std::filesystem::create_directories(dir);
@@ -391,6 +408,8 @@ TEST(UiDrawer, SpritesShareAtlasPagesWithTextAndNeverShowTheirNeighbours) {
   EXPECT_EQ(rt::window::TakeGlErrors(), "");
   std::filesystem::remove_all(UiPicture::AssetsDir());
 }
+
+// --- fades, pulses and pressed looks ---
 
 TEST(UiDrawer, AFadedScreenShowsClearerAndAwayFromItsPlaceThenItsLastPictureFadesOut) {
   UiPicture p(540, 960);
@@ -520,6 +539,8 @@ TEST(UiDrawer, PressedLooksHoldForSpriteButtonsUnderAFadeAndForToggles) {
 
 using wintest::VideoLoad;
 
+// --- the ad overlay ---
+
 TEST_P(Windows, TheAdOverlayVeilsTheScreenWithSkipAndCloseUntilTheVideoEnds) {
   auto [w, h] = GetParam();
   UiPicture p(w, h, true);
@@ -563,6 +584,8 @@ TEST_P(Windows, TheAdOverlayVeilsTheScreenWithSkipAndCloseUntilTheVideoEnds) {
   for (int i = 0; i < 3; ++i) p.Draw();
   EXPECT_TRUE(Is(p.At({40, 100}), {255, 255, 255}));
 }
+
+// --- GL state and covering the view ---
 
 class Apis : public ::testing::TestWithParam<rt::window::GlApi> {};
 
