@@ -30,7 +30,6 @@ Runtime::Runtime(RuntimeOptions options)
   m_prefs = std::make_unique<PrefsStore>(m_options.dataDir.empty() ? std::filesystem::path{}
                                                                    : m_options.dataDir / PrefsStore::kFileName);
   RegisterPhysicsTypes(m_types);
-  RegisterTweenTypes(m_types);
   RegisterAnimationTypes(m_types);
   RegisterMeshTypes(m_types);
   RegisterTrailTypes(m_types);
