@@ -102,8 +102,10 @@ struct TweenSystem::Record {
   if (loops < 0) {
     // Endless: stay below two loops, so precision holds and yoyo keeps its direction.
     const float cycle = 2 * duration;
-    if (cycle <= 0) return 0;
-    if (elapsed >= cycle) elapsed = std::fmod(elapsed, cycle);
+    if (elapsed >= cycle) {
+      if (cycle <= 0) return 0;
+      elapsed = std::fmod(elapsed, cycle);
+    }
     return elapsed;
   }
   const float total = duration * static_cast<float>(loops);
@@ -299,7 +301,7 @@ void TweenSystem::EndNested(uint32_t index, bool complete) {
   if (complete && TargetAlive(index)) {
     r.flags |= kEnding;
     if (r.loops < 0) r.loops = 1;  // an endless tween completes at the end of a forward loop
-    if (!Goto(index, TotalDuration(r)) || r.serial != serial || (r.flags & kDone)) return;
+    if (!Goto(r, index, TotalDuration(r)) || r.serial != serial || (r.flags & kDone)) return;
     r.flags |= kDone;
     RunCallback(index, std::move(ExtraAt(index).onComplete));
     return;
@@ -354,7 +356,7 @@ void TweenSystem::CompleteNow(uint32_t index) {
   }
   r.flags |= kEnding;
   if (r.loops < 0) r.loops = 1;  // an endless tween completes at the end of a forward loop
-  if (!Goto(index, TotalDuration(r)) || r.serial != serial) return;
+  if (!Goto(r, index, TotalDuration(r)) || r.serial != serial) return;
   Finish(index);
 }
 
@@ -370,7 +372,7 @@ void TweenSystem::FinishAtCreation(Tween t) {
       Release(t.m_index);
       return;
     }
-  } else if (!Goto(t.m_index, 0)) {
+  } else if (!Goto(r, t.m_index, 0)) {
     return;
   }
   if (r.serial == t.m_serial) r.flags |= kDone;
@@ -454,17 +456,15 @@ bool TweenSystem::ReadStart(uint32_t index) {
 
 // Positions the tween at `time` on its own clock (0 .. total) and writes the value.
 // False when it ended meanwhile (a failing getter or setter, or a kill from user code).
-[[gnu::always_inline]] inline bool TweenSystem::Goto(uint32_t index, float time) {
-  Record& r = At(index);
+[[gnu::always_inline]] inline bool TweenSystem::Goto(Record& r, uint32_t index, float time) {
   if (!(r.flags & kStarted) && !ReadStart(index)) [[unlikely]]
     return false;
-  return Apply(index, detail::EvaluateEase(r.ease, r.Progress(time)));
+  return Apply(r, index, detail::EvaluateEase(r.ease, r.Progress(time)));
 }
 
 // The one place a tween's eased progress becomes the value written to its target. False
 // when the write ended the tween (user code it ran killed it).
-[[gnu::always_inline]] inline bool TweenSystem::Apply(uint32_t index, float e) {
-  Record& r = At(index);
+[[gnu::always_inline]] inline bool TweenSystem::Apply(Record& r, uint32_t index, float e) {
   const bool snap = r.flags & kSnap;
   switch (r.kind) {
     case kMove: {
@@ -567,7 +567,7 @@ bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
     }
     const float end = TotalDuration(r);
     const bool ended = local >= end;
-    const bool ok = Goto(c, ended ? end : local);
+    const bool ok = Goto(r, c, ended ? end : local);
     if (s.serial != serial) return false;
     if (!ok || (r.flags & kDone)) continue;
     if (ended) {
@@ -583,26 +583,37 @@ bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
   return true;
 }
 
-// One tween's share of the step. False once it has ended. A started tween of a transform or
-// slider whose target is there needs nothing out of its record; everything else (the first
-// advance, a gone target, sequences) takes the checks first.
-[[gnu::always_inline]] inline bool TweenSystem::Advance(uint32_t index, float dt) {
-  Record& r = At(index);
-  if (!(r.kind < kShake && (r.flags & kStarted) && OwnersAlive(r.owner, r.link))) [[unlikely]] {
-    if (!TargetAlive(index)) {
-      Release(index);  // dropped quietly: no callback
-      return false;
-    }
-    if (r.kind == kSequence) return AdvanceSequence(index, dt);
-  }
+// Moves a tween's clock on by dt and writes its value. False once it has ended.
+[[gnu::always_inline]] inline bool TweenSystem::Run(Record& r, uint32_t index, float dt) {
   bool ended = false;
   const float time = r.Tick(dt, ended);
-  if (!Goto(index, time)) return false;
+  if (!Goto(r, index, time)) return false;
   if (ended) {
     Finish(index);
     return false;
   }
   return true;
+}
+
+// One tween's share of the step. False once it has ended. A started tween of a transform or
+// slider whose target is there needs nothing out of its record, so it runs at once (the
+// compiler keeps that case apart, knowing its kind and that it has started); everything else
+// takes the checks first: the first advance, a gone target, sequences.
+[[gnu::always_inline]] inline bool TweenSystem::Advance(uint32_t index, float dt) {
+  Record& r = At(index);
+  if (r.kind < kShake && (r.flags & kStarted) && OwnersAlive(r.owner, r.link)) [[likely]]
+    return Run(r, index, dt);
+  return AdvanceChecked(index, dt);
+}
+
+bool TweenSystem::AdvanceChecked(uint32_t index, float dt) {
+  if (!TargetAlive(index)) {
+    Release(index);  // dropped quietly: no callback
+    return false;
+  }
+  Record& r = At(index);
+  if (r.kind == kSequence) return AdvanceSequence(index, dt);
+  return Run(r, index, dt);
 }
 
 void TweenSystem::Step() {

@@ -152,10 +152,12 @@ class TweenSystem : public FrameSystem {
   void FlushReleases();
   void CompactActive();
   bool Advance(uint32_t index, float dt);
-  bool Goto(uint32_t index, float time);
+  bool AdvanceChecked(uint32_t index, float dt);
+  bool Run(Record& r, uint32_t index, float dt);
+  bool Goto(Record& r, uint32_t index, float time);
   bool AdvanceSequence(uint32_t index, float dt);
   bool ReadStart(uint32_t index);
-  bool Apply(uint32_t index, float eased);
+  bool Apply(Record& r, uint32_t index, float eased);
   void ApplyShake(uint32_t index, float eased);
   bool ApplyTo(uint32_t index, float eased);
   bool TargetAlive(uint32_t index);
