@@ -1,5 +1,5 @@
 // The tween settings ("settings/tween"): the input is written as settings/tween.json in a
-// scratch assets folder and read again as TweenSystem::Init reads it. A bad file is logged
+// scratch assets folder and read again as Tweens::Init reads it. A bad file is logged
 // and keeps OutQuad; a tween made afterwards must run on whatever default was read.
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rt::Runtime& runtime = Shared();
   fuzz::WriteFile(fuzz::ScratchDir() / "assets" / "settings" / "tween.json", fuzz::AsText(data, size));
   runtime.GetAssets().ClearCache();
-  runtime.GetTweens().Init(true, true);
+  rt::Tweens::Init(true, true);
 
   float value = 0;
-  runtime.GetTweens().To([&value] { return value; }, [&value](float v) { value = v; }, 1.0f, 0.5f);
+  rt::Tweens::To([&value] { return value; }, [&value](float v) { value = v; }, 1.0f, 0.5f);
   for (int i = 0; i < 4; ++i) runtime.Step(0.2f);
   if (value != 1.0f) fuzz::Fail("a tween of the default easing did not end on its end value");
   return 0;

@@ -23,6 +23,7 @@
 #include "screens/MainUI.h"
 #include "shop/MyShopPanel.h"
 #include "rt/data/Assets.h"
+#include "rt/core/Runtime.h"
 #include "rt/physics/Collider.h"
 #include "rt/core/GameObject.h"
 #include "rt/audio/Haptics.h"

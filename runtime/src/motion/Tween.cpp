@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "rt/core/Runtime.h"
 #include "rt/data/Assets.h"
 #include "rt/motion/EaseCurves.h"
 #include "rt/core/GameObject.h"
@@ -69,6 +70,9 @@ Vector3 RandomDirection(uint64_t& state) {
 }  // namespace
 
 struct TweenSystem::Record {
+  /// Moves the clock on by dt and returns the time to show (0 .. total); `ended` once the
+  /// last loop is over.
+  float Tick(float dt, bool& ended);
   /// Where `time` (0 .. total) falls in the loop being played, 0..1, after yoyo.
   float Progress(float time) const;
   // What the step reads for every tween comes first.
@@ -94,6 +98,25 @@ struct TweenSystem::Record {
   uint32_t next = kNone;
   float insertAt = 0;
 };
+
+[[gnu::always_inline]] inline float TweenSystem::Record::Tick(float dt, bool& ended) {
+  elapsed += dt;
+  if (loops < 0) {
+    // Endless: stay below two loops, so precision holds and yoyo keeps its direction.
+    const float cycle = 2 * duration;
+    if (elapsed >= cycle) {
+      if (cycle <= 0) return 0;
+      elapsed = std::fmod(elapsed, cycle);
+    }
+    return elapsed;
+  }
+  const float total = duration * static_cast<float>(loops);
+  if (elapsed >= total) {
+    ended = true;
+    return total;
+  }
+  return elapsed;
+}
 
 [[gnu::always_inline]] inline float TweenSystem::Record::Progress(float time) const {
   if (duration <= 0) return 1;
@@ -169,10 +192,17 @@ TweenSystem::Record* TweenSystem::Find(const Tween& t) const {
   return r.serial == t.m_serial ? &r : nullptr;
 }
 
-void TweenSystem::Init(bool recycle, bool safeMode) {
-  m_recycle = recycle;
-  m_safeMode = safeMode;
-  LoadSettings();
+// What a handle names in the current runtime; both null without a runtime, the record null
+// once the tween is over (or the handle is from an earlier runtime).
+struct TweenSystem::Named {
+  TweenSystem* sys = nullptr;
+  Record* r = nullptr;
+};
+
+TweenSystem::Named TweenSystem::Lookup(const Tween& t) {
+  if (!Runtime::HasCurrent()) return {};
+  TweenSystem& sys = Runtime::Current().GetTweens();
+  return {&sys, sys.Find(t)};
 }
 
 void TweenSystem::LoadSettings() {
@@ -273,7 +303,7 @@ void TweenSystem::EndNested(uint32_t index, bool complete) {
   if (complete && TargetAlive(index)) {
     r.flags |= kEnding;
     if (r.loops < 0) r.loops = 1;  // an endless tween completes at the end of a forward loop
-    if (!Goto(index, TotalDuration(r)) || r.serial != serial || (r.flags & kDone)) return;
+    if (!Goto(r, index, TotalDuration(r)) || r.serial != serial || (r.flags & kDone)) return;
     r.flags |= kDone;
     RunCallback(index, std::move(ExtraAt(index).onComplete));
     return;
@@ -328,7 +358,7 @@ void TweenSystem::CompleteNow(uint32_t index) {
   }
   r.flags |= kEnding;
   if (r.loops < 0) r.loops = 1;  // an endless tween completes at the end of a forward loop
-  if (!Goto(index, TotalDuration(r)) || r.serial != serial) return;
+  if (!Goto(r, index, TotalDuration(r)) || r.serial != serial) return;
   Finish(index);
 }
 
@@ -344,7 +374,7 @@ void TweenSystem::FinishAtCreation(Tween t) {
       Release(t.m_index);
       return;
     }
-  } else if (!Goto(t.m_index, 0)) {
+  } else if (!Goto(r, t.m_index, 0)) {
     return;
   }
   if (r.serial == t.m_serial) r.flags |= kDone;
@@ -383,7 +413,9 @@ bool TweenSystem::TargetAlive(uint32_t index) {
   return false;
 }
 
-void TweenSystem::ReadStart(uint32_t index) {
+// Reads the start value from the target (a To tween asks its getter). False when the tween
+// ended meanwhile: a failing getter ends it, without callback.
+bool TweenSystem::ReadStart(uint32_t index) {
   Record& r = At(index);
   r.flags |= kStarted;
   switch (r.kind) {
@@ -400,19 +432,9 @@ void TweenSystem::ReadStart(uint32_t index) {
       ExtraAt(index).leg = -1;
       break;
     case kSlider: r.from.x = static_cast<Slider*>(r.object)->Value(); break;
-    default: break;
-  }
-}
-
-// Positions the tween at `time` on its own clock (0 .. total) and writes the value.
-// False when it ended meanwhile (a failing getter or setter, or a kill from user code).
-bool TweenSystem::Goto(uint32_t index, float time) {
-  Record& r = At(index);
-  const uint32_t serial = r.serial;
-  if (!(r.flags & kStarted)) {
-    if (r.kind == kTo) {
+    case kTo: {
+      const uint32_t serial = r.serial;
       Extra& x = ExtraAt(index);
-      r.flags |= kStarted;
       float v = 0;
       bool ok;
       {
@@ -427,15 +449,24 @@ bool TweenSystem::Goto(uint32_t index, float time) {
         return false;
       }
       r.from.x = v;
-    } else {
-      ReadStart(index);
+      break;
     }
+    default: break;
   }
-  return Apply(index, detail::EvaluateEase(r.ease, r.Progress(time)));
+  return true;
 }
 
-bool TweenSystem::Apply(uint32_t index, float e) {
-  Record& r = At(index);
+// Positions the tween at `time` on its own clock (0 .. total) and writes the value.
+// False when it ended meanwhile (a failing getter or setter, or a kill from user code).
+[[gnu::always_inline]] inline bool TweenSystem::Goto(Record& r, uint32_t index, float time) {
+  if (!(r.flags & kStarted) && !ReadStart(index)) [[unlikely]]
+    return false;
+  return Apply(r, index, detail::EvaluateEase(r.ease, r.Progress(time)));
+}
+
+// The one place a tween's eased progress becomes the value written to its target. False
+// when the write ended the tween (user code it ran killed it).
+[[gnu::always_inline]] inline bool TweenSystem::Apply(Record& r, uint32_t index, float e) {
   const bool snap = r.flags & kSnap;
   switch (r.kind) {
     case kMove: {
@@ -451,68 +482,74 @@ bool TweenSystem::Apply(uint32_t index, float e) {
       t->SetLocalPosition(v);
       return true;
     }
-    case kLocalRotate:
-      static_cast<Transform*>(r.object)->SetLocalEulerAngles(r.from + r.to * e);
-      return true;
+    case kLocalRotate: static_cast<Transform*>(r.object)->SetLocalEulerAngles(r.from + r.to * e); return true;
     case kSlider: {
-      float v = Mix(r.from.x, r.to.x, e);
-      static_cast<Slider*>(r.object)->SetValue(snap ? std::round(v) : v);
-      return true;
-    }
-    case kShake: {
-      // Legs run between turning points; the last one ends on the start position.
-      Extra& x = ExtraAt(index);
-      const int legs = x.changes + 1;
-      const float progress = Math::Clamp01(e) * static_cast<float>(legs);
-      const int leg = std::min(static_cast<int>(progress), legs - 1);
-      if (leg < x.leg || x.leg < 0) {
-        x.rng = x.seed;
-        x.axis = RandomDirection(x.rng);
-        x.leg = 0;
-        x.legFrom = Vector3(0.0f);
-        x.legTo = x.axis * x.strength;
-      }
-      const float turn = std::clamp(x.randomness, 0.0f, 180.0f);
-      while (x.leg < leg) {
-        ++x.leg;
-        x.legFrom = x.legTo;
-        const int k = x.leg + 1;  // the turning point this leg heads for
-        if (k > x.changes) {
-          x.legTo = Vector3(0.0f);
-          break;
-        }
-        // Turn the swing's direction by up to `randomness` about an axis across it.
-        Vector3 across = glm::cross(x.axis, RandomDirection(x.rng));
-        if (glm::dot(across, across) < 1e-8f) across = glm::cross(x.axis, Vector3(x.axis.y, x.axis.z, -x.axis.x));
-        x.axis = glm::normalize(Math::AngleAxis(turn * Unit(x.rng), across) * x.axis);
-        const float fade = static_cast<float>(x.changes - k + 1) / static_cast<float>(x.changes);
-        x.legTo = x.axis * (x.strength * fade * ((k % 2) ? 1.0f : -1.0f));
-      }
-      Vector3 offset = e >= 1 ? Vector3(0.0f) : Mix(x.legFrom, x.legTo, progress - static_cast<float>(leg));
-      Vector3 v = r.from + offset;
-      static_cast<Transform*>(r.object)->SetLocalPosition(snap ? Round(v) : v);
-      return true;
-    }
-    case kTo: {
       const uint32_t serial = r.serial;
       float v = Mix(r.from.x, r.to.x, e);
-      Extra& x = ExtraAt(index);
-      const Component* blame = r.link.generation ? x.linkComponent : nullptr;
-      bool ok;
-      {
-        UserCode user(*this);
-        ok = Scene::Guard("tween setter", blame, [&] { x.set(v); });
-      }
-      if (r.serial != serial || (r.flags & kDone)) return false;
-      if (!ok) {
-        if (r.flags & kNested) r.flags |= kDone;
-        else Release(index);
-        return false;
-      }
-      return true;
+      static_cast<Slider*>(r.object)->SetValue(snap ? std::round(v) : v);
+      return r.serial == serial;  // its value-changed event may have ended it
     }
+    case kShake: ApplyShake(index, e); return true;
+    case kTo: return ApplyTo(index, e);
     default: return true;
   }
+}
+
+// A shake's legs run between turning points; the last one ends on the start position.
+[[gnu::noinline]] void TweenSystem::ApplyShake(uint32_t index, float e) {
+  Record& r = At(index);
+  const bool snap = r.flags & kSnap;
+  Extra& x = ExtraAt(index);
+  const int legs = x.changes + 1;
+  const float progress = Math::Clamp01(e) * static_cast<float>(legs);
+  const int leg = std::min(static_cast<int>(progress), legs - 1);
+  if (leg < x.leg || x.leg < 0) {
+    x.rng = x.seed;
+    x.axis = RandomDirection(x.rng);
+    x.leg = 0;
+    x.legFrom = Vector3(0.0f);
+    x.legTo = x.axis * x.strength;
+  }
+  const float turn = std::clamp(x.randomness, 0.0f, 180.0f);
+  while (x.leg < leg) {
+    ++x.leg;
+    x.legFrom = x.legTo;
+    const int k = x.leg + 1;  // the turning point this leg heads for
+    if (k > x.changes) {
+      x.legTo = Vector3(0.0f);
+      break;
+    }
+    // Turn the swing's direction by up to `randomness` about an axis across it.
+    Vector3 across = glm::cross(x.axis, RandomDirection(x.rng));
+    if (glm::dot(across, across) < 1e-8f) across = glm::cross(x.axis, Vector3(x.axis.y, x.axis.z, -x.axis.x));
+    x.axis = glm::normalize(Math::AngleAxis(turn * Unit(x.rng), across) * x.axis);
+    const float fade = static_cast<float>(x.changes - k + 1) / static_cast<float>(x.changes);
+    x.legTo = x.axis * (x.strength * fade * ((k % 2) ? 1.0f : -1.0f));
+  }
+  Vector3 offset = e >= 1 ? Vector3(0.0f) : Mix(x.legFrom, x.legTo, progress - static_cast<float>(leg));
+  Vector3 v = r.from + offset;
+  static_cast<Transform*>(r.object)->SetLocalPosition(snap ? Round(v) : v);
+}
+
+// A To tween's setter; a failing one ends the tween, without callback.
+[[gnu::noinline]] bool TweenSystem::ApplyTo(uint32_t index, float e) {
+  Record& r = At(index);
+  const uint32_t serial = r.serial;
+  float v = Mix(r.from.x, r.to.x, e);
+  Extra& x = ExtraAt(index);
+  const Component* blame = r.link.generation ? x.linkComponent : nullptr;
+  bool ok;
+  {
+    UserCode user(*this);
+    ok = Scene::Guard("tween setter", blame, [&] { x.set(v); });
+  }
+  if (r.serial != serial || (r.flags & kDone)) return false;
+  if (!ok) {
+    if (r.flags & kNested) r.flags |= kDone;
+    else Release(index);
+    return false;
+  }
+  return true;
 }
 
 bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
@@ -532,7 +569,7 @@ bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
     }
     const float end = TotalDuration(r);
     const bool ended = local >= end;
-    const bool ok = Goto(c, ended ? end : local);
+    const bool ok = Goto(r, c, ended ? end : local);
     if (s.serial != serial) return false;
     if (!ok || (r.flags & kDone)) continue;
     if (ended) {
@@ -548,87 +585,37 @@ bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
   return true;
 }
 
-// One tween's share of the step. False once it has ended.
-[[gnu::always_inline]] inline bool TweenSystem::Advance(uint32_t index, float dt) {
-  Record& r = At(index);
-  if (r.kind < kShake && (r.flags & kStarted) && OwnersAlive(r.owner, r.link)) [[likely]] {
-    // A started tween of a transform or slider: nothing out of the record.
-    const uint32_t serial = r.serial;
-    r.elapsed += dt;
-    float time = r.elapsed;
-    bool ended = false;
-    if (r.loops < 0) {
-      if (time >= 2 * r.duration) time = r.elapsed = std::fmod(r.elapsed, 2 * r.duration);
-    } else if (const float total = r.duration * static_cast<float>(r.loops); time >= total) {
-      time = total;
-      ended = true;
-    }
-    const float e = detail::EvaluateEase(r.ease, r.Progress(time));
-    switch (r.kind) {
-      case kMove: {
-        Vector3 v = Mix(r.from, r.to, e);
-        static_cast<Transform*>(r.object)->SetPosition((r.flags & kSnap) ? Round(v) : v);
-        break;
-      }
-      case kLocalMoveY: {
-        auto* t = static_cast<Transform*>(r.object);
-        Vector3 v = t->LocalPosition();
-        v.y = Mix(r.from.x, r.to.x, e);
-        if (r.flags & kSnap) v.y = std::round(v.y);
-        t->SetLocalPosition(v);
-        break;
-      }
-      case kLocalRotate: static_cast<Transform*>(r.object)->SetLocalEulerAngles(r.from + r.to * e); break;
-      default: {
-        float v = Mix(r.from.x, r.to.x, e);
-        static_cast<Slider*>(r.object)->SetValue((r.flags & kSnap) ? std::round(v) : v);
-        if (r.serial != serial) return false;  // ended by what the value-changed event ran
-        break;
-      }
-    }
-    if (ended) {
-      Finish(index);
-      return false;
-    }
-    return true;
-  }
-  return AdvanceSlow(index, dt);
-}
-
-// Every other case: the first advance, user code, shakes, sequences, a gone target.
-bool TweenSystem::AdvanceSlow(uint32_t index, float dt) {
-  Record& r = At(index);
-  if (!TargetAlive(index)) {
-    Release(index);  // dropped quietly: no callback
-    return false;
-  }
-  if (r.kind == kSequence) return AdvanceSequence(index, dt);
-  r.elapsed += dt;
+// Moves a tween's clock on by dt and writes its value. False once it has ended.
+[[gnu::always_inline]] inline bool TweenSystem::Run(Record& r, uint32_t index, float dt) {
   bool ended = false;
-  float time = r.elapsed;
-  if (r.loops < 0) {
-    // Endless: stay below two loops, so precision holds and yoyo keeps its direction.
-    const float cycle = 2 * r.duration;
-    if (cycle <= 0) {
-      time = 0;
-    } else if (r.elapsed >= cycle) {
-      r.elapsed = std::fmod(r.elapsed, cycle);
-      time = r.elapsed;
-    }
-  } else {
-    const float total = r.duration * static_cast<float>(r.loops);
-    if (time >= total) {
-      time = total;
-      ended = true;
-    }
-  }
-  const uint32_t serial = r.serial;
-  if (!Goto(index, time) || r.serial != serial) return false;
+  const float time = r.Tick(dt, ended);
+  if (!Goto(r, index, time)) return false;
   if (ended) {
     Finish(index);
     return false;
   }
   return true;
+}
+
+// One tween's share of the step. False once it has ended. A started tween of a transform or
+// slider whose target is there needs nothing out of its record, so it runs at once (the
+// compiler keeps that case apart, knowing its kind and that it has started); everything else
+// takes the checks first: the first advance, a gone target, sequences.
+[[gnu::always_inline]] inline bool TweenSystem::Advance(uint32_t index, float dt) {
+  Record& r = At(index);
+  if (r.kind < kShake && (r.flags & kStarted) && OwnersAlive(r.owner, r.link)) [[likely]]
+    return Run(r, index, dt);
+  return AdvanceChecked(index, dt);
+}
+
+bool TweenSystem::AdvanceChecked(uint32_t index, float dt) {
+  if (!TargetAlive(index)) {
+    Release(index);  // dropped quietly: no callback
+    return false;
+  }
+  Record& r = At(index);
+  if (r.kind == kSequence) return AdvanceSequence(index, dt);
+  return Run(r, index, dt);
 }
 
 void TweenSystem::Step() {
@@ -668,72 +655,12 @@ void TweenSystem::CompactActive() {
   m_active.resize(kept);
 }
 
-// ---- the kinds of tween ----
+// ---- making and finding ----
 
-Tween TweenSystem::To(std::function<float()> get, std::function<void(float)> set, float end, float duration) {
-  Tween t = Create(kTo, nullptr, nullptr, {}, duration);
-  Extra& x = ExtraAt(t.m_index);
-  x.get = get ? std::move(get) : [] { return 0.0f; };
-  x.set = set ? std::move(set) : [](float) {};
-  At(t.m_index).to.x = end;
+// A tween made with duration 0 has its end value at once and completes here.
+Tween TweenSystem::Made(Tween t) {
   if (At(t.m_index).duration == 0) FinishAtCreation(t);
   return t;
-}
-
-Tween TweenSystem::Move(Transform& target, const Vector3& end, float duration, bool snap) {
-  Tween t = Create(kMove, &target, &target, target.GetGameObject().Id(), duration);
-  Record& r = At(t.m_index);
-  r.to = end;
-  if (snap) r.flags |= kSnap;
-  if (r.duration == 0) FinishAtCreation(t);
-  return t;
-}
-
-Tween TweenSystem::LocalMoveY(Transform& target, float end, float duration, bool snap) {
-  Tween t = Create(kLocalMoveY, &target, &target, target.GetGameObject().Id(), duration);
-  Record& r = At(t.m_index);
-  r.to.x = end;
-  if (snap) r.flags |= kSnap;
-  if (r.duration == 0) FinishAtCreation(t);
-  return t;
-}
-
-Tween TweenSystem::LocalRotate(Transform& target, const Vector3& end, float duration, RotateMode mode) {
-  (void)mode;  // the one mode: each angle the shortest way
-  Tween t = Create(kLocalRotate, &target, &target, target.GetGameObject().Id(), duration);
-  Record& r = At(t.m_index);
-  r.to = end;
-  if (r.duration == 0) FinishAtCreation(t);
-  return t;
-}
-
-Tween TweenSystem::ShakePosition(Transform& target, float duration, float strength, int vibrato, float randomness,
-                                 bool snap) {
-  Tween t = Create(kShake, &target, &target, target.GetGameObject().Id(), duration);
-  Record& r = At(t.m_index);
-  if (snap) r.flags |= kSnap;
-  Extra& x = ExtraAt(t.m_index);
-  x.strength = strength;
-  x.randomness = randomness;
-  x.changes = std::max(2, static_cast<int>(std::lround(static_cast<double>(vibrato) * r.duration)));
-  x.seed = m_runtime.GetRng()();
-  x.leg = -1;
-  if (r.duration == 0) FinishAtCreation(t);
-  return t;
-}
-
-Tween TweenSystem::SliderValue(Slider& target, float end, float duration, bool snap) {
-  Tween t = Create(kSlider, &target, &target, target.GetGameObject().Id(), duration);
-  Record& r = At(t.m_index);
-  r.to.x = end;
-  if (snap) r.flags |= kSnap;
-  if (r.duration == 0) FinishAtCreation(t);
-  return t;
-}
-
-Sequence TweenSystem::MakeSequence() {
-  Tween t = Create(kSequence, nullptr, nullptr, {}, 0);
-  return Sequence(t);
 }
 
 void TweenSystem::AddToSequence(const Sequence& seq, float at, Tween tween, bool append) {
@@ -763,78 +690,140 @@ void TweenSystem::AddToSequence(const Sequence& seq, float at, Tween tween, bool
   s->lastChild = tween.m_index;
 }
 
-int TweenSystem::KillTarget(const void* target, bool complete) {
+// Calls fn on every top-level tween keyed `target` with none of the `skip` flags, in creation
+// order (tweens made meanwhile wait). Returns how many fn counted.
+template <class Fn>
+int TweenSystem::ForTarget(const void* target, uint8_t skip, Fn&& fn) {
   if (!target) return 0;
-  UserCode user(*this);
   int n = 0;
   const size_t count = m_active.size();
   for (size_t i = 0; i < count; ++i) {
     const Entry e = m_active[i];
     if (e.serial == 0) continue;
     Record& r = At(e.index);
-    if (r.serial != e.serial || (r.flags & (kNested | kDone | kEnding)) || r.key != target) continue;
-    ++n;
+    if (r.serial != e.serial || (r.flags & skip) || r.key != target) continue;
+    if (fn(e.index, r)) ++n;
+  }
+  return n;
+}
+
+TweenSystem& Tweens::System() { return Runtime::Current().GetTweens(); }
+
+void Tweens::Init(bool recycle, bool safeMode) {
+  TweenSystem& sys = System();
+  sys.m_recycle = recycle;
+  sys.m_safeMode = safeMode;
+  sys.LoadSettings();
+}
+
+Tween Tweens::To(std::function<float()> get, std::function<void(float)> set, float end, float duration) {
+  TweenSystem& sys = System();
+  Tween t = sys.Create(kTo, nullptr, nullptr, {}, duration);
+  TweenSystem::Extra& x = sys.ExtraAt(t.m_index);
+  x.get = get ? std::move(get) : [] { return 0.0f; };
+  x.set = set ? std::move(set) : [](float) {};
+  sys.At(t.m_index).to.x = end;
+  return sys.Made(t);
+}
+
+Tween Tweens::Move(Transform& target, Vector3 end, float duration, bool snap) {
+  TweenSystem& sys = System();
+  Tween t = sys.Create(kMove, &target, &target, target.GetGameObject().Id(), duration);
+  TweenSystem::Record& r = sys.At(t.m_index);
+  r.to = end;
+  if (snap) r.flags |= kSnap;
+  return sys.Made(t);
+}
+
+Tween Tweens::LocalMoveY(Transform& target, float end, float duration, bool snap) {
+  TweenSystem& sys = System();
+  Tween t = sys.Create(kLocalMoveY, &target, &target, target.GetGameObject().Id(), duration);
+  TweenSystem::Record& r = sys.At(t.m_index);
+  r.to.x = end;
+  if (snap) r.flags |= kSnap;
+  return sys.Made(t);
+}
+
+Tween Tweens::LocalRotate(Transform& target, Vector3 end, float duration, RotateMode mode) {
+  (void)mode;  // the one mode: each angle the shortest way
+  TweenSystem& sys = System();
+  Tween t = sys.Create(kLocalRotate, &target, &target, target.GetGameObject().Id(), duration);
+  sys.At(t.m_index).to = end;
+  return sys.Made(t);
+}
+
+Tween Tweens::ShakePosition(Transform& target, float duration, float strength, int vibrato, float randomness,
+                            bool snap) {
+  TweenSystem& sys = System();
+  Tween t = sys.Create(kShake, &target, &target, target.GetGameObject().Id(), duration);
+  TweenSystem::Record& r = sys.At(t.m_index);
+  if (snap) r.flags |= kSnap;
+  TweenSystem::Extra& x = sys.ExtraAt(t.m_index);
+  x.strength = strength;
+  x.randomness = randomness;
+  x.changes = std::max(2, static_cast<int>(std::lround(static_cast<double>(vibrato) * r.duration)));
+  x.seed = sys.m_runtime.GetRng()();
+  x.leg = -1;
+  return sys.Made(t);
+}
+
+Tween Tweens::SliderValue(Slider& target, float end, float duration, bool snap) {
+  TweenSystem& sys = System();
+  Tween t = sys.Create(kSlider, &target, &target, target.GetGameObject().Id(), duration);
+  TweenSystem::Record& r = sys.At(t.m_index);
+  r.to.x = end;
+  if (snap) r.flags |= kSnap;
+  return sys.Made(t);
+}
+
+rt::Sequence Tweens::Sequence() { return rt::Sequence(System().Create(kSequence, nullptr, nullptr, {}, 0)); }
+
+int Tweens::KillTarget(const void* target, bool complete) {
+  TweenSystem& sys = System();
+  TweenSystem::UserCode user(sys);
+  return sys.ForTarget(target, kNested | kDone | kEnding, [&](uint32_t index, TweenSystem::Record&) {
     if (complete)
-      CompleteNow(e.index);
+      sys.CompleteNow(index);
     else
-      Release(e.index);
-  }
-  return n;
+      sys.Release(index);
+    return true;
+  });
 }
 
-int TweenSystem::PauseTarget(const void* target) {
-  if (!target) return 0;
-  int n = 0;
-  for (const Entry& e : m_active) {
-    if (e.serial == 0) continue;
-    Record& r = At(e.index);
-    if (r.serial != e.serial || (r.flags & (kNested | kDone)) || r.key != target) continue;
+int Tweens::PauseTarget(const void* target) {
+  return System().ForTarget(target, kNested | kDone, [](uint32_t, TweenSystem::Record& r) {
     r.flags |= kPaused;
-    ++n;
-  }
-  return n;
+    return true;
+  });
 }
 
-int TweenSystem::PlayTarget(const void* target) {
-  if (!target) return 0;
-  int n = 0;
-  for (const Entry& e : m_active) {
-    if (e.serial == 0) continue;
-    Record& r = At(e.index);
-    if (r.serial != e.serial || (r.flags & (kNested | kDone)) || r.key != target || !(r.flags & kPaused)) continue;
+int Tweens::PlayTarget(const void* target) {
+  return System().ForTarget(target, kNested | kDone, [](uint32_t, TweenSystem::Record& r) {
+    if (!(r.flags & kPaused)) return false;
     r.flags &= static_cast<uint8_t>(~kPaused);
-    ++n;
-  }
-  return n;
+    return true;
+  });
 }
 
 // ---- handles ----
 
-namespace {
-TweenSystem* CurrentSystem() { return Runtime::HasCurrent() ? &Runtime::Current().GetTweens() : nullptr; }
-}  // namespace
-
 bool Tween::IsActive() const {
-  TweenSystem* sys = CurrentSystem();
-  auto* r = sys ? sys->Find(*this) : nullptr;
+  auto [sys, r] = TweenSystem::Lookup(*this);
   return r && !(r->flags & kDone);
 }
 
 bool Tween::IsPlaying() const {
-  TweenSystem* sys = CurrentSystem();
-  auto* r = sys ? sys->Find(*this) : nullptr;
+  auto [sys, r] = TweenSystem::Lookup(*this);
   return r && !(r->flags & (kDone | kPaused));
 }
 
 Tween Tween::SetEase(Ease ease) const {
-  TweenSystem* sys = CurrentSystem();
-  if (auto* r = sys ? sys->Find(*this) : nullptr; r && r->kind != kSequence && !(r->flags & kDone)) r->ease = ease;
+  if (auto [sys, r] = TweenSystem::Lookup(*this); r && r->kind != kSequence && !(r->flags & kDone)) r->ease = ease;
   return *this;
 }
 
 Tween Tween::SetLoops(int loops, LoopType type) const {
-  TweenSystem* sys = CurrentSystem();
-  if (auto* r = sys ? sys->Find(*this) : nullptr; r && r->kind != kSequence && !(r->flags & kDone)) {
+  if (auto [sys, r] = TweenSystem::Lookup(*this); r && r->kind != kSequence && !(r->flags & kDone)) {
     r->loops = loops == -1 ? -1 : std::max(1, loops);
     r->loopType = type;
   }
@@ -842,8 +831,7 @@ Tween Tween::SetLoops(int loops, LoopType type) const {
 }
 
 Tween Tween::OnComplete(std::function<void()> fn) const {
-  TweenSystem* sys = CurrentSystem();
-  auto* r = sys ? sys->Find(*this) : nullptr;
+  auto [sys, r] = TweenSystem::Lookup(*this);
   if (!r) return *this;
   if (r->flags & kDone) {
     // Completed where it was made (duration 0): the callback is due now. A nested tween
@@ -860,14 +848,12 @@ Tween Tween::OnComplete(std::function<void()> fn) const {
 }
 
 Tween Tween::SetTarget(const void* target) const {
-  TweenSystem* sys = CurrentSystem();
-  if (auto* r = sys ? sys->Find(*this) : nullptr) r->key = target;
+  if (auto [sys, r] = TweenSystem::Lookup(*this); r) r->key = target;
   return *this;
 }
 
 Tween Tween::SetLink(const GameObject& owner) const {
-  TweenSystem* sys = CurrentSystem();
-  if (auto* r = sys ? sys->Find(*this) : nullptr) {
+  if (auto [sys, r] = TweenSystem::Lookup(*this); r) {
     r->link = owner.Id();
     sys->ExtraAt(m_index).linkComponent = nullptr;
   }
@@ -875,8 +861,7 @@ Tween Tween::SetLink(const GameObject& owner) const {
 }
 
 Tween Tween::SetLink(const Component& owner) const {
-  TweenSystem* sys = CurrentSystem();
-  if (auto* r = sys ? sys->Find(*this) : nullptr) {
+  if (auto [sys, r] = TweenSystem::Lookup(*this); r) {
     r->link = owner.GetGameObject().Id();
     sys->ExtraAt(m_index).linkComponent = &owner;
   }
@@ -884,20 +869,17 @@ Tween Tween::SetLink(const Component& owner) const {
 }
 
 Tween Tween::Pause() const {
-  TweenSystem* sys = CurrentSystem();
-  if (auto* r = sys ? sys->Find(*this) : nullptr) r->flags |= kPaused;
+  if (auto [sys, r] = TweenSystem::Lookup(*this); r) r->flags |= kPaused;
   return *this;
 }
 
 Tween Tween::Play() const {
-  TweenSystem* sys = CurrentSystem();
-  if (auto* r = sys ? sys->Find(*this) : nullptr) r->flags &= static_cast<uint8_t>(~kPaused);
+  if (auto [sys, r] = TweenSystem::Lookup(*this); r) r->flags &= static_cast<uint8_t>(~kPaused);
   return *this;
 }
 
 void Tween::Kill(bool complete) const {
-  TweenSystem* sys = CurrentSystem();
-  auto* r = sys ? sys->Find(*this) : nullptr;
+  auto [sys, r] = TweenSystem::Lookup(*this);
   if (!r || (r->flags & kEnding)) return;
   if (r->flags & kNested)
     sys->EndNested(m_index, complete);
@@ -908,12 +890,12 @@ void Tween::Kill(bool complete) const {
 }
 
 Sequence Sequence::Append(Tween tween) const {
-  if (TweenSystem* sys = CurrentSystem()) sys->AddToSequence(*this, 0, tween, true);
+  if (TweenSystem* sys = TweenSystem::Lookup(*this).sys) sys->AddToSequence(*this, 0, tween, true);
   return *this;
 }
 
 Sequence Sequence::Insert(float at, Tween tween) const {
-  if (TweenSystem* sys = CurrentSystem()) sys->AddToSequence(*this, at, tween, false);
+  if (TweenSystem* sys = TweenSystem::Lookup(*this).sys) sys->AddToSequence(*this, at, tween, false);
   return *this;
 }
 
@@ -921,34 +903,5 @@ Sequence Sequence::Play() const {
   Tween::Play();
   return *this;
 }
-
-// ---- the facade ----
-
-void Tweens::Init(bool recycle, bool safeMode) { System().Init(recycle, safeMode); }
-Tween Tweens::To(std::function<float()> get, std::function<void(float)> set, float end, float duration) {
-  return System().To(std::move(get), std::move(set), end, duration);
-}
-Tween Tweens::Move(Transform& target, Vector3 end, float duration, bool snap) {
-  return System().Move(target, end, duration, snap);
-}
-Tween Tweens::LocalMoveY(Transform& target, float end, float duration, bool snap) {
-  return System().LocalMoveY(target, end, duration, snap);
-}
-Tween Tweens::LocalRotate(Transform& target, Vector3 end, float duration, RotateMode mode) {
-  return System().LocalRotate(target, end, duration, mode);
-}
-Tween Tweens::ShakePosition(Transform& target, float duration, float strength, int vibrato, float randomness,
-                            bool snap) {
-  return System().ShakePosition(target, duration, strength, vibrato, randomness, snap);
-}
-Tween Tweens::SliderValue(Slider& target, float end, float duration, bool snap) {
-  return System().SliderValue(target, end, duration, snap);
-}
-rt::Sequence Tweens::Sequence() { return System().MakeSequence(); }
-int Tweens::KillTarget(const void* target, bool complete) { return System().KillTarget(target, complete); }
-int Tweens::PauseTarget(const void* target) { return System().PauseTarget(target); }
-int Tweens::PlayTarget(const void* target) { return System().PlayTarget(target); }
-
-void RegisterTweenTypes(TypeRegistry& types) { (void)types; }
 
 }  // namespace rt

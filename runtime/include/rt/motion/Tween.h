@@ -1,20 +1,21 @@
 #pragma once
-// Tweens of values, poses and widgets, advanced at the tween step. The game makes them
-// through the static facade `Tweens` and keeps `Tween` handles, which read dead once the
-// tween is over. Semantics and examples: docs/tweens.md.
+// Tweens of values, poses and widgets, advanced at the tween step. The game makes and finds
+// them only through the static facade `Tweens` and keeps `Tween` handles, which read dead
+// once the tween is over. Semantics and examples: docs/tweens.md.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "rt/core/ComponentType.h"
 #include "rt/motion/Ease.h"
 #include "rt/core/Handle.h"
 #include "rt/math/Math.h"
-#include "rt/core/Runtime.h"
+#include "rt/core/FrameSystem.h"
 
 namespace rt {
+
+class Runtime;
 
 class Component;
 class GameObject;
@@ -73,6 +74,7 @@ class Tween {
 
  protected:
   friend class TweenSystem;
+  friend class Tweens;
   Tween(uint32_t index, uint32_t serial) : m_index(index), m_serial(serial) {}
   uint32_t m_index = 0;
   uint32_t m_serial = 0;  // 0: no tween
@@ -95,11 +97,13 @@ class Sequence : public Tween {
 
  private:
   friend class TweenSystem;
+  friend class Tweens;
   explicit Sequence(Tween t) : Tween(t) {}
 };
 
 /// The tween facility: a pool of tween records advanced at the tween step, in creation
-/// order. Reached as Runtime::Current().GetTweens(); the game uses the Tweens facade.
+/// order. Reached as Runtime::Current().GetTweens() for its state; tweens are made and found
+/// only through the Tweens facade.
 class TweenSystem : public FrameSystem {
  public:
   explicit TweenSystem(Runtime& runtime);
@@ -110,8 +114,6 @@ class TweenSystem : public FrameSystem {
   /// The tween step: every playing tween advances by the frame's duration.
   void Step() override;
 
-  /// Sets recycling and safe mode and reads the settings again.
-  void Init(bool recycle, bool safeMode);
   /// Whether finished records are reused (handles to them read dead either way).
   bool Recycling() const { return m_recycle; }
   /// Whether a tween whose target is gone is dropped quietly (otherwise with an error line).
@@ -128,22 +130,10 @@ class TweenSystem : public FrameSystem {
   /// Records in the pool, in use or free (for tests and benchmarks).
   size_t PoolSize() const { return m_size; }
 
-  // The Tweens facade calls these; see there.
-  Tween To(std::function<float()> get, std::function<void(float)> set, float end, float duration);
-  Tween Move(Transform& target, const Vector3& end, float duration, bool snap);
-  Tween LocalMoveY(Transform& target, float end, float duration, bool snap);
-  Tween LocalRotate(Transform& target, const Vector3& end, float duration, RotateMode mode);
-  Tween ShakePosition(Transform& target, float duration, float strength, int vibrato, float randomness,
-                      bool snap);
-  Tween SliderValue(Slider& target, float end, float duration, bool snap);
-  Sequence MakeSequence();
-  int KillTarget(const void* target, bool complete);
-  int PauseTarget(const void* target);
-  int PlayTarget(const void* target);
-
  private:
   friend class Tween;
   friend class Sequence;
+  friend class Tweens;
   struct Record;
   struct Extra;
   struct Chunk;
@@ -151,21 +141,27 @@ class TweenSystem : public FrameSystem {
     uint32_t index;
     uint32_t serial;
   };
+  struct Named;
   class UserCode;
 
+  static Named Lookup(const Tween& t);
   Record& At(uint32_t index) const;
   Extra& ExtraAt(uint32_t index) const;
   Record* Find(const Tween& t) const;
   Tween Create(uint8_t kind, const void* key, void* object, ObjectId owner, float duration);
+  Tween Made(Tween t);
   void Release(uint32_t index);
   void FlushReleases();
   void CompactActive();
   bool Advance(uint32_t index, float dt);
-  bool AdvanceSlow(uint32_t index, float dt);
-  bool Goto(uint32_t index, float time);
+  bool AdvanceChecked(uint32_t index, float dt);
+  bool Run(Record& r, uint32_t index, float dt);
+  bool Goto(Record& r, uint32_t index, float time);
   bool AdvanceSequence(uint32_t index, float dt);
-  void ReadStart(uint32_t index);
-  bool Apply(uint32_t index, float eased);
+  bool ReadStart(uint32_t index);
+  bool Apply(Record& r, uint32_t index, float eased);
+  void ApplyShake(uint32_t index, float eased);
+  bool ApplyTo(uint32_t index, float eased);
   bool TargetAlive(uint32_t index);
   float TotalDuration(const Record& r) const;
   float SequenceEnd(const Record& seq) const;
@@ -175,6 +171,8 @@ class TweenSystem : public FrameSystem {
   void RunCallback(uint32_t index, std::function<void()> fn);
   void FinishAtCreation(Tween t);
   void AddToSequence(const Sequence& seq, float at, Tween tween, bool append);
+  template <class Fn>
+  int ForTarget(const void* target, uint8_t skip, Fn&& fn);
 
   Runtime& m_runtime;
   bool m_recycle = true;
@@ -221,10 +219,7 @@ class Tweens {
   static int PlayTarget(const void* target);
 
  private:
-  static TweenSystem& System() { return Runtime::Current().GetTweens(); }
+  static TweenSystem& System();
 };
-
-/// Adds this facility's component types to the registry.
-void RegisterTweenTypes(TypeRegistry& types);
 
 }  // namespace rt
