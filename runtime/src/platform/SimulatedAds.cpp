@@ -7,8 +7,9 @@
 #include <condition_variable>
 #include <algorithm>
 #include <mutex>
-#include <random>
 #include <optional>
+#include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,44 @@ constexpr const char* kDownloadApp = "Advertised App";
 
 }  // namespace
 
+// One listener of a loaded ad: set on the main thread, read on the worker.
+template <typename Listener>
+class ListenerSlot {
+ public:
+  void Set(std::shared_ptr<Listener> l) {
+    std::lock_guard lock(m_mutex);
+    m_listener = std::move(l);
+  }
+  std::shared_ptr<Listener> Get() const {
+    std::lock_guard lock(m_mutex);
+    return m_listener;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::shared_ptr<Listener> m_listener;
+};
+
+// A video event to the listener of a rewarded or a full-screen video, which name the skip
+// differently and of which only the rewarded one hears of its reward.
+template <typename Listener>
+void Deliver(Listener& l, VideoEvent e, const AdNetworkSettings::Video& v) {
+  constexpr bool kRewarded = std::is_same_v<Listener, RewardInteractionListener>;
+  switch (e) {
+    case VideoEvent::Show: return l.OnAdShow();
+    case VideoEvent::BarClick: return l.OnAdVideoBarClick();
+    case VideoEvent::Complete: return l.OnVideoComplete();
+    case VideoEvent::Skip:
+      if constexpr (kRewarded) return l.OnVideoSkip();
+      else return l.OnSkippedVideo();
+    case VideoEvent::Error: return l.OnVideoError();
+    case VideoEvent::Verify:
+      if constexpr (kRewarded) return l.OnRewardVerify(v.rewardVerifies, v.rewardAmount, v.rewardName);
+      else return;  // full-screen videos carry no reward
+    case VideoEvent::Close: return l.OnAdClose();
+  }
+}
+
 // What the rewarded and full-screen videos share: their slot, material and listeners.
 class SimVideo {
  public:
@@ -45,64 +84,36 @@ class SimVideo {
   virtual std::shared_ptr<SimVideo> Self() = 0;
 
   const std::string& CodeId() const { return m_codeId; }
-  std::shared_ptr<DownloadListener> Download() const {
-    std::lock_guard lock(m_mutex);
-    return m_download;
-  }
+  std::shared_ptr<DownloadListener> Download() const { return m_download.Get(); }
 
  protected:
   void ShowVideo();
   std::weak_ptr<SimulatedAds::Core> m_core;
   std::string m_codeId;
   std::map<std::string, std::string> m_extra;
-  mutable std::mutex m_mutex;  // listeners are set on the main thread, read on the worker
-  std::shared_ptr<DownloadListener> m_download;
+  ListenerSlot<DownloadListener> m_download;
 };
 
 class SimRewardAd final : public RewardVideoAd, public SimVideo, public std::enable_shared_from_this<SimRewardAd> {
  public:
   using SimVideo::SimVideo;
-  void SetInteractionListener(std::shared_ptr<RewardInteractionListener> l) override {
-    std::lock_guard lock(m_mutex);
-    m_listener = std::move(l);
-  }
+  void SetInteractionListener(std::shared_ptr<RewardInteractionListener> l) override { m_listener.Set(std::move(l)); }
   void SetAgainInteractionListener(std::shared_ptr<RewardInteractionListener> l) override {
-    std::lock_guard lock(m_mutex);
-    m_again = std::move(l);
+    m_again.Set(std::move(l));
   }
-  void SetDownloadListener(std::shared_ptr<DownloadListener> l) override {
-    std::lock_guard lock(m_mutex);
-    m_download = std::move(l);
-  }
+  void SetDownloadListener(std::shared_ptr<DownloadListener> l) override { m_download.Set(std::move(l)); }
   void Show() override { ShowVideo(); }
   std::map<std::string, std::string> MediaExtraInfo() const override { return m_extra; }
 
   AdOverlay::Kind Kind() const override { return AdOverlay::Kind::RewardVideo; }
-  bool HasAgain() const override {
-    std::lock_guard lock(m_mutex);
-    return m_again != nullptr;
-  }
+  bool HasAgain() const override { return m_again.Get() != nullptr; }
   std::shared_ptr<SimVideo> Self() override { return shared_from_this(); }
   void Emit(VideoEvent e, bool again, const AdNetworkSettings::Video& v) override {
-    std::shared_ptr<RewardInteractionListener> l;
-    {
-      std::lock_guard lock(m_mutex);
-      l = again ? m_again : m_listener;
-    }
-    if (!l) return;
-    switch (e) {
-      case VideoEvent::Show: return l->OnAdShow();
-      case VideoEvent::BarClick: return l->OnAdVideoBarClick();
-      case VideoEvent::Complete: return l->OnVideoComplete();
-      case VideoEvent::Skip: return l->OnVideoSkip();
-      case VideoEvent::Error: return l->OnVideoError();
-      case VideoEvent::Verify: return l->OnRewardVerify(v.rewardVerifies, v.rewardAmount, v.rewardName);
-      case VideoEvent::Close: return l->OnAdClose();
-    }
+    if (auto l = (again ? m_again : m_listener).Get()) Deliver(*l, e, v);
   }
 
  private:
-  std::shared_ptr<RewardInteractionListener> m_listener, m_again;
+  ListenerSlot<RewardInteractionListener> m_listener, m_again;
 };
 
 class SimFullScreenAd final : public FullScreenVideoAd,
@@ -111,39 +122,21 @@ class SimFullScreenAd final : public FullScreenVideoAd,
  public:
   using SimVideo::SimVideo;
   void SetInteractionListener(std::shared_ptr<FullScreenInteractionListener> l) override {
-    std::lock_guard lock(m_mutex);
-    m_listener = std::move(l);
+    m_listener.Set(std::move(l));
   }
-  void SetDownloadListener(std::shared_ptr<DownloadListener> l) override {
-    std::lock_guard lock(m_mutex);
-    m_download = std::move(l);
-  }
+  void SetDownloadListener(std::shared_ptr<DownloadListener> l) override { m_download.Set(std::move(l)); }
   void Show() override { ShowVideo(); }
   std::map<std::string, std::string> MediaExtraInfo() const override { return m_extra; }
 
   AdOverlay::Kind Kind() const override { return AdOverlay::Kind::FullScreenVideo; }
   bool HasAgain() const override { return false; }
   std::shared_ptr<SimVideo> Self() override { return shared_from_this(); }
-  void Emit(VideoEvent e, bool, const AdNetworkSettings::Video&) override {
-    std::shared_ptr<FullScreenInteractionListener> l;
-    {
-      std::lock_guard lock(m_mutex);
-      l = m_listener;
-    }
-    if (!l) return;
-    switch (e) {
-      case VideoEvent::Show: return l->OnAdShow();
-      case VideoEvent::BarClick: return l->OnAdVideoBarClick();
-      case VideoEvent::Complete: return l->OnVideoComplete();
-      case VideoEvent::Skip: return l->OnSkippedVideo();
-      case VideoEvent::Error: return l->OnVideoError();
-      case VideoEvent::Verify: return;  // full-screen videos carry no reward
-      case VideoEvent::Close: return l->OnAdClose();
-    }
+  void Emit(VideoEvent e, bool, const AdNetworkSettings::Video& v) override {
+    if (auto l = m_listener.Get()) Deliver(*l, e, v);
   }
 
  private:
-  std::shared_ptr<FullScreenInteractionListener> m_listener;
+  ListenerSlot<FullScreenInteractionListener> m_listener;
 };
 
 class SimSplashAd final : public SplashAd, public std::enable_shared_from_this<SimSplashAd> {
@@ -151,25 +144,13 @@ class SimSplashAd final : public SplashAd, public std::enable_shared_from_this<S
   SimSplashAd(std::weak_ptr<SimulatedAds::Core> core, std::string codeId, int type)
       : m_core(std::move(core)), m_codeId(std::move(codeId)), m_type(type) {}
 
-  void SetInteractionListener(std::shared_ptr<SplashInteractionListener> l) override {
-    std::lock_guard lock(m_mutex);
-    m_listener = std::move(l);
-  }
-  void SetDownloadListener(std::shared_ptr<DownloadListener> l) override {
-    std::lock_guard lock(m_mutex);
-    m_download = std::move(l);
-  }
+  void SetInteractionListener(std::shared_ptr<SplashInteractionListener> l) override { m_listener.Set(std::move(l)); }
+  void SetDownloadListener(std::shared_ptr<DownloadListener> l) override { m_download.Set(std::move(l)); }
   int InteractionType() const override { return m_type; }
   rt::HostObject HostObject() const override { return m_host; }
 
-  std::shared_ptr<SplashInteractionListener> Listener() const {
-    std::lock_guard lock(m_mutex);
-    return m_listener;
-  }
-  std::shared_ptr<DownloadListener> Download() const {
-    std::lock_guard lock(m_mutex);
-    return m_download;
-  }
+  std::shared_ptr<SplashInteractionListener> Listener() const { return m_listener.Get(); }
+  std::shared_ptr<DownloadListener> Download() const { return m_download.Get(); }
   const std::string& CodeId() const { return m_codeId; }
   std::weak_ptr<SimulatedAds::Core> CoreRef() const { return m_core; }
   void SetHost(rt::HostObject host) { m_host = std::move(host); }
@@ -179,9 +160,8 @@ class SimSplashAd final : public SplashAd, public std::enable_shared_from_this<S
   std::string m_codeId;
   int m_type;
   rt::HostObject m_host;
-  mutable std::mutex m_mutex;
-  std::shared_ptr<SplashInteractionListener> m_listener;
-  std::shared_ptr<DownloadListener> m_download;
+  ListenerSlot<SplashInteractionListener> m_listener;
+  ListenerSlot<DownloadListener> m_download;
 };
 
 // The host object behind a splash ad keeps only a weak reference back, so the two do not

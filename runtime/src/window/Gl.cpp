@@ -88,21 +88,21 @@ void DeleteTexture(GLuint id) { glDeleteTextures(1, &id); }
 void DeleteFramebuffer(GLuint id) { glDeleteFramebuffers(1, &id); }
 void DeleteRenderbuffer(GLuint id) { glDeleteRenderbuffers(1, &id); }
 
-Buffer MakeBuffer() {
+namespace {
+// A fresh name from one of the glGen* calls.
+template <typename Name, typename Gen>
+Name Generate(Gen gen) {
   GLuint id = 0;
-  glGenBuffers(1, &id);
-  return Buffer(id);
+  gen(1, &id);
+  return Name(id);
 }
-VertexArray MakeVertexArray() {
-  GLuint id = 0;
-  glGenVertexArrays(1, &id);
-  return VertexArray(id);
-}
-Texture MakeTexture() {
-  GLuint id = 0;
-  glGenTextures(1, &id);
-  return Texture(id);
-}
+}  // namespace
+
+Buffer MakeBuffer() { return Generate<Buffer>(glGenBuffers); }
+VertexArray MakeVertexArray() { return Generate<VertexArray>(glGenVertexArrays); }
+Texture MakeTexture() { return Generate<Texture>(glGenTextures); }
+Framebuffer MakeFramebuffer() { return Generate<Framebuffer>(glGenFramebuffers); }
+Renderbuffer MakeRenderbuffer() { return Generate<Renderbuffer>(glGenRenderbuffers); }
 Texture MakeLinearTexture() {
   Texture t = MakeTexture();
   glBindTexture(GL_TEXTURE_2D, t.Get());
@@ -112,15 +112,15 @@ Texture MakeLinearTexture() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   return t;
 }
-Framebuffer MakeFramebuffer() {
-  GLuint id = 0;
-  glGenFramebuffers(1, &id);
-  return Framebuffer(id);
-}
-Renderbuffer MakeRenderbuffer() {
-  GLuint id = 0;
-  glGenRenderbuffers(1, &id);
-  return Renderbuffer(id);
+
+void SetVertexInputs(GLsizei stride, std::initializer_list<VertexInput> inputs) {
+  GLuint location = 0;
+  for (const VertexInput& in : inputs) {
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, in.size, in.type, in.type == GL_FLOAT ? GL_FALSE : GL_TRUE, stride,
+                          BufferOffset(in.offset));
+    ++location;
+  }
 }
 
 std::string TakeGlErrors() {

@@ -394,8 +394,6 @@ struct Target {
   uint64_t lastUsed = 0;
 };
 
-void* Offset(size_t bytes) { return reinterpret_cast<void*>(bytes); }
-
 Vector3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 // The ground patterns by the number the sky program takes.
@@ -504,6 +502,11 @@ struct SceneDrawer::Impl {
   // Null when the pattern's program does not build (logged once).
   GroundProgram* GroundProgramFor(int ground);
   GpuMesh& Upload(const std::shared_ptr<const Mesh>& mesh);
+  // This pass's instances into the instance buffer.
+  void UploadInstances();
+  // Binds the mesh and points its instance inputs at the batch's run of the instance
+  // buffer: the world rows, and with `looks` the colour and shine too.
+  void BindBatch(const GpuMesh& g, const MeshBatch& b, bool looks);
   GLuint TextureFor(uint32_t index);
   void FreeUnused();
   bool Resize(Target& t, const std::string& name);
@@ -616,12 +619,9 @@ GpuMesh& SceneDrawer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
     g.indices = MakeBuffer();
     glBindVertexArray(g.vao.Get());
     glBindBuffer(GL_ARRAY_BUFFER, g.vertices.Get());
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), Offset(offsetof(MeshVertex, uv)));
+    SetVertexInputs(sizeof(MeshVertex), {{3, offsetof(MeshVertex, position)},
+                                         {3, offsetof(MeshVertex, normal)},
+                                         {2, offsetof(MeshVertex, uv)}});
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.Get());
     // Per-instance rows and colour; the pointers are set per batch (GLES 3.0 has no base instance).
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
@@ -663,6 +663,27 @@ GpuMesh& SceneDrawer::Impl::Upload(const std::shared_ptr<const Mesh>& mesh) {
   }
   glBindVertexArray(0);
   return g;
+}
+
+void SceneDrawer::Impl::UploadInstances() {
+  const auto& instances = collector.Instances();
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data(),
+               GL_STREAM_DRAW);
+}
+
+void SceneDrawer::Impl::BindBatch(const GpuMesh& g, const MeshBatch& b, bool looks) {
+  glBindVertexArray(g.vao.Get());
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
+  const size_t base = static_cast<size_t>(b.first) * sizeof(InstanceData);
+  for (GLuint r = 0; r < 3; ++r)
+    glVertexAttribPointer(3 + r, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                          BufferOffset(base + offsetof(InstanceData, rows) + r * 4 * sizeof(float)));
+  if (!looks) return;
+  glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                        BufferOffset(base + offsetof(InstanceData, color)));
+  glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                        BufferOffset(base + offsetof(InstanceData, shine)));
 }
 
 GLuint SceneDrawer::Impl::TextureFor(uint32_t index) {
@@ -719,10 +740,7 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, con
     if (look.sky) DrawSky(view, look, stats);
     return;
   }
-  const auto& instances = collector.Instances();
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)), instances.data(),
-               GL_STREAM_DRAW);
+  UploadInstances();
 
   // Clip −1..1 to texture 0..1.
   const Matrix4 shadowMatrix = glm::translate(Matrix4(1.0f), Vector3(0.5f)) * glm::scale(Matrix4(1.0f), Vector3(0.5f)) *
@@ -793,14 +811,7 @@ void SceneDrawer::Impl::DrawMeshes(const CameraView& view, const Color& fog, con
       glBindTexture(GL_TEXTURE_2D, tex);
       boundTexture = tex;
     }
-    glBindVertexArray(g.vao.Get());
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
-    const size_t base = static_cast<size_t>(b.first) * sizeof(InstanceData);
-    for (GLuint r = 0; r < 3; ++r)
-      glVertexAttribPointer(3 + r, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                            Offset(base + offsetof(InstanceData, rows) + r * 4 * sizeof(float)));
-    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), Offset(base + offsetof(InstanceData, color)));
-    glVertexAttribPointer(7, 1, GL_FLOAT, GL_FALSE, sizeof(InstanceData), Offset(base + offsetof(InstanceData, shine)));
+    BindBatch(g, b, true);
     glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, g.indexType, nullptr, static_cast<GLsizei>(b.count));
     ++stats.drawCalls;
   }
@@ -851,10 +862,7 @@ bool SceneDrawer::Impl::DrawShadowMap(const CameraView& view, const Look& look, 
   glClear(GL_DEPTH_BUFFER_BIT);
   const auto& batches = collector.Batches();
   if (!batches.empty()) {
-    const auto& instances = collector.Instances();
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData)),
-                 instances.data(), GL_STREAM_DRAW);
+    UploadInstances();
     glUseProgram(shadowProgram.Id());
     glUniformMatrix4fv(shadowViewProj, 1, GL_FALSE, &shadowView.viewProjection[0][0]);
     glEnable(GL_DEPTH_TEST);
@@ -871,12 +879,7 @@ bool SceneDrawer::Impl::DrawShadowMap(const CameraView& view, const Look& look, 
       if (g.indexCount == 0) continue;
       // The light's view keeps the world's handedness, like a camera's.
       glFrontFace(b.mirrored ? GL_CCW : GL_CW);
-      glBindVertexArray(g.vao.Get());
-      glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.Get());
-      const size_t base = static_cast<size_t>(b.first) * sizeof(InstanceData);
-      for (GLuint r = 0; r < 3; ++r)
-        glVertexAttribPointer(3 + r, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                              Offset(base + offsetof(InstanceData, rows) + r * 4 * sizeof(float)));
+      BindBatch(g, b, false);
       glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, g.indexType, nullptr, static_cast<GLsizei>(b.count));
       ++stats.drawCalls;
     }
@@ -1017,12 +1020,8 @@ SceneDrawer::SceneDrawer(Runtime& runtime) : m_impl(std::make_unique<Impl>(runti
   d.effectVao = MakeVertexArray();
   glBindVertexArray(d.effectVao.Get());
   glBindBuffer(GL_ARRAY_BUFFER, d.effectBuffer.Get());
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), Offset(offsetof(EffectVertex, x)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), Offset(offsetof(EffectVertex, r)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(EffectVertex), Offset(offsetof(EffectVertex, u)));
+  SetVertexInputs(sizeof(EffectVertex),
+                  {{3, offsetof(EffectVertex, x)}, {4, offsetof(EffectVertex, r)}, {2, offsetof(EffectVertex, u)}});
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 

@@ -283,20 +283,12 @@ UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
   glBindVertexArray(m.vao.Get());
   glBindBuffer(GL_ARRAY_BUFFER, m.vertices.Get());
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices.Get());
-  const GLsizei stride = sizeof(UiVertex);
-  auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, x)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, u)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, lx)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, hx)));
-  glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(UiVertex, color)));
-  glEnableVertexAttribArray(5);
-  glVertexAttribPointer(5, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(UiVertex, source)));
+  SetVertexInputs(sizeof(UiVertex), {{2, offsetof(UiVertex, x)},
+                                     {2, offsetof(UiVertex, u)},
+                                     {2, offsetof(UiVertex, lx)},
+                                     {3, offsetof(UiVertex, hx)},
+                                     {4, offsetof(UiVertex, color), GL_UNSIGNED_BYTE},
+                                     {1, offsetof(UiVertex, source)}});
   m.EnsureIndices(1024);
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -351,7 +343,7 @@ void UiDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   for (const UiDraw& d : m.batch.Draws()) {
     if (d.texture != 0 && d.texture != bound) glBindTexture(GL_TEXTURE_2D, bound = d.texture);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.quads * 6), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<size_t>(d.firstQuad) * 6 * sizeof(uint32_t)));
+                   BufferOffset(static_cast<size_t>(d.firstQuad) * 6 * sizeof(uint32_t)));
     ++stats.drawCalls;
   }
   stats.uiQuads += static_cast<int>(quads);

@@ -1,10 +1,12 @@
 #pragma once
 // Small OpenGL helpers shared by the drawers: one context kind for the process, shader
-// programs built from one body for both desktop GL 3.3 core and GLES 3.0, and owners of
-// GL names. Everything here needs the window's context current.
+// programs built from one body for both desktop GL 3.3 core and GLES 3.0, owners of GL
+// names, vertex inputs. Everything here needs the window's context current.
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,6 +98,21 @@ Renderbuffer MakeRenderbuffer();
 /// A 2D texture that samples linearly and clamps at its edges (the glyph atlas, a camera's
 /// picture); left bound to GL_TEXTURE_2D so the caller can go on setting it up.
 Texture MakeLinearTexture();
+
+/// A byte offset into the bound buffer, as the vertex-input and draw calls take it.
+inline const void* BufferOffset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+/// One vertex input: `size` components at `offset` bytes into a vertex, floats or bytes
+/// read as 0..1 (GL_UNSIGNED_BYTE).
+struct VertexInput {
+  GLint size;
+  size_t offset;
+  GLenum type = GL_FLOAT;
+};
+
+/// Enables inputs 0, 1, ... of the bound vertex array, in the order given, each read from
+/// the bound GL_ARRAY_BUFFER in vertices of `stride` bytes.
+void SetVertexInputs(GLsizei stride, std::initializer_list<VertexInput> inputs);
 
 /// The GL errors raised since the last call, as text ("" when none); clears them.
 std::string TakeGlErrors();
