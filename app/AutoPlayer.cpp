@@ -7,9 +7,9 @@
 
 #include "core/GameLogic.h"
 #include "player/PlayerControl.h"
+#include "rt/core/Runtime.h"
 #include "rt/physics/Collider.h"
 #include "rt/physics/Physics.h"
-#include "rt/core/Runtime.h"
 #include "rt/ui/Ui.h"
 #include "screens/NextUI.h"
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/GameDefine.h"
-#include "rt/physics/Collider.h"
 #include "rt/data/Text.h"
+#include "rt/physics/Collider.h"
 
 namespace app {
 namespace {

@@ -8,8 +8,8 @@
 #include "rt/core/GameObject.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
-#include "rt/data/Text.h"
 #include "rt/core/Transform.h"
+#include "rt/data/Text.h"
 #include "rt/ui/Ui.h"
 
 namespace app {

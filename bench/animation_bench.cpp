@@ -11,9 +11,9 @@
 
 #include "AllocCounter.h"
 #include "FrameLoop.h"
-#include "rt/motion/Animation.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Runtime.h"
+#include "rt/motion/Animation.h"
 #include "rt/render/Trail.h"
 
 namespace {

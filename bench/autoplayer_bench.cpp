@@ -7,8 +7,8 @@
 #include <string>
 
 #include "AutoPlayer.h"
-#include "rt/physics/Collider.h"
 #include "rt/core/Runtime.h"
+#include "rt/physics/Collider.h"
 
 namespace {
 

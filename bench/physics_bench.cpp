@@ -18,8 +18,8 @@
 
 #include "AllocCounter.h"
 #include "FrameLoop.h"
-#include "rt/physics/Physics.h"
 #include "rt/core/Runtime.h"
+#include "rt/physics/Physics.h"
 
 namespace {
 

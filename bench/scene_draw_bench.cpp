@@ -14,11 +14,11 @@
 #include "core/GameData.h"
 #include "core/GameLogic.h"
 #include "rt/core/Log.h"
-#include "rt/render/Render.h"
 #include "rt/core/Runtime.h"
+#include "rt/render/Render.h"
+#include "rt/ui/ScriptedInput.h"
 #include "rt/window/SceneBatch.h"
 #include "rt/window/SceneView.h"
-#include "rt/ui/ScriptedInput.h"
 #include "screens/MainUI.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "FuzzCommon.h"
-#include "rt/motion/Animation.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Transform.h"
+#include "rt/motion/Animation.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "FuzzCommon.h"
 #include "GameTypes.h"
 #include "core/GameConfig.h"
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
-#include "rt/data/Json.h"
 #include "rt/core/Log.h"
-#include "rt/data/Prefs.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
+#include "rt/data/Json.h"
+#include "rt/data/Prefs.h"
 #include "shop/MyShopPanel.h"
 
 namespace {

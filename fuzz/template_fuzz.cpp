@@ -7,8 +7,8 @@
 
 #include "FuzzCommon.h"
 #include "GameTypes.h"
-#include "rt/data/Assets.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
 #include "rt/data/Template.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "FuzzCommon.h"
-#include "rt/data/Assets.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
 #include "rt/motion/Tween.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
-#include "rt/data/Prefs.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Prefs.h"
 #include "rt/data/Text.h"
 
 namespace game {

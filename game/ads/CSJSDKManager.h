@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/SingletonComponent.h"
+#include "rt/core/Routine.h"
 #include "rt/platform/AdSdk.h"
 #include "rt/platform/Host.h"
-#include "rt/core/Routine.h"
 #include "rt/ui/Ui.h"
 
 namespace rt {

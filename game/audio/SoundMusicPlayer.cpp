@@ -1,7 +1,7 @@
 #include "audio/SoundMusicPlayer.h"
 
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
+#include "rt/data/Assets.h"
 
 namespace game {
 namespace {

@@ -1,7 +1,7 @@
 #include "audio/VibrationController.h"
 
-#include "rt/core/GameObject.h"
 #include "rt/audio/Haptics.h"
+#include "rt/core/GameObject.h"
 
 namespace game {
 

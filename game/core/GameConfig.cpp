@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "rt/data/Assets.h"
 #include "rt/core/Log.h"
+#include "rt/data/Assets.h"
 #include "rt/data/Text.h"
 
 namespace game {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/SingletonComponent.h"
-#include "rt/math/Math.h"
 #include "rt/core/Routine.h"
+#include "rt/math/Math.h"
 
 namespace game {
 

@@ -11,10 +11,10 @@
 #include "core/GameConfig.h"
 #include "core/GameDefine.h"
 #include "core/GameLogic.h"
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Message.h"
+#include "rt/data/Assets.h"
 #include "rt/data/Template.h"
 #include "rt/data/Text.h"
 

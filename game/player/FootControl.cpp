@@ -3,8 +3,8 @@
 #include <string>
 
 #include "player/PlayerControl.h"
-#include "rt/physics/Collider.h"
 #include "rt/core/Log.h"
+#include "rt/physics/Collider.h"
 
 namespace game {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/SingletonComponent.h"
+#include "rt/core/Routine.h"
 #include "rt/motion/Animation.h"
 #include "rt/render/Render.h"
-#include "rt/core/Routine.h"
 
 namespace rt {
 class Collider;

@@ -5,8 +5,8 @@
 #include "player/MyFollowCamera.h"
 #include "player/PlayerControl.h"
 #include "rt/core/GameObject.h"
-#include "rt/render/Render.h"
 #include "rt/core/Runtime.h"
+#include "rt/render/Render.h"
 
 namespace game {
 

@@ -5,12 +5,12 @@
 
 #include "core/GameData.h"
 #include "player/PlayerControl.h"
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
-#include "rt/data/Prefs.h"
 #include "rt/core/Transform.h"
+#include "rt/data/Assets.h"
+#include "rt/data/Prefs.h"
 #include "shop/MyShopItem.h"
 
 namespace game {

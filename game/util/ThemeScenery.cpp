@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
-#include "rt/data/Template.h"
 #include "rt/core/Transform.h"
+#include "rt/data/Assets.h"
+#include "rt/data/Template.h"
 
 namespace game {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "rt/physics/Collider.h"
 #include "rt/core/Runtime.h"
+#include "rt/physics/Collider.h"
 
 namespace {
 using app::AutoPlayer;

@@ -13,8 +13,8 @@
 #include "rt/core/GameObject.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
-#include "rt/ui/Ui.h"
 #include "rt/ui/ScriptedInput.h"
+#include "rt/ui/Ui.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -22,11 +22,11 @@
 #include "TempDir.h"
 #include "ads/CSJSDKManager.h"
 #include "rt/core/GameObject.h"
-#include "rt/platform/Host.h"
 #include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
 #include "rt/data/Prefs.h"
 #include "rt/data/PrefsStore.h"
-#include "rt/core/Runtime.h"
+#include "rt/platform/Host.h"
 #include "rt/platform/SimulatedAds.h"
 #include "rt/ui/Ui.h"
 

@@ -13,8 +13,8 @@
 #include "rt/core/GameObject.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
-#include "rt/data/Template.h"
 #include "rt/core/Transform.h"
+#include "rt/data/Template.h"
 
 using game::AnimationScript;
 

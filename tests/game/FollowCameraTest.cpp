@@ -15,8 +15,8 @@
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
-#include "rt/data/Template.h"
 #include "rt/core/Transform.h"
+#include "rt/data/Template.h"
 
 using game::MyFollowCamera;
 using rt::Vector3;

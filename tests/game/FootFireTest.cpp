@@ -15,13 +15,13 @@
 #include "player/FireControl.h"
 #include "player/FootControl.h"
 #include "player/PlayerControl.h"
-#include "rt/data/Assets.h"
 #include "rt/audio/Audio.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
-#include "rt/data/Template.h"
 #include "rt/core/Transform.h"
+#include "rt/data/Assets.h"
+#include "rt/data/Template.h"
 
 using game::FireControl;
 using game::PlayerControl;

@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "rt/data/Json.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Json.h"
 
 using game::ConfigError;
 using game::GameConfig;

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "rt/core/Runtime.h"
 #include "rt/data/Prefs.h"
 #include "rt/data/PrefsStore.h"
-#include "rt/core/Runtime.h"
 
 namespace {
 namespace fs = std::filesystem;

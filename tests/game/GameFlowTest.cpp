@@ -14,9 +14,9 @@
 #include "rt/audio/Audio.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
-#include "rt/data/Prefs.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Transform.h"
+#include "rt/data/Prefs.h"
 
 using game::GameLogic;
 using game::PlayerControl;

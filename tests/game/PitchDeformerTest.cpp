@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "GameTypes.h"
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
-#include "rt/render/Mesh.h"
 #include "rt/core/Message.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Transform.h"
+#include "rt/data/Assets.h"
+#include "rt/render/Mesh.h"
 
 using rt::Quaternion;
 using rt::Vector3;

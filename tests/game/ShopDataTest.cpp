@@ -12,11 +12,11 @@
 
 #include "TempDir.h"
 #include "core/GameConfig.h"
-#include "rt/data/Json.h"
 #include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Json.h"
 #include "rt/data/Prefs.h"
 #include "rt/data/PrefsStore.h"
-#include "rt/core/Runtime.h"
 #include "shop/MyShopPanel.h"
 
 namespace {

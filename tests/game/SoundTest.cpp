@@ -7,8 +7,8 @@
 #include "audio/VibrationController.h"
 #include "core/GameData.h"
 #include "rt/audio/Audio.h"
-#include "rt/core/GameObject.h"
 #include "rt/audio/Haptics.h"
+#include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 

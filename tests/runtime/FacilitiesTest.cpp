@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "rt/motion/Animation.h"
-#include "rt/data/Assets.h"
-#include "rt/physics/Collider.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
 #include "rt/data/Template.h"
+#include "rt/motion/Animation.h"
 #include "rt/motion/Tween.h"
+#include "rt/physics/Collider.h"
 
 namespace {
 

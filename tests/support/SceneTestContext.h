@@ -12,11 +12,11 @@
 
 #include "GameSteps.h"
 #include "GameTypes.h"
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Runtime.h"
-#include "rt/data/Template.h"
 #include "rt/core/Transform.h"
+#include "rt/data/Assets.h"
+#include "rt/data/Template.h"
 
 namespace gametest {
 

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
+#include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/data/Assets.h"
-#include "rt/core/Log.h"
 
 namespace rt {
 

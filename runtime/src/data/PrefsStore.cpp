@@ -15,10 +15,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/data/Json.h"
 #include "rt/data/Prefs.h"
-#include "rt/core/Log.h"
 
 namespace rt {
 namespace fs = std::filesystem;

@@ -17,9 +17,9 @@
 #include "rt/core/ComponentType.h"
 #include "rt/core/Event.h"
 #include "rt/core/GameObject.h"
-#include "rt/data/Json.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
+#include "rt/data/Json.h"
 
 namespace rt {
 

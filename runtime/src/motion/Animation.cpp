@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "rt/core/Runtime.h"
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
-#include "rt/data/Json.h"
 #include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
+#include "rt/data/Assets.h"
+#include "rt/data/Json.h"
 
 namespace rt {
 

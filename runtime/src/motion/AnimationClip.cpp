@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "rt/motion/Animation.h"
 #include "rt/data/Json.h"
+#include "rt/motion/Animation.h"
 
 namespace rt {
 namespace {

@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "rt/core/Runtime.h"
-#include "rt/data/Assets.h"
-#include "rt/motion/EaseCurves.h"
 #include "rt/core/GameObject.h"
-#include "rt/data/Json.h"
 #include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
 #include "rt/core/Transform.h"
+#include "rt/data/Assets.h"
+#include "rt/data/Json.h"
+#include "rt/motion/EaseCurves.h"
 #include "rt/ui/Ui.h"
 
 namespace rt {

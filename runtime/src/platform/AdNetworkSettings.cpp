@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "rt/platform/SimulatedAds.h"
+#include "rt/core/Log.h"
 #include "rt/data/Assets.h"
 #include "rt/data/Json.h"
-#include "rt/core/Log.h"
+#include "rt/platform/SimulatedAds.h"
 
 namespace rt {
 

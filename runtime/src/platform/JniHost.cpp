@@ -14,8 +14,8 @@
 #include <string>
 #include <utility>
 
-#include "rt/platform/HostBackend.h"
 #include "rt/data/Text.h"
+#include "rt/platform/HostBackend.h"
 
 namespace rt {
 

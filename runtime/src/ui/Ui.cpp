@@ -20,11 +20,11 @@
 #include <cmath>
 #include <fstream>
 
-#include "rt/core/Runtime.h"
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
+#include "rt/data/Assets.h"
 
 namespace rt {
 

@@ -19,17 +19,17 @@
 #include <stdexcept>
 #include <thread>
 
+#include "WindowManager.h"
 #include "rt/core/Histogram.h"
-#include "rt/platform/SimulatedAds.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/data/Text.h"
+#include "rt/platform/SimulatedAds.h"
 #include "rt/ui/Ui.h"
 #include "rt/window/AdOverlayLayout.h"
 #include "rt/window/CanvasFit.h"
 #include "rt/window/SceneDrawer.h"
 #include "rt/window/UiDrawer.h"
-#include "WindowManager.h"
 
 namespace rt::window {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "rt/core/GameObject.h"
+#include "rt/core/Scene.h"
 #include "rt/render/Mesh.h"
 #include "rt/render/Particles.h"
 #include "rt/render/Render.h"
-#include "rt/core/Scene.h"
 #include "rt/render/Trail.h"
 
 namespace rt::window {

@@ -10,11 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "rt/data/Assets.h"
 #include "rt/core/Log.h"
+#include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
 #include "rt/render/Mesh.h"
 #include "rt/render/Render.h"
-#include "rt/core/Runtime.h"
 #include "rt/window/Gl.h"
 #include "rt/window/SceneBatch.h"
 #include "rt/window/SceneView.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "rt/data/Assets.h"
 #include "rt/audio/Audio.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
 #include "rt/data/Template.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "rt/core/GameObject.h"
-#include "rt/math/Math.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
+#include "rt/math/Math.h"
 
 namespace {
 

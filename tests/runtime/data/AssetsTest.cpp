@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "TempDir.h"
-#include "rt/data/Assets.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
 
 namespace {
 namespace fs = std::filesystem;

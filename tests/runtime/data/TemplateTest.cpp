@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "rt/data/Assets.h"
 #include "rt/core/Event.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
 
 namespace rt {
 namespace {

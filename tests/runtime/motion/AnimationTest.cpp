@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
 
 namespace rt {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "rt/motion/Ease.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
 #include "rt/core/Transform.h"
+#include "rt/motion/Ease.h"
 #include "rt/motion/Tween.h"
 #include "rt/ui/Ui.h"
 

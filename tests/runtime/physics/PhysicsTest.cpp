@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "rt/core/Log.h"
-#include "rt/physics/Physics.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
 #include "rt/data/Template.h"
+#include "rt/physics/Physics.h"
 
 namespace {
 

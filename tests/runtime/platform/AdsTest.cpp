@@ -19,9 +19,9 @@
 #include <optional>
 #include <thread>
 
-#include "rt/platform/SimulatedAds.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
+#include "rt/platform/SimulatedAds.h"
 
 namespace {
 

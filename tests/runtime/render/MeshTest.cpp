@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
-#include "rt/render/Render.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
+#include "rt/render/Render.h"
 
 namespace rt {
 namespace {

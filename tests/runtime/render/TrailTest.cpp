@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "rt/data/Assets.h"
 #include "rt/core/GameObject.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/Assets.h"
 
 namespace rt {
 namespace {

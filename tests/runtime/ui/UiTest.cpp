@@ -19,9 +19,9 @@
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
+#include "rt/ui/ScriptedInput.h"
 #include "rt/ui/Sprite.h"
 #include "rt/ui/Ui.h"
-#include "rt/ui/ScriptedInput.h"
 
 namespace {
 

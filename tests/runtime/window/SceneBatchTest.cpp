@@ -11,10 +11,10 @@
 
 #include "SceneTestScene.h"
 #include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
 #include "rt/render/Mesh.h"
 #include "rt/render/Particles.h"
 #include "rt/render/Render.h"
-#include "rt/core/Runtime.h"
 #include "rt/render/Trail.h"
 #include "rt/window/SceneBatch.h"
 

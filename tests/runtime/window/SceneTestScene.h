@@ -4,11 +4,11 @@
 #include <string>
 
 #include "rt/core/GameObject.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Scene.h"
 #include "rt/math/Math.h"
 #include "rt/render/Mesh.h"
 #include "rt/render/Render.h"
-#include "rt/core/Runtime.h"
-#include "rt/core/Scene.h"
 
 namespace scenetest {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "rt/core/Handle.h"
-#include "rt/math/Math.h"
 #include "rt/core/Message.h"
+#include "rt/math/Math.h"
 
 namespace rt {
 

@@ -14,9 +14,9 @@
 
 #include "rt/core/Component.h"
 #include "rt/core/ComponentType.h"
+#include "rt/core/FrameSystem.h"
 #include "rt/core/Handle.h"
 #include "rt/math/Math.h"
-#include "rt/core/FrameSystem.h"
 
 namespace rt {
 

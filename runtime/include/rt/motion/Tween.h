@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "rt/motion/Ease.h"
+#include "rt/core/FrameSystem.h"
 #include "rt/core/Handle.h"
 #include "rt/math/Math.h"
-#include "rt/core/FrameSystem.h"
+#include "rt/motion/Ease.h"
 
 namespace rt {
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <memory>
 
-#include "rt/physics/Collider.h"
 #include "rt/core/ComponentType.h"
-#include "rt/math/Math.h"
 #include "rt/core/FrameSystem.h"
+#include "rt/math/Math.h"
+#include "rt/physics/Collider.h"
 
 namespace rt {
 

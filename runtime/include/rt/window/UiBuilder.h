@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "rt/core/Handle.h"
-#include "rt/platform/SimulatedAds.h"
 #include "rt/math/Math.h"
+#include "rt/platform/SimulatedAds.h"
 #include "rt/ui/Sprite.h"
 #include "rt/window/CanvasFit.h"
 #include "rt/window/UiBatch.h"
