@@ -1,3 +1,15 @@
+// Tweens: the records in their pool, the one path from a tween's clock to the value it
+// writes, sequences, the Tweens facade and the handles.
+//
+// Sections:
+//   the records: Record (its clock: Tick, Progress), Extra, Chunk, UserCode; At, Find, Lookup
+//   settings and counts: LoadSettings, ActiveCount
+//   making and ending: Create, Release, Finish, CompleteNow, FinishAtCreation
+//   advancing: TargetAlive, ReadStart, Goto, Apply (every kind's value), ApplyShake, ApplyTo,
+//     AdvanceSequence, AdvanceChecked, Run, Step
+//   making and finding: Made, Aimed, AddToSequence, ForTarget; the facade Tweens::*
+//   handles: Tween::*, Sequence::Append, Sequence::Insert
+
 #include "rt/motion/Tween.h"
 
 #include <algorithm>
@@ -663,6 +675,14 @@ Tween TweenSystem::Made(Tween t) {
   return t;
 }
 
+Tween TweenSystem::Aimed(uint8_t kind, void* target, ObjectId owner, Vector3 to, float duration, bool snap) {
+  Tween t = Create(kind, target, target, owner, duration);
+  Record& r = At(t.m_index);
+  r.to = to;
+  if (snap) r.flags |= kSnap;
+  return Made(t);
+}
+
 void TweenSystem::AddToSequence(const Sequence& seq, float at, Tween tween, bool append) {
   Record* s = Find(seq);
   Record* c = Find(tween);
@@ -727,29 +747,16 @@ Tween Tweens::To(std::function<float()> get, std::function<void(float)> set, flo
 }
 
 Tween Tweens::Move(Transform& target, Vector3 end, float duration, bool snap) {
-  TweenSystem& sys = System();
-  Tween t = sys.Create(kMove, &target, &target, target.GetGameObject().Id(), duration);
-  TweenSystem::Record& r = sys.At(t.m_index);
-  r.to = end;
-  if (snap) r.flags |= kSnap;
-  return sys.Made(t);
+  return System().Aimed(kMove, &target, target.GetGameObject().Id(), end, duration, snap);
 }
 
 Tween Tweens::LocalMoveY(Transform& target, float end, float duration, bool snap) {
-  TweenSystem& sys = System();
-  Tween t = sys.Create(kLocalMoveY, &target, &target, target.GetGameObject().Id(), duration);
-  TweenSystem::Record& r = sys.At(t.m_index);
-  r.to.x = end;
-  if (snap) r.flags |= kSnap;
-  return sys.Made(t);
+  return System().Aimed(kLocalMoveY, &target, target.GetGameObject().Id(), {end, 0, 0}, duration, snap);
 }
 
 Tween Tweens::LocalRotate(Transform& target, Vector3 end, float duration, RotateMode mode) {
   (void)mode;  // the one mode: each angle the shortest way
-  TweenSystem& sys = System();
-  Tween t = sys.Create(kLocalRotate, &target, &target, target.GetGameObject().Id(), duration);
-  sys.At(t.m_index).to = end;
-  return sys.Made(t);
+  return System().Aimed(kLocalRotate, &target, target.GetGameObject().Id(), end, duration, false);
 }
 
 Tween Tweens::ShakePosition(Transform& target, float duration, float strength, int vibrato, float randomness,
@@ -768,12 +775,7 @@ Tween Tweens::ShakePosition(Transform& target, float duration, float strength, i
 }
 
 Tween Tweens::SliderValue(Slider& target, float end, float duration, bool snap) {
-  TweenSystem& sys = System();
-  Tween t = sys.Create(kSlider, &target, &target, target.GetGameObject().Id(), duration);
-  TweenSystem::Record& r = sys.At(t.m_index);
-  r.to.x = end;
-  if (snap) r.flags |= kSnap;
-  return sys.Made(t);
+  return System().Aimed(kSlider, &target, target.GetGameObject().Id(), {end, 0, 0}, duration, snap);
 }
 
 rt::Sequence Tweens::Sequence() { return rt::Sequence(System().Create(kSequence, nullptr, nullptr, {}, 0)); }

@@ -2,6 +2,14 @@
 // steps of a showing, the splash's time). Main-thread events are posted to the runtime;
 // video interaction events are called on the worker. The network's state is behind one
 // mutex that is never held while game code runs.
+//
+// Sections:
+//   the ads: ListenerSlot, SimVideo, SimRewardAd, SimFullScreenAd, SimSplashAd
+//   the network's core: SimulatedAds::Core (the worker and its queue, loads, showings, the
+//     overlay, the splash)
+//   --- Loader ---: SimLoader
+//   --- SimulatedAds ---: the network's calls, its clock (UseManualClock, AdvanceClock, WaitIdle),
+//     what it recorded (Inits, Loads, ...), AdNetworkClock
 
 #include <chrono>
 #include <condition_variable>

@@ -1,3 +1,14 @@
+// Draws the 3D scene with GL: the shaders, the meshes and textures kept on the GPU, the
+// shadow map, the sky, the effects, and render targets for camera images.
+//
+// Sections:
+//   the shaders: the ground, mesh, shadow, sky and effect programs' GLSL (anonymous namespace)
+//   what the GPU keeps: MeshVertex, GpuMesh, TextureSlot, Target, Look
+//   the drawer's state: SceneDrawer::Impl (BuildPrograms, the program look-ups, Upload,
+//     UploadInstances, BindBatch, TextureFor, FreeUnused, Resize)
+//   the passes: DrawShadowMap, DrawSky, DrawEffects
+//   the public calls: SceneDrawer (Collect, Draw, TargetTexture, DrawTargets, RestoreState)
+
 #include "rt/window/SceneDrawer.h"
 
 #include <algorithm>

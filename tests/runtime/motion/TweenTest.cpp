@@ -1,4 +1,13 @@
 // Tweens: timing, easing, loops, sequences, kills and pauses, safety, and each kind of tween.
+//
+// Sections:
+//   easing and settings: TweenEase, TweenSettings
+//   timing and ending: starts, kills, duration zero, callbacks that kill or make tweens
+//   safety: gone targets in and out of safe mode, errors in user code
+//   loops and sequences: restart and yoyo, append and insert, kills from inside
+//   by target: KillAndPauseByTarget
+//   each kind: rotation, shake (TweenShake), move and snap, slider, the newer tween writes last
+//   the pool: records reused, old handles dead
 
 #include <gtest/gtest.h>
 
