@@ -38,12 +38,7 @@ class FileToolsTest : public ::testing::Test {
   }
 
   std::string P(const std::string& rel) const { return (m_root / rel).string(); }
-  std::string Put(const std::string& rel, std::string_view bytes) {
-    const fs::path p = m_root / rel;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return p.string();
-  }
+  std::string Put(const std::string& rel, std::string_view bytes) { return m_tmp.Write(rel, bytes).string(); }
   std::string Read(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,10 +58,9 @@ class ShopDataTest : public ::testing::Test {
   }
   // A catalogue of our own, for its faults.
   fs::path Catalogue(const std::string& text) {
-    const fs::path assets = m_dir / ("assets-" + std::to_string(m_catalogues++));
-    fs::create_directories(assets / "config");
-    std::ofstream(assets / "config" / "shop.json", std::ios::binary) << text;
-    return assets;
+    const fs::path name = "assets-" + std::to_string(m_catalogues++);
+    m_tmp.Write(name / "config" / "shop.json", text);
+    return m_dir / name;
   }
   // What a fresh launch would read from the file, without touching the running store.
   rt::PrefsStore OnDisk() const { return rt::PrefsStore(m_dir / "data" / rt::PrefsStore::kFileName); }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "TempDir.h"
 #include "rt/core/Log.h"
@@ -16,10 +15,7 @@ namespace fs = std::filesystem;
 class AssetsTest : public ::testing::Test {
  protected:
   AssetsTest() { m_runtime = std::make_unique<rt::Runtime>(rt::RuntimeOptions{.assetsDir = m_dir}); }
-  void Write(const std::string& rel, const std::string& bytes) {
-    fs::create_directories((m_dir / rel).parent_path());
-    std::ofstream(m_dir / rel, std::ios::binary) << bytes;
-  }
+  void Write(const std::string& rel, const std::string& bytes) { m_tmp.Write(rel, bytes); }
   rt::Assets& Assets() { return m_runtime->GetAssets(); }
 
   testsupport::TempDir m_tmp{"assets"};  // outlives the runtime
