@@ -8,8 +8,6 @@
 #include <SDL_image.h>
 
 #include <cstdint>
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +16,7 @@
 #include "GameTypes.h"
 #include "GlTestContext.h"
 #include "SceneTestScene.h"
+#include "TempDir.h"
 #include "rt/core/Log.h"
 #include "rt/render/Particles.h"
 #include "rt/render/Trail.h"
@@ -220,9 +219,9 @@ TEST_P(SceneDrawerTest, ATrailAndABurstPutPixelsOnScreen) {
 
 TEST_P(SceneDrawerTest, ATextureTintsTheMeshAndAMissingOneIsToldOnceAndDrawnPlain) {
   WINTEST_NEED_GL(m_ctx);
-  // One folder per process: the GL and GLES cases run side by side under ctest -j.
-  const std::filesystem::path dir =
-      std::filesystem::path(testing::TempDir()) / ("scene-textures-" + std::to_string(getpid()));
+  // A folder of its own: the GL and GLES cases run side by side under ctest -j.
+  const testsupport::TempDir tmp{"scene-textures"};  // outlives the runtime
+  const std::filesystem::path& dir = tmp.Path();
   std::filesystem::create_directories(dir / "Tex");
   SDL_Surface* blue = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
   ASSERT_NE(blue, nullptr);
