@@ -8,6 +8,7 @@
 #include "GameTypes.h"
 #include "LevelMap.h"
 #include "LevelMapSurvey.h"
+#include "SceneTestContext.h"
 #include "core/GameConfig.h"
 #include "core/GameLogic.h"
 #include "core/StandaloneStage.h"
@@ -38,15 +39,9 @@ const std::string P = R"({"type": 1})";
 // The shipped templates under the game's own builder, as `splitstride levels` uses them.
 class LevelsToolRulesTest : public ::testing::Test {
  protected:
-  LevelsToolRulesTest() : m_runtime(Options()), m_stage(m_runtime) {
+  LevelsToolRulesTest() : m_runtime(gametest::SceneTestContext::ShippedAssets()), m_stage(m_runtime) {
     game::RegisterGameTypes(m_runtime.GetTypes());
     m_stage.Logic().SetBuildReport(&m_report);
-  }
-  static rt::RuntimeOptions Options() {
-    rt::RuntimeOptions o;
-    o.assetsDir = SPLITSTRIDE_ASSETS;
-    o.adNetwork = false;
-    return o;
   }
   StageSurvey Survey(const std::string& text) {
     m_stage.Clear();

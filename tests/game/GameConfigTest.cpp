@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "SceneTestContext.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/data/Json.h"
@@ -100,10 +101,7 @@ TEST_F(GameConfigTest, FaultsOfTheListFailTheQueriesThatMeetThem) {
 TEST_F(GameConfigTest, InitReadsTheResourceAndFailsWithoutIt) {
   // This runtime's assets folder has no config/level.
   EXPECT_THROW(m_config->Init(), ConfigError);
-  rt::RuntimeOptions o;
-  o.assetsDir = SPLITSTRIDE_ASSETS;
-  o.adNetwork = false;
-  rt::Runtime shipped(o);
+  rt::Runtime shipped(gametest::SceneTestContext::ShippedAssets());
   GameConfig& config = shipped.GetScene().CreateObject("Config").AddComponent<GameConfig>();
   config.Init();
   EXPECT_GE(config.GetLevelCount(), 3);
