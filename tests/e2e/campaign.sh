@@ -21,8 +21,7 @@ fi
 echo "$summary"
 
 traps=$work/traps
-cp -R "$assets" "$traps"
-cp "$fixtures/campaign/level.json" "$traps/config/level.json"
+with_levels "$traps" "$assets" "$fixtures/campaign/level.json"
 trapCount=$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["levels"]))' "$traps/config/level.json")
 
 # The players at once, each in its own process and data folder.

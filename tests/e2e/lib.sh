@@ -1,5 +1,6 @@
 # What the end-to-end scripts share: a scratch folder removed at exit, failures counted
-# rather than stopping at the first, and a command's exit status checked with its output kept.
+# rather than stopping at the first, a command's exit status checked with its output kept, and
+# content with a level list of a test's own.
 # Source it after setting -u; then `finish "<what>"` ends the script.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -12,6 +13,18 @@ expect_rc() {
   "$@" >"$work/out" 2>"$work/err"
   local rc=$?
   [ "$rc" -eq "$want" ] || { fail "$name: exit $rc, wanted $want"; cat "$work/out" "$work/err"; }
+}
+# with_levels <dir> <assets> <level list>: the content of <assets> in <dir> with another
+# level list, the same templates and scene (linked, not copied).
+with_levels() {
+  local dir=$1 from list=$3 entry
+  from=$(cd "$2" && pwd)
+  mkdir -p "$dir/config"
+  for entry in "$from"/*; do
+    [ "$(basename "$entry")" = config ] || ln -s "$entry" "$dir/"
+  done
+  cp "$from"/config/* "$dir/config/"
+  cp "$list" "$dir/config/level.json"
 }
 # finish <what>: exit 1 naming how many checks of <what> failed, 0 otherwise.
 finish() {

@@ -7,22 +7,11 @@ set -u
 bin=$1 assets=$(cd "$2" && pwd) fixtures=$(cd "$3" && pwd)
 . "$(dirname "$0")/lib.sh"
 
-# The shipped content with another level list: the same templates and scene.
-with_levels() {
-  local dir=$1 list=$2
-  mkdir -p "$dir/config"
-  for entry in "$assets"/*; do
-    [ "$(basename "$entry")" = config ] || ln -s "$entry" "$dir/"
-  done
-  cp "$assets"/config/* "$dir/config/"
-  cp "$list" "$dir/config/level.json"
-}
-
 expect_rc 0 "check of the shipped levels" -- "$bin" levels --assets "$assets"
 grep -q 'levels, no faults$' "$work/out" || { fail "shipped levels summary"; cat "$work/out"; }
 if grep -q 'fault:' "$work/out"; then fail "faults in the shipped levels"; grep 'fault:' "$work/out"; fi
 
-with_levels "$work/rules" "$fixtures/levels-rules/config/level.json"
+with_levels "$work/rules" "$assets" "$fixtures/levels-rules/config/level.json"
 expect_rc 1 "check of a list that breaks every rule" -- "$bin" levels --assets "$work/rules"
 while IFS= read -r want; do
   grep -qxF -- "  fault: $want" "$work/out" || fail "no fault line: $want"
