@@ -137,18 +137,16 @@ class Composer:
     def add(self, entry):
         self.blocks.append(entry)
         t = entry["type"]
-        length = 1.0 if t in (325, 425) else 4.0
+        length = length_of(entry)
         if t in (325, 425, 320, 420):
             self.heading += {325: -2.5, 425: 2.5, 320: -2, 420: 2}[t]
-        import math
         self.y += entry.get("altitude", 0) - length * math.sin(math.radians(entry.get("pitch", 0)))
         self.lowest = min(self.lowest, self.y)
         self.s += length
 
     def tokens(self, text):
-        for token in text.split():
-            for e in piece(token):
-                self.add(e)
+        for e in blocks_of(text):
+            self.add(e)
 
     def filler(self):
         r = self.rng.random()
