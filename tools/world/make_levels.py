@@ -221,10 +221,6 @@ class Composer:
         self.tokens(("1:$$.J 9 9 1 1" if big else "1:$$.j 9 1 1"))
         self.landed = len(self.blocks) - 2
 
-    def curve(self, kind, n):
-        self.clear_of_boost()
-        self.tokens(f"{kind}*{n} 1")
-
     def turn(self, degrees):
         """Turns back towards the start's heading, so the road never meets itself."""
         self.clear_of_boost()
