@@ -247,10 +247,7 @@ class Composer:
     def slope(self, n=3):
         deg = self.rng.choice([6, 8, 10])
         kind = self.rng.choice([5, 6])
-        if self.y > -1.5:
-            self.tokens(f"{kind}p{deg}*{n} 1")
-        else:
-            self.tokens(f"{kind}p-{deg}*{n} 1")
+        self.tokens(down(n, deg, kind) if self.y > -1.5 else up(n, deg, kind))
 
     def step(self):
         if len(self.blocks) - self.landed <= 2 or self.y < -2:
