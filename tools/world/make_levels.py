@@ -221,22 +221,26 @@ class Composer:
         self.tokens(("1:$$.J 9 9 1 1" if big else "1:$$.j 9 1 1"))
         self.landed = len(self.blocks) - 2
 
+    def turns_left(self):
+        """Back towards the start's heading once it has turned away; either way at first."""
+        return self.heading > 0 if abs(self.heading) > 1 else self.rng.random() < 0.5
+
     def turn(self, degrees):
         """Turns back towards the start's heading, so the road never meets itself."""
         self.clear_of_boost()
-        left = self.heading > 0 if abs(self.heading) > 1 else self.rng.random() < 0.5
+        left = self.turns_left()
         n = round(abs(degrees) / 2.5)
         self.tokens(f"{325 if left else 425}*{n} 1")
 
     def bend(self):
         self.clear_of_boost()
-        left = self.heading > 0 if abs(self.heading) > 1 else self.rng.random() < 0.5
+        left = self.turns_left()
         self.tokens(f"{320 if left else 420}*{self.rng.choice([5, 6, 7, 8])} 1")
 
     def curve_run(self, pieces, parts):
         """A turn broken by obstacle pieces: the feet switch inside the curve."""
         self.clear_of_boost()
-        left = self.heading > 0 if abs(self.heading) > 1 else self.rng.random() < 0.5
+        left = self.turns_left()
         kind = 325 if left else 425
         for k in range(parts):
             self.tokens(f"{kind}*{pieces}")
