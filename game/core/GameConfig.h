@@ -21,6 +21,10 @@ class ConfigError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The game's trusted data file `file` as a reader walks it: its faults are the reader's own
+/// words, thrown as ConfigError.
+rt::JsonSource ConfigSource(std::string file);
+
 /// A configuration value as the game reads every value: turned into text, then parsed.
 /// So 5, 5.0 and "5" give 5, while 5.5, 2^40 or true are refused. `what` names the value
 /// in the error.
