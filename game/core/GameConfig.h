@@ -1,8 +1,9 @@
 #pragma once
 // The level list ("config/level"): how many levels there are, each level's fall-death
 // height and its list of road pieces. Loaded once at start-up (the window's --watch loads
-// an edited list again, once it has been checked); the configuration is trusted, so a fault ends the query that meets it with a ConfigError (logged by the
-// caller's error boundary) and nothing is substituted.
+// an edited list again, once it has been checked); the configuration is trusted, so a
+// fault ends the query that meets it with a ConfigError (logged by the caller's error
+// boundary) and nothing is substituted.
 
 #include <cstdint>
 #include <optional>
