@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "AutoPlayer.h"
 #include "rt/core/Runtime.h"

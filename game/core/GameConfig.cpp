@@ -1,6 +1,7 @@
 #include "core/GameConfig.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "rt/core/Log.h"
 #include "rt/data/Assets.h"
@@ -14,7 +15,7 @@ constexpr const char* kResource = "config/level";
   throw ConfigError(what);
 }
 // The level list's faults name their place in the game's words: "level 3: ...".
-const rt::JsonSource kLevelList{kResource, rt::JsonFault::Form::Own, rt::JsonFault::Places::Pointer, &RaiseConfig};
+const rt::JsonSource kLevelList = ConfigSource(kResource);
 
 // Text of a value for the error line; strings quoted so "" and "5" read clearly.
 std::string Shown(const rt::JsonValue& value) {
@@ -28,6 +29,10 @@ std::string Shown(const rt::JsonValue& value) {
   }
 }
 }  // namespace
+
+rt::JsonSource ConfigSource(std::string file) {
+  return {std::move(file), rt::JsonFault::Form::Own, rt::JsonFault::Places::Pointer, &RaiseConfig};
+}
 
 int32_t ConfigInt32(const rt::JsonValue& value, std::string_view what) {
   int32_t out = 0;

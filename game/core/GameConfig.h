@@ -1,8 +1,9 @@
 #pragma once
 // The level list ("config/level"): how many levels there are, each level's fall-death
 // height and its list of road pieces. Loaded once at start-up (the window's --watch loads
-// an edited list again, once it has been checked); the configuration is trusted, so a fault ends the query that meets it with a ConfigError (logged by the
-// caller's error boundary) and nothing is substituted.
+// an edited list again, once it has been checked); the configuration is trusted, so a
+// fault ends the query that meets it with a ConfigError (logged by the caller's error
+// boundary) and nothing is substituted.
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,10 @@ class ConfigError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+/// The game's trusted data file `file` as a reader walks it: its faults are the reader's own
+/// words, thrown as ConfigError.
+rt::JsonSource ConfigSource(std::string file);
 
 /// A configuration value as the game reads every value: turned into text, then parsed.
 /// So 5, 5.0 and "5" give 5, while 5.5, 2^40 or true are refused. `what` names the value

@@ -48,12 +48,8 @@ std::string EntryWhere(int tab, int idx) {
   return "skin " + std::to_string(idx) + " of \"" + TabKey(tab) + "\" in the shop catalogue";
 }
 
-[[noreturn]] void RaiseConfig(const rt::JsonSource&, const std::string&, const std::string& what) {
-  throw ConfigError(what);
-}
 // The catalogue's faults name their place in the game's words: "skin 2 of "tab_0" ...".
-const rt::JsonSource kCatalogueSource{kCatalogue, rt::JsonFault::Form::Own, rt::JsonFault::Places::Pointer,
-                                      &RaiseConfig};
+const rt::JsonSource kCatalogueSource = ConfigSource(kCatalogue);
 // The record's faults are reasons for keeping it aside; they are returned, not thrown.
 const rt::JsonSource kRecordSource{kSaveKey, rt::JsonFault::Form::Own};
 

@@ -137,18 +137,16 @@ class Composer:
     def add(self, entry):
         self.blocks.append(entry)
         t = entry["type"]
-        length = 1.0 if t in (325, 425) else 4.0
+        length = length_of(entry)
         if t in (325, 425, 320, 420):
             self.heading += {325: -2.5, 425: 2.5, 320: -2, 420: 2}[t]
-        import math
         self.y += entry.get("altitude", 0) - length * math.sin(math.radians(entry.get("pitch", 0)))
         self.lowest = min(self.lowest, self.y)
         self.s += length
 
     def tokens(self, text):
-        for token in text.split():
-            for e in piece(token):
-                self.add(e)
+        for e in blocks_of(text):
+            self.add(e)
 
     def filler(self):
         r = self.rng.random()
@@ -223,26 +221,26 @@ class Composer:
         self.tokens(("1:$$.J 9 9 1 1" if big else "1:$$.j 9 1 1"))
         self.landed = len(self.blocks) - 2
 
-    def curve(self, kind, n):
-        self.clear_of_boost()
-        self.tokens(f"{kind}*{n} 1")
+    def turns_left(self):
+        """Back towards the start's heading once it has turned away; either way at first."""
+        return self.heading > 0 if abs(self.heading) > 1 else self.rng.random() < 0.5
 
     def turn(self, degrees):
         """Turns back towards the start's heading, so the road never meets itself."""
         self.clear_of_boost()
-        left = self.heading > 0 if abs(self.heading) > 1 else self.rng.random() < 0.5
+        left = self.turns_left()
         n = round(abs(degrees) / 2.5)
         self.tokens(f"{325 if left else 425}*{n} 1")
 
     def bend(self):
         self.clear_of_boost()
-        left = self.heading > 0 if abs(self.heading) > 1 else self.rng.random() < 0.5
+        left = self.turns_left()
         self.tokens(f"{320 if left else 420}*{self.rng.choice([5, 6, 7, 8])} 1")
 
     def curve_run(self, pieces, parts):
         """A turn broken by obstacle pieces: the feet switch inside the curve."""
         self.clear_of_boost()
-        left = self.heading > 0 if abs(self.heading) > 1 else self.rng.random() < 0.5
+        left = self.turns_left()
         kind = 325 if left else 425
         for k in range(parts):
             self.tokens(f"{kind}*{pieces}")
@@ -253,10 +251,7 @@ class Composer:
     def slope(self, n=3):
         deg = self.rng.choice([6, 8, 10])
         kind = self.rng.choice([5, 6])
-        if self.y > -1.5:
-            self.tokens(f"{kind}p{deg}*{n} 1")
-        else:
-            self.tokens(f"{kind}p-{deg}*{n} 1")
+        self.tokens(down(n, deg, kind) if self.y > -1.5 else up(n, deg, kind))
 
     def step(self):
         if len(self.blocks) - self.landed <= 2 or self.y < -2:
