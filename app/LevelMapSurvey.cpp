@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/GameDefine.h"
+#include "core/PieceTypes.h"
 #include "rt/data/Text.h"
 #include "rt/physics/Collider.h"
 
@@ -142,7 +143,7 @@ StageSurvey SurveyStage(const rt::GameObject& root, const rt::JsonList& blocks, 
     int32_t type = 0;
     if (entry.IsObject() && entry.Has("type")) rt::Parse::TryInt32(entry.At("type").ToText(), type);
     piece.type = type;
-    piece.length = type == 325 || type == 425 ? game::GameDefine::TURN_BLOCK_LENGTH : game::GameDefine::ROAD_BLOCK_LENGTH;
+    piece.length = game::piece::Length(type);
     piece.s = s;
     s += piece.length;
     auto found = built.find(i);
