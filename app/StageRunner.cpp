@@ -163,8 +163,9 @@ StageResult StageRunner::Play(Leave leave) {
   Measure(r);
   if (r.outcome == "victory" && m_options.bonus) Bonus(r);
   r.goldTotal = game::GameData::Instance()->Gold();
-  rt::Log::Write(StageLine(r));
-  if (m_input.recorder && m_clickFrame != 0) m_input.recorder->EndStage(StageLine(r), r.frames);
+  const std::string line = StageLine(r);
+  rt::Log::Write(line);
+  if (m_input.recorder && m_clickFrame != 0) m_input.recorder->EndStage(line, r.frames);
   return r;
 }
 
