@@ -68,7 +68,6 @@ int RunLevelsTool(const Options& options, const char* argv0) {
   if (levels == 0) fault("the level list has no levels");
 
   for (int n = 1; n <= levels; ++n) {
-    const std::string level = "level " + std::to_string(n);
     log.Clear();
     std::string error;
     try {

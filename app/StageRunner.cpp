@@ -163,8 +163,9 @@ StageResult StageRunner::Play(Leave leave) {
   Measure(r);
   if (r.outcome == "victory" && m_options.bonus) Bonus(r);
   r.goldTotal = game::GameData::Instance()->Gold();
-  rt::Log::Write(StageLine(r));
-  if (m_input.recorder && m_clickFrame != 0) m_input.recorder->EndStage(StageLine(r), r.frames);
+  const std::string line = StageLine(r);
+  rt::Log::Write(line);
+  if (m_input.recorder && m_clickFrame != 0) m_input.recorder->EndStage(line, r.frames);
   return r;
 }
 
@@ -319,19 +320,15 @@ void StageRunner::Bonus(StageResult& r) {
 
 float StageRunner::ArrowZ() const { return m_arrow->GetTransform().LocalEulerAngles().z; }
 
-// The cells of the tab on show, in grid order, as the paths a click resolves: clones share
-// their template's name, so each is named by its place among its namesakes.
+// The cells of the tab on show, in grid order, as the paths a click resolves (clones share
+// their template's name: the path tells them apart by their place among their namesakes).
 std::vector<std::string> StageRunner::ShownCells() const {
   std::vector<std::string> paths;
   const rt::Transform& list = m_cells->GetTransform();
-  const std::string base = ClickPathOf(*m_cells) + "/";
   for (int i = 0; i < list.ChildCount(); ++i) {
     const rt::GameObject& cell = list.GetChild(i).GetGameObject();
     if (!cell.ActiveSelf() || cell.IsMarkedForDestroy()) continue;
-    int same = 0;
-    for (int j = 0; j < i; ++j)
-      if (list.GetChild(j).GetGameObject().Name() == cell.Name()) ++same;
-    paths.push_back(base + cell.Name() + "[" + std::to_string(same) + "]");
+    paths.push_back(ClickPathOf(cell));
   }
   return paths;
 }
