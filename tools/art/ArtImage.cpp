@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "rt/window/GameWindow.h"
+
 namespace art {
 
 namespace {
@@ -98,14 +100,9 @@ bool Image::SavePng(const std::string& file) const {
     bytes[i * 4 + 2] = Byte(p.b * k);
     bytes[i * 4 + 3] = Byte(a);
   }
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(bytes.data(), m_w, m_h, 32, m_w * 4, SDL_PIXELFORMAT_RGBA32);
-  if (s == nullptr) {
-    std::fprintf(stderr, "shop_art: %s: %s\n", file.c_str(), SDL_GetError());
-    return false;
-  }
-  const bool ok = IMG_SavePNG(s, file.c_str()) == 0;
-  if (!ok) std::fprintf(stderr, "shop_art: %s: %s\n", file.c_str(), IMG_GetError());
-  SDL_FreeSurface(s);
+  std::string why;
+  const bool ok = rt::window::SavePng(file, bytes.data(), m_w, m_h, why);
+  if (!ok) std::fprintf(stderr, "shop_art: %s: %s\n", file.c_str(), why.c_str());
   return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "GlTestContext.h"
 
-#include <SDL_image.h>
+#include "rt/window/GameWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,12 +75,8 @@ Rgb RgbAt(const std::vector<uint8_t>& rgba, int width, int x, int y) {
 
 bool GlTestContext::SavePng(const std::string& file) const {
   std::vector<uint8_t> px = ReadPixels();
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), m_width, m_height, 32, m_width * 4,
-                                                      SDL_PIXELFORMAT_ABGR8888);
-  if (s == nullptr) return false;
-  bool ok = IMG_SavePNG(s, file.c_str()) == 0;
-  SDL_FreeSurface(s);
-  return ok;
+  std::string why;
+  return rt::window::SavePng(file, px.data(), m_width, m_height, why);
 }
 
 void ExpectFrameConvention(int width, int height) {
