@@ -10,8 +10,6 @@
 //   registration: RegisterPhysicsTypes
 
 #include "rt/physics/Physics.h"
-#include "rt/core/Runtime.h"
-#include "rt/core/SmallPool.h"
 
 #include <btBulletCollisionCommon.h>
 
@@ -23,7 +21,9 @@
 #include <new>
 #include <vector>
 
+#include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
+#include "rt/core/SmallPool.h"
 
 namespace rt {
 namespace detail {
