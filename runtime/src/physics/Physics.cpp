@@ -494,7 +494,7 @@ void ColliderState::OnWorldPoseChanged(Transform&) {
 
 }  // namespace detail
 
-// Colliders.
+// --- colliders ---
 
 Collider::Collider() = default;
 
@@ -543,7 +543,7 @@ void KinematicBody::OnDisable() {
   GetGameObject().GetScene().GetRuntime().GetPhysics().Core().BodyChanged(*this, false);
 }
 
-// The world.
+// --- the world ---
 
 PhysicsWorld::PhysicsWorld(Runtime& runtime) : m_runtime(runtime) {
   detail::RouteBulletAllocations();
