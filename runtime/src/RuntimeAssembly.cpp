@@ -55,7 +55,6 @@ Runtime::Runtime(RuntimeOptions options)
     m_ads = std::make_unique<SimulatedAds>(*this, std::move(ads));
     m_ads->UseManualClock();
     m_adsClock = std::make_unique<AdNetworkClock>(*this, *m_ads);
-    m_network = m_adsClock.get();
   }
 }
 
@@ -64,7 +63,6 @@ Runtime::~Runtime() {
   m_scene->Clear();
   m_routines.StopAll();
   m_scene.reset();
-  m_network = nullptr;
   m_adsClock.reset();
   m_ads.reset();
   m_host.reset();

@@ -29,7 +29,7 @@ void Runtime::Step(float dt) {
 
   // 3. Actions posted from other threads, in posting order. The ad network runs on game
   // time and is let finish what is due by now, so its reports land at a repeatable frame.
-  if (m_network) m_network->Step();
+  if (m_adsClock) m_adsClock->Step();
   {
     std::lock_guard lock(m_postMutex);
     m_running.swap(m_posted);

@@ -137,11 +137,11 @@ int IntFrom(const JsonReader& v) {
 
 float FloatFrom(const JsonReader& v) {
   if (v.IsNumber()) {
-    double d = v.Value().get<double>();
     // Out of float range would turn into an infinity nobody saved.
-    if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max())
-      return static_cast<float>(d);
-  } else if (v.IsString()) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    return static_cast<float>(v.Number(-kMax, kMax, kWrongKind));
+  }
+  if (v.IsString()) {
     const std::string& s = v.String();
     if (s == kNaN) return std::numeric_limits<float>::quiet_NaN();
     if (s == kInf) return std::numeric_limits<float>::infinity();

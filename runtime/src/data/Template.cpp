@@ -122,15 +122,15 @@ struct PendingRef {
 class Parser {
  public:
   Parser(const std::string& file, const TypeRegistry& types, const TemplateLoader& loader)
-      : m_file(file), m_types(types), m_loader(loader) {
+      : m_types(types), m_loader(loader) {
     m_source.file = file;
     m_source.raise = &RaiseTemplate;
+    m_impl->file = file;
   }
 
   std::unique_ptr<Impl> Template(std::string_view text) {
     json doc = ParseJson(text);
     JsonReader top(doc, m_source);
-    m_impl->file = m_file;
     top.Expect(top.IsObject(), "a template is one object, got " + std::string(top.KindName()));
     int root = ParseNode(top, -1, 0);
     m_impl->roots.push_back(root);
@@ -141,7 +141,6 @@ class Parser {
   std::unique_ptr<Impl> Scene(std::string_view text) {
     json doc = ParseJson(text);
     JsonReader top(doc, m_source);
-    m_impl->file = m_file;
     top.Expect(top.IsObject(), "a scene is an object with \"objects\", got " + std::string(top.KindName()));
     for (const auto& [key, member] : top.Members())
       member.Expect(key == "objects", "unknown member (a scene has only \"objects\")");
@@ -504,7 +503,6 @@ class Parser {
     m_pending.clear();
   }
 
-  const std::string& m_file;
   JsonSource m_source;
   const TypeRegistry& m_types;
   const TemplateLoader& m_loader;

@@ -10,8 +10,6 @@
 //   registration: RegisterPhysicsTypes
 
 #include "rt/physics/Physics.h"
-#include "rt/core/Runtime.h"
-#include "rt/core/SmallPool.h"
 
 #include <btBulletCollisionCommon.h>
 
@@ -23,7 +21,9 @@
 #include <new>
 #include <vector>
 
+#include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
+#include "rt/core/SmallPool.h"
 
 namespace rt {
 namespace detail {
@@ -494,7 +494,7 @@ void ColliderState::OnWorldPoseChanged(Transform&) {
 
 }  // namespace detail
 
-// Colliders.
+// --- colliders ---
 
 Collider::Collider() = default;
 
@@ -543,7 +543,7 @@ void KinematicBody::OnDisable() {
   GetGameObject().GetScene().GetRuntime().GetPhysics().Core().BodyChanged(*this, false);
 }
 
-// The world.
+// --- the world ---
 
 PhysicsWorld::PhysicsWorld(Runtime& runtime) : m_runtime(runtime) {
   detail::RouteBulletAllocations();

@@ -11,9 +11,12 @@
 //   --- SimulatedAds ---: the network's calls, its clock (UseManualClock, AdvanceClock, WaitIdle),
 //     what it recorded (Inits, Loads, ...), AdNetworkClock
 
-#include <chrono>
-#include <condition_variable>
+#include "rt/platform/SimulatedAds.h"
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -21,9 +24,6 @@
 #include <utility>
 #include <vector>
 
-#include "rt/platform/SimulatedAds.h"
-
-#include <cmath>
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 

@@ -121,9 +121,9 @@ UiRect RectFrom(Vector2 pivotPoint, Vector2 pivot, Vector2 size) {
 
 }  // namespace
 
-// Canvas
-
 // --- layout ---
+
+// Canvas
 
 void Canvas::Describe(TypeBuilder<Canvas>& b) { b.Field("sortOrder", &Canvas::m_sortOrder); }
 
@@ -230,9 +230,9 @@ void UiTransform::LayoutTree() {
   }
 }
 
-// GridLayout
-
 // --- grids ---
+
+// GridLayout
 
 void GridLayout::Describe(TypeBuilder<GridLayout>& b) {
   b.Field("cellSize", &GridLayout::m_cellSize)
@@ -295,9 +295,9 @@ void GridLayout::Layout() {
   }
 }
 
-// TextLabel
-
 // --- the widgets' data ---
+
+// TextLabel
 
 void TextLabel::Describe(TypeBuilder<TextLabel>& b) {
   b.Field("text", &TextLabel::m_text)
@@ -345,9 +345,9 @@ void Button::Describe(TypeBuilder<Button>& b) {
   b.Field("onClick", &Button::m_onClick).Field("interactable", &Button::m_interactable).Field("submit", &Button::m_submit);
 }
 
-// UiFade
-
 // --- fades and pulses ---
+
+// UiFade
 
 void UiFade::Describe(TypeBuilder<UiFade>& b) {
   b.Field("fadeIn", &UiFade::fadeIn)
@@ -478,9 +478,9 @@ float UiPulse::PopProgress(const Pop& p, double now) {
   return static_cast<float>(std::clamp((now - p.start) / kPopSeconds, 0.0, 1.0));
 }
 
-// TextLabel's change of text, watched by a pulse
-
 // --- texts, clicks and values ---
+
+// TextLabel's change of text, watched by a pulse
 
 void TextLabel::SetText(std::string text) {
   if (m_pulse && text != m_text) {
@@ -609,9 +609,9 @@ void Slider::SetValue(float v) {
   if (!m_onValueChanged.Empty()) m_onValueChanged.Invoke();
 }
 
-// UiSystem
-
 // --- the system ---
+
+// UiSystem
 
 UiSystem::UiSystem(Runtime& runtime) : m_runtime(runtime) {}
 UiSystem::~UiSystem() = default;

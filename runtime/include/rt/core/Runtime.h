@@ -33,7 +33,6 @@ class AudioSystem;
 class HapticsSystem;
 class SimulatedAds;
 class SimulatedHost;
-class AdNetworkClock;
 
 struct RuntimeOptions {
   std::filesystem::path assetsDir;  ///< where resources are found by path
@@ -135,12 +134,11 @@ class Runtime {
   FrameSystem* m_animation = nullptr;
   FrameSystem* m_renderer = nullptr;
   FrameSystem* m_widgets = nullptr;
-  FrameSystem* m_network = nullptr;  // the ad network's clock, at the posted-actions step
   std::function<void()> m_widgetStep;
   // Last, so they go first: the ad worker is joined before anything it may post to.
   std::unique_ptr<SimulatedHost> m_host;
   std::unique_ptr<SimulatedAds> m_ads;
-  std::unique_ptr<AdNetworkClock> m_adsClock;
+  std::unique_ptr<FrameSystem> m_adsClock;  // the network's clock, at the posted-actions step
 };
 
 /// Game time and frame duration; both come only from the frame.
