@@ -105,6 +105,7 @@ std::unique_ptr<rt::window::GameWindow> OpenWindow(rt::Runtime& runtime, const O
   window->SetPauseListener([&runtime](bool paused) {
     if (paused) runtime.GetAudio().Backend().PauseAll();
     else runtime.GetAudio().Backend().ResumeAll();
+    if (paused) runtime.GetPrefs().Flush();  // the system may end a game in the background
   });
   runtime.GetHaptics().SetBackend(std::make_unique<rt::window::SdlHapticsBackend>());
   return window;
@@ -180,6 +181,7 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
 
   const rt::RuntimeOptions ro = RuntimeOptionsFor(options, argv0);
   rt::Runtime runtime(ro);
+  runtime.GetPrefs().UseBackgroundWriter();  // saves never hold up a frame
   game::RegisterGameTypes(runtime.GetTypes());
   std::unique_ptr<rt::window::GameWindow> window;
   if (!options.headless && !(window = OpenWindow(runtime, options, ro.dataDir))) return kExitNoWindow;
@@ -246,7 +248,8 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   // What is not the game's own (the machine's time and memory) is kept out of the report,
   // which a replay repeats byte for byte.
   rt::Log::Write(window ? FiguresLine(window->Figures()) : headless.FiguresLine(wallStart));
-  const bool saved = runtime.GetPrefs().Save();  // the store has logged why not
+  runtime.GetPrefs().Save();
+  const bool saved = runtime.GetPrefs().Flush();  // the store has logged why not
   report.shop = run.Shop();
   if (!WriteRunReport(options, runtime, report)) return kExitFailure;
   return saved && !failed ? kExitOk : kExitFailure;

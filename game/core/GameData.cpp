@@ -27,5 +27,6 @@ void GameData::SetMuteSound(int value) { Write(kMuteSound, value); }
 int GameData::muteShake() const { return rt::Prefs::GetInt(kMuteShake, 0); }
 void GameData::SetMuteShake(int value) { Write(kMuteShake, value); }
 void GameData::SaveData() { rt::Prefs::Save(); }
+void GameData::Flush() { rt::Prefs::Flush(); }
 
 }  // namespace game

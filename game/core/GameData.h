@@ -1,6 +1,7 @@
 #pragma once
 // Gold, the current stage and the three mute switches, read from and written to the
-// preferences store every time: nothing is cached, every write is saved at once.
+// preferences store every time: nothing is cached, every write is saved at once (handed to
+// the store's background writer when it has one; Flush waits for the disk).
 
 #include "core/SingletonComponent.h"
 
@@ -26,6 +27,8 @@ class GameData : public SingletonComponent<GameData> {
 
   /// Saves the store.
   void SaveData();
+  /// Waits until every saved value is on disk: the end of a stage, won or lost.
+  void Flush();
   /// Does nothing: every read goes to the store.
   void LoadData() {}
   void Start() override {}

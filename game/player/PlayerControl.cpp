@@ -476,6 +476,7 @@ void PlayerControl::PassReborn(rt::Collider& other) {
 void PlayerControl::FinishStage(rt::Collider& other) {
   m_bStart = false;
   m_bSuccess = true;
+  GameData::Instance()->Flush();
   DisableTrails();
   SpeedEffectsOff();
   ActivateSibling(other, "victory");
@@ -494,6 +495,7 @@ rt::Routine PlayerControl::ToShowNext(std::string aniName) {
 void PlayerControl::Dead(const std::string& aniName) {
   if (!m_bStart) return;
   m_bStart = false;
+  GameData::Instance()->Flush();
   DisableTrails();
   SpeedEffectsOff();
   if (GameData::Instance()->muteShake() != 1) {

@@ -5,15 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
@@ -157,7 +163,146 @@ json FloatToJson(float f) {
   return static_cast<double>(f);
 }
 
+// Where a store's file goes: the paths are made once, so a write builds none.
+struct FileTarget {
+  explicit FileTarget(const fs::path& f)
+      : file(f), temp(f.string() + ".tmp-" + std::to_string(::getpid())), folder(FolderOf(f)) {}
+  fs::path file;
+  // Same folder as the target, so the rename stays on one file system and is atomic.
+  fs::path temp;
+  fs::path folder;
+};
+
+// One complete UTF-8 sequence, no overlong forms, surrogates or values past U+10FFFF.
+bool IsUtf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    const unsigned c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int more = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - p <= more) return false;
+    if (p[1] < lo || p[1] > hi) return false;
+    for (int i = 2; i <= more; ++i)
+      if (p[i] < 0x80 || p[i] > 0xBF) return false;
+    p += more + 1;
+  }
+  return true;
+}
+
+void AppendQuoted(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendFloat(std::string& out, float f) {
+  if (std::isnan(f)) return AppendQuoted(out, kNaN);
+  if (std::isinf(f)) return AppendQuoted(out, f > 0 ? kInf : kNegInf);
+  // Through double, as FloatToJson; a whole number keeps a ".0" to read as what it is.
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(f)).ptr;
+  const std::string_view written(text, static_cast<size_t>(end - text));
+  out += written;
+  if (written.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
 }  // namespace
+
+// The store's text, in `out` (its memory is reused): the layout nlohmann's dump gives with
+// one tab of indent, written by hand so a save allocates nothing once `out` has grown.
+// Text that is not UTF-8 goes through nlohmann, which replaces the bad bytes.
+void PrefsStore::Serialize(const Values& values, std::string& out) {
+  out.clear();
+  for (const auto& [key, value] : values) {
+    const std::string* text = std::get_if<std::string>(&value);
+    if (!IsUtf8(key) || (text && !IsUtf8(*text))) {
+      out = SerializeWithJson(values);
+      return;
+    }
+  }
+  out += "{\n";
+  // The kinds sorted, as a JSON object is, and their alternatives in Value.
+  const char* kinds[] = {kFloatMember, kIntMember, kStringMember};
+  constexpr size_t kIndex[] = {1, 0, 2};
+  for (size_t kind = 0; kind < 3; ++kind) {
+    out += '\t';
+    AppendQuoted(out, kinds[kind]);
+    out += ": {";
+    bool first = true;
+    for (const auto& [key, value] : values) {
+      if (value.index() != kIndex[kind]) continue;
+      out += first ? "\n\t\t" : ",\n\t\t";
+      first = false;
+      AppendQuoted(out, key);
+      out += ": ";
+      if (const int* i = std::get_if<int>(&value)) {
+        char digits[16];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, *i).ptr);
+      } else if (const float* f = std::get_if<float>(&value)) {
+        AppendFloat(out, *f);
+      } else {
+        AppendQuoted(out, std::get<std::string>(value));
+      }
+    }
+    out += first ? "}" : "\n\t}";
+    out += kind < 2 ? ",\n" : "\n";
+  }
+  out += "}\n";
+}
+
+std::string PrefsStore::SerializeWithJson(const Values& values) {
+  json root = {{kIntMember, json::object()}, {kFloatMember, json::object()}, {kStringMember, json::object()}};
+  for (const auto& [key, value] : values) {
+    if (const int* i = std::get_if<int>(&value))
+      root[kIntMember][key] = *i;
+    else if (const float* f = std::get_if<float>(&value))
+      root[kFloatMember][key] = FloatToJson(*f);
+    else
+      root[kStringMember][key] = std::get<std::string>(value);
+  }
+  // Bytes that are not UTF-8 become U+FFFD rather than making every later save fail.
+  std::string text = root.dump(1, '\t', false, json::error_handler_t::replace);
+  text += '\n';
+  return text;
+}
 
 PrefsStore::PrefsStore(fs::path file) : m_file(std::move(file)) {
   if (!m_file.empty()) Load();
@@ -254,66 +399,29 @@ void PrefsStore::DeleteKey(const std::string& key) { m_values.erase(key); }
 
 void PrefsStore::DeleteAll() { m_values.clear(); }
 
-bool PrefsStore::Save() {
-  if (m_file.empty()) return true;  // an in-memory store has nowhere to go
-  std::string error;
-  bool ok = false;
-  try {
-    if (m_damagedFileInPlace) MoveAside("found on open");
-    if (m_damagedFileInPlace)
-      error = "a damaged file is still in the way";
-    else
-      ok = WriteFile(error);
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
-  if (ok) {
-    m_failureReported = false;
-    return true;
-  }
-  if (!m_failureReported) {
-    m_failureReported = true;
-    try {
-      Log::Error("prefs: cannot save " + m_file.string() + ": " + error +
-                 " (further failures are not reported until a save succeeds)");
-    } catch (...) {
-      // Out of memory for the message: the game goes on all the same.
-    }
-  }
-  return false;
-}
+namespace {
 
-bool PrefsStore::WriteFile(std::string& error) const {
-  json root = {{kIntMember, json::object()}, {kFloatMember, json::object()}, {kStringMember, json::object()}};
-  for (const auto& [key, value] : m_values) {
-    if (const int* i = std::get_if<int>(&value))
-      root[kIntMember][key] = *i;
-    else if (const float* f = std::get_if<float>(&value))
-      root[kFloatMember][key] = FloatToJson(*f);
-    else
-      root[kStringMember][key] = std::get<std::string>(value);
-  }
-  // Bytes that are not UTF-8 become U+FFFD rather than making every later save fail.
-  std::string text = root.dump(1, '\t', false, json::error_handler_t::replace);
-  text += '\n';
-
-  const fs::path folder = FolderOf(m_file);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    error = "cannot create folder " + folder.string() + ": " + ec.message();
-    return false;
-  }
-
-  // Same folder as the target, so the rename stays on one file system and is atomic.
-  const fs::path temp = m_file.string() + ".tmp-" + std::to_string(::getpid());
-  {
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-      const int err = errno;
-      error = "cannot create " + temp.string() + ": " + ErrnoText(err);
+// Replaces target.file with `text`: write the temporary, sync it, rename it over the file,
+// sync the folder. False with `error` set on failure; the old file is then left as it was.
+bool ReplaceFile(const FileTarget& target, const std::string& text, std::string& error) {
+  const fs::path& temp = target.temp;
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    // The folder is made on the first save (and again if it was removed).
+    std::error_code ec;
+    fs::create_directories(target.folder, ec);
+    if (ec) {
+      error = "cannot create folder " + target.folder.string() + ": " + ec.message();
       return false;
     }
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  }
+  if (fd < 0) {
+    const int err = errno;
+    error = "cannot create " + temp.string() + ": " + ErrnoText(err);
+    return false;
+  }
+  {
     FdGuard guard(fd);
     const char* step = nullptr;
     if (!WriteAll(fd, text))
@@ -329,26 +437,263 @@ bool PrefsStore::WriteFile(std::string& error) const {
       return false;
     }
   }
-  if (::rename(temp.c_str(), m_file.c_str()) != 0) {
+  if (::rename(temp.c_str(), target.file.c_str()) != 0) {
     const int err = errno;
     error = "cannot rename " + temp.string() + " over it: " + ErrnoText(err);
     ::unlink(temp.c_str());
     return false;
   }
   // The rename itself is only durable once the folder is flushed.
-  int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = ::open(target.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) {
     const int err = errno;
-    error = "cannot open folder " + folder.string() + " to flush it: " + ErrnoText(err);
+    error = "cannot open folder " + target.folder.string() + " to flush it: " + ErrnoText(err);
     return false;
   }
   FdGuard dirGuard(dirFd);
   if (::fsync(dirFd) != 0) {
     const int err = errno;
-    error = "cannot flush folder " + folder.string() + ": " + ErrnoText(err);
+    error = "cannot flush folder " + target.folder.string() + ": " + ErrnoText(err);
     return false;
   }
   return true;
+}
+
+std::string FailureMessage(const fs::path& file, const std::string& error) {
+  return "prefs: cannot save " + file.string() + ": " + error +
+         " (further failures are not reported until a save succeeds)";
+}
+
+// Copies a snapshot into `to`, in place when both hold the same keys (the usual case: a
+// save changes values, not keys), so that strings keep their memory and nothing allocates.
+template <class Map>
+void CopyInto(Map& to, const Map& from) {
+  if (to.size() == from.size()) {
+    bool sameKeys = true;
+    for (auto t = to.begin(), f = from.begin(); f != from.end(); ++t, ++f)
+      if (t->first != f->first) {
+        sameKeys = false;
+        break;
+      }
+    if (sameKeys) {
+      auto t = to.begin();
+      for (const auto& entry : from) (t++)->second = entry.second;
+      return;
+    }
+  }
+  to = from;
+}
+
+}  // namespace
+
+// Writes the snapshots Save hands it, on its own thread. A snapshot waits up to
+// kCoalesceWindow for later ones, which replace it; then the newest is written. It never
+// logs: failures are kept as lines for the store to log at its next Flush.
+class PrefsStore::Writer {
+ public:
+  explicit Writer(const fs::path& file) : m_target(file), m_thread([this] { Run(); }) {}
+
+  // Writes what is pending, then stops.
+  ~Writer() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+  }
+
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Takes a snapshot of `values`; false when the last write failed and none succeeded since.
+  bool Submit(const Values& values) {
+    bool wake = false;
+    bool failing = false;
+    {
+      std::lock_guard lock(m_mutex);
+      CopyInto(m_pending, values);
+      if (m_submitted == m_taken) m_firstPending = std::chrono::steady_clock::now();
+      ++m_submitted;
+      wake = m_idle;  // while it gathers, the writer wakes by itself
+      failing = m_failing;
+    }
+    if (wake) m_wake.notify_one();
+    return !failing;
+  }
+
+  // Waits until every snapshot submitted so far is written; true when the last write succeeded.
+  bool Wait() {
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t target = m_submitted;
+    if (m_written < target) {
+      m_hurry = true;
+      m_wake.notify_one();
+      m_done.wait(lock, [&] { return m_written >= target; });
+    }
+    return !m_failing;
+  }
+
+  // Failure lines not yet logged, oldest first.
+  std::vector<std::string> TakeReports() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_reports, {});
+  }
+
+  std::uint64_t FilesWritten() const {
+    std::lock_guard lock(m_mutex);
+    return m_files;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_idle = true;
+      m_wake.wait(lock, [&] { return m_submitted != m_taken || m_stop; });
+      m_idle = false;
+      if (m_submitted == m_taken) return;  // stopping, nothing left
+      if (!m_hurry && !m_stop)
+        m_wake.wait_until(lock, m_firstPending + kCoalesceWindow, [&] { return m_hurry || m_stop; });
+      m_hurry = false;
+      std::swap(m_pending, m_writing);
+      const std::uint64_t taken = m_submitted;
+      m_taken = taken;
+      lock.unlock();
+
+      std::string error;
+      bool ok = false;
+      try {
+        Serialize(m_writing, m_text);
+        ok = ReplaceFile(m_target, m_text, error);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      std::string report;
+      if (!ok) {
+        try {
+          report = FailureMessage(m_target.file, error);
+        } catch (...) {
+          // Out of memory for the message: the game goes on all the same.
+        }
+      }
+
+      lock.lock();
+      m_written = taken;
+      if (ok) {
+        ++m_files;
+        m_failing = false;
+      } else {
+        // Like a save on the calling thread: the first failure after a success is reported.
+        if (!m_failing && !report.empty()) m_reports.push_back(std::move(report));
+        m_failing = true;
+      }
+      m_done.notify_all();
+    }
+  }
+
+  const FileTarget m_target;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;  // the writer waits on it
+  std::condition_variable m_done;  // Wait waits on it
+  // Guarded by m_mutex.
+  Values m_pending;
+  std::uint64_t m_submitted = 0;  // snapshots handed over
+  std::uint64_t m_taken = 0;      // the newest of them taken for writing
+  std::uint64_t m_written = 0;    // the newest of them whose write has ended
+  std::chrono::steady_clock::time_point m_firstPending;
+  bool m_idle = false;
+  bool m_hurry = false;
+  bool m_stop = false;
+  bool m_failing = false;
+  std::vector<std::string> m_reports;
+  std::uint64_t m_files = 0;
+  // The writer thread's own.
+  Values m_writing;
+  std::string m_text;
+  std::thread m_thread;  // last: starts once the rest is made
+};
+
+PrefsStore::~PrefsStore() {
+  if (!m_writer) return;
+  try {
+    Flush();
+  } catch (...) {
+    // Logging failed; the writer still writes what is pending as it stops.
+  }
+  m_writer.reset();
+}
+
+PrefsStore::PrefsStore(PrefsStore&&) noexcept = default;
+PrefsStore& PrefsStore::operator=(PrefsStore&&) noexcept = default;
+
+void PrefsStore::UseBackgroundWriter() {
+  if (m_file.empty() || m_writer) return;
+  m_writer = std::make_unique<Writer>(m_file);
+}
+
+bool PrefsStore::Save() {
+  if (m_file.empty()) return true;  // an in-memory store has nowhere to go
+  if (!m_writer) return m_lastSaveOk = SaveNow();
+  if (m_damagedFileInPlace) {
+    // Rare: the move aside is retried (and logged) here, after the writer is done.
+    Flush();
+    return m_lastSaveOk = SaveNow();
+  }
+  m_lastSaveOk = true;
+  return m_writer->Submit(m_values);
+}
+
+bool PrefsStore::Flush() {
+  if (!m_writer) return m_lastSaveOk;
+  const bool ok = m_writer->Wait();
+  ReportWriterFailures();
+  return ok && m_lastSaveOk;
+}
+
+void PrefsStore::ReportWriterFailures() {
+  for (const std::string& line : m_writer->TakeReports()) {
+    try {
+      Log::Error(line);
+    } catch (...) {
+      // Out of memory for the message: the game goes on all the same.
+    }
+  }
+}
+
+std::uint64_t PrefsStore::FilesWritten() const {
+  return m_filesWritten + (m_writer ? m_writer->FilesWritten() : 0);
+}
+
+bool PrefsStore::SaveNow() {
+  std::string error;
+  bool ok = false;
+  try {
+    if (m_damagedFileInPlace) MoveAside("found on open");
+    if (m_damagedFileInPlace) {
+      error = "a damaged file is still in the way";
+    } else {
+      std::string text;
+      Serialize(m_values, text);
+      ok = ReplaceFile(FileTarget(m_file), text, error);
+    }
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (ok) {
+    ++m_filesWritten;
+    m_failureReported = false;
+    return true;
+  }
+  if (!m_failureReported) {
+    m_failureReported = true;
+    try {
+      Log::Error(FailureMessage(m_file, error));
+    } catch (...) {
+      // Out of memory for the message: the game goes on all the same.
+    }
+  }
+  return false;
 }
 
 fs::path PrefsStore::DefaultDataDir() {

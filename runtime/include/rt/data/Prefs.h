@@ -20,8 +20,11 @@ class Prefs {
   static void SetString(const std::string& key, const std::string& value) { Store().SetString(key, value); }
   static bool HasKey(const std::string& key) { return Store().HasKey(key); }
   static void DeleteKey(const std::string& key) { Store().DeleteKey(key); }
-  /// Writes the whole store durably; false when it could not be written.
+  /// Writes the whole store durably (with the background writer: hands it over and returns
+  /// at once); false when it could not be written.
   static bool Save() { return Store().Save(); }
+  /// Waits until every Save is on disk; false when the last one could not be written.
+  static bool Flush() { return Store().Flush(); }
 
  private:
   static PrefsStore& Store();

@@ -1,10 +1,14 @@
 #pragma once
 // The game's saved preferences: integers, floats and strings by key, kept in memory and
-// written to one JSON file on an explicit Save. The file format, its location and the
-// rules for a damaged file are described in docs/saved-data.md.
+// written to one JSON file on an explicit Save, at once or by a background writer. The file
+// format, its location, the writer and the rules for a damaged file are described in
+// docs/saved-data.md.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
 
@@ -20,10 +24,16 @@ class PrefsStore {
   /// starts empty. An empty path gives an in-memory store that saves nowhere.
   explicit PrefsStore(std::filesystem::path file);
 
+  /// Flushes (see Flush) and stops the background writer, if one runs.
+  ~PrefsStore();
   PrefsStore(const PrefsStore&) = delete;
   PrefsStore& operator=(const PrefsStore&) = delete;
-  PrefsStore(PrefsStore&&) = default;
-  PrefsStore& operator=(PrefsStore&&) = default;
+  PrefsStore(PrefsStore&&) noexcept;
+  PrefsStore& operator=(PrefsStore&&) noexcept;
+
+  /// Longest a Save waits in the background writer for later ones to join it before its
+  /// file is written; with the write itself the file is replaced within about 0.1 s.
+  static constexpr std::chrono::milliseconds kCoalesceWindow{50};
 
   /// The stored integer, or `def` when the key is missing or holds another kind.
   int GetInt(const std::string& key, int def) const;
@@ -47,7 +57,23 @@ class PrefsStore {
 
   /// Writes the whole store atomically and durably. False on failure; the first failure
   /// after a success (or after opening) is logged, later ones are not. Never throws.
+  /// With the background writer: takes a snapshot of the store and returns at once (no
+  /// disk access, no allocation once the keys are known); the writer replaces the file
+  /// within kCoalesceWindow plus the write, one file for all the Saves made meanwhile.
+  /// False then only when the last background write failed and none has succeeded since.
   bool Save();
+
+  /// From now on Save hands its snapshot to a writer thread of this store. Failures of that
+  /// writer are logged, with the same text, by the next Flush (never from the thread), so
+  /// a log stays the same from run to run. Does nothing for an in-memory store.
+  void UseBackgroundWriter();
+  /// True once UseBackgroundWriter has started the writer.
+  bool WritesInBackground() const { return m_writer != nullptr; }
+  /// Waits until every Save so far is in the file (at once without the writer) and logs
+  /// what the writer could not save. True when the last Save reached the file.
+  bool Flush();
+  /// Files written (replaced) since opening: one per Save without the writer, fewer with it.
+  std::uint64_t FilesWritten() const;
 
   /// The store file.
   const std::filesystem::path& File() const { return m_file; }
@@ -58,13 +84,23 @@ class PrefsStore {
 
  private:
   using Value = std::variant<int, float, std::string>;
+  using Values = std::map<std::string, Value>;
+  class Writer;
 
   void Load();
   bool MoveAside(const std::string& reason);
-  bool WriteFile(std::string& error) const;
+  bool SaveNow();
+  void ReportWriterFailures();
+  static void Serialize(const Values& values, std::string& out);
+  static std::string SerializeWithJson(const Values& values);
 
   std::filesystem::path m_file;
-  std::map<std::string, Value> m_values;
+  Values m_values;
+  /// The background writer; null: Save writes on the calling thread.
+  std::unique_ptr<Writer> m_writer;
+  std::uint64_t m_filesWritten = 0;
+  /// The last Save without the writer succeeded (what Flush reports then).
+  bool m_lastSaveOk = true;
   /// A save failure has been logged and no save has succeeded since.
   bool m_failureReported = false;
   /// A damaged file could not be moved aside; Save must not replace it until it is.
