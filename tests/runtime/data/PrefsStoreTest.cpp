@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -401,6 +404,213 @@ TEST_F(PrefsStoreTest, KilledWhileSavingLeavesOneWholeGeneration) {
   }
   EXPECT_TRUE(DamagedFiles().empty());
   EXPECT_GT(advanced, kKills / 10) << "children rarely got a save done; the test proves little";
+  RecordProperty("generations", last);
+}
+
+// --- background writer -------------------------------------------------------------------
+
+// The file as a fresh launch reads it, without going through any live store.
+nlohmann::json OnDisk(const fs::path& file) { return nlohmann::json::parse(ReadBytes(file)); }
+
+TEST_F(PrefsStoreTest, BackgroundSavesCoalesceAndEachReachesTheFile) {
+  PrefsStore store(File());
+  store.UseBackgroundWriter();
+  ASSERT_TRUE(store.WritesInBackground());
+  store.SetString("ShopSave", R"({"tab_0":0})");
+  for (int gold = 1; gold <= 1000; ++gold) {
+    store.SetInt("gold", gold);
+    ASSERT_TRUE(store.Save());
+  }
+  store.SetInt("unsaved", 1);  // set after the last Save: not the writer's to write
+  ASSERT_TRUE(store.Flush());
+  const auto root = OnDisk(File());
+  EXPECT_EQ(root["int"]["gold"], 1000) << "flush returned before the last save was in the file";
+  EXPECT_FALSE(root["int"].contains("unsaved"));
+  EXPECT_GE(store.FilesWritten(), 1u);
+  EXPECT_LE(store.FilesWritten(), 5u) << "a thousand saves in a row should share a few files";
+
+  // Without a flush the writer still gets there by itself, soon after the save.
+  store.SetInt("gold", -1);
+  ASSERT_TRUE(store.Save());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (OnDisk(File())["int"]["gold"] != -1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(OnDisk(File())["int"]["gold"], -1) << "a save was held back with no flush";
+}
+
+// Each step changes the store, saves and flushes; the file must then hold exactly the
+// store's values, whether the snapshot could reuse the last one's keys or not.
+TEST_F(PrefsStoreTest, BackgroundSnapshotIsTheStoreAtItsSave) {
+  struct Step {
+    const char* what;
+    std::function<void(PrefsStore&)> change;
+  };
+  const std::string longText(3000, 'y');
+  const std::vector<Step> steps = {
+      {"first keys", [&](PrefsStore& s) { s.SetInt("gold", 1); s.SetString("ShopSave", longText); }},
+      {"values change, keys stay", [](PrefsStore& s) { s.SetInt("gold", 2); s.SetString("ShopSave", "short"); }},
+      {"a string grows back", [&](PrefsStore& s) { s.SetString("ShopSave", longText + "z"); }},
+      {"a key changes kind", [](PrefsStore& s) { s.SetFloat("gold", 2.5f); }},
+      {"a key is added", [](PrefsStore& s) { s.SetInt("cur_stage", 3); }},
+      {"a key is removed", [](PrefsStore& s) { s.DeleteKey("ShopSave"); }},
+      {"same count, other key", [](PrefsStore& s) { s.DeleteKey("cur_stage"); s.SetInt("muteMusic", 1); }},
+      {"text that is not UTF-8", [](PrefsStore& s) { s.SetString("bad", "a\xff" "b"); }},
+      {"everything removed", [](PrefsStore& s) { s.DeleteAll(); }},
+  };
+  PrefsStore store(File());
+  store.UseBackgroundWriter();
+  for (const Step& step : steps) {
+    step.change(store);
+    ASSERT_TRUE(store.Save()) << step.what;
+    store.SetInt("after", 1);  // changed after the save: must not be in its snapshot
+    store.DeleteKey("after");
+    ASSERT_TRUE(store.Flush()) << step.what;
+    PrefsStore reopened(File());
+    for (const char* key : {"gold", "ShopSave", "cur_stage", "muteMusic", "bad", "after"}) {
+      EXPECT_EQ(reopened.HasKey(key), store.HasKey(key)) << step.what << ": " << key;
+      EXPECT_EQ(reopened.GetInt(key, -7), store.GetInt(key, -7)) << step.what << ": " << key;
+      EXPECT_EQ(reopened.GetFloat(key, -7), store.GetFloat(key, -7)) << step.what << ": " << key;
+      const std::string text = store.GetString(key, "none");
+      EXPECT_EQ(reopened.GetString(key, "none"), text == "a\xff" "b" ? "a\xEF\xBF\xBD" "b" : text)
+          << step.what << ": " << key;
+    }
+  }
+}
+
+TEST_F(PrefsStoreTest, ClosingAStoreWritesWhatItsWriterHasPending) {
+  {
+    PrefsStore store(File());
+    store.UseBackgroundWriter();
+    store.SetInt("gold", 41);
+    store.Save();
+    store.SetInt("gold", 42);
+    store.Save();
+  }
+  EXPECT_EQ(PrefsStore(File()).GetInt("gold", 0), 42);
+
+  // A write that fails as the store closes is still reported, once, by the closing thread.
+  const fs::path blocker = m_dir / "blocker";
+  WriteBytes(blocker, "not a folder");
+  LogCapture log;
+  {
+    PrefsStore store(blocker / PrefsStore::kFileName);
+    store.UseBackgroundWriter();
+    store.SetInt("gold", 1);
+    store.Save();
+    store.Save();
+    EXPECT_EQ(log.ErrorCount(), 0) << "the writer thread must not log";
+  }
+  EXPECT_EQ(log.ErrorCount(), 1);
+  EXPECT_TRUE(log.Contains("prefs: cannot save " + (blocker / PrefsStore::kFileName).string()));
+}
+
+TEST_F(PrefsStoreTest, BackgroundFailuresAreReportedAtFlushOnceUntilAWriteSucceeds) {
+  const fs::path blocker = m_dir / "blocker";
+  WriteBytes(blocker, "not a folder");
+  const fs::path file = blocker / "data" / PrefsStore::kFileName;
+
+  LogCapture log;
+  PrefsStore store(file);
+  store.UseBackgroundWriter();
+  store.SetInt("gold", 1);
+  for (int i = 0; i < 4; ++i) store.Save();
+  EXPECT_FALSE(store.Flush());
+  EXPECT_FALSE(store.Save()) << "a save after a failed write says so";
+  EXPECT_FALSE(store.Flush());
+  ASSERT_EQ(log.ErrorCount(), 1);
+  // The same line as a save on the calling thread gives.
+  EXPECT_EQ(log.Lines()[0].rfind("error: prefs: cannot save " + file.string() + ": cannot create folder ", 0), 0u)
+      << log.Lines()[0];
+  EXPECT_TRUE(log.Contains("(further failures are not reported until a save succeeds)"));
+  EXPECT_EQ(store.GetInt("gold", 0), 1) << "the game keeps its values";
+
+  fs::remove(blocker);
+  store.Save();
+  EXPECT_TRUE(store.Flush());
+  EXPECT_EQ(PrefsStore(file).GetInt("gold", 0), 1);
+
+  fs::remove_all(blocker);
+  WriteBytes(blocker, "not a folder again");
+  store.Save();
+  EXPECT_FALSE(store.Flush());
+  store.Save();
+  EXPECT_FALSE(store.Flush());
+  EXPECT_EQ(log.ErrorCount(), 2);
+}
+
+// Saves generation after generation through the writer, flushing now and then and
+// publishing each generation a flush returned for; exits non-zero on any failure.
+[[noreturn]] void SaveInBackgroundForever(const fs::path& file, std::atomic<int>* flushed) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  rt::Log::SetSink(nullptr);
+  try {
+    PrefsStore store(file);
+    store.UseBackgroundWriter();
+    int g = store.GetInt("gen", -1);
+    if (g < 0) ::_exit(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      WriteGeneration(store, ++g);
+      if (!store.Save()) ::_exit(2);
+      if (g % 64 == 0) {
+        if (!store.Flush()) ::_exit(2);
+        flushed->store(g);
+      }
+    }
+    ::_exit(5);
+  } catch (...) {
+    ::_exit(4);
+  }
+}
+
+TEST_F(PrefsStoreTest, KilledWhileWritingInBackgroundLosesNothingFlushed) {
+  constexpr int kKills = 200;
+  {
+    PrefsStore seed(File());
+    WriteGeneration(seed, 0);
+    ASSERT_TRUE(seed.Save());
+  }
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* flushed = new (shared) std::atomic<int>(-1);
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayUs(0, 40000);
+
+  int last = 0;
+  int advanced = 0;
+  int flushedRounds = 0;
+  for (int round = 0; round < kKills; ++round) {
+    flushed->store(-1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) SaveInBackgroundForever(File(), flushed);
+
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "round " << round << ": child ended by itself, exit code "
+        << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+
+    LogCapture log;
+    PrefsStore store(File());
+    ASSERT_EQ(log.ErrorCount(), 0) << "round " << round << ": " << log.Lines().front();
+    const std::optional<int> g = OneGeneration(store);
+    ASSERT_TRUE(g.has_value()) << "round " << round << ": keys hold a mix of generations";
+    ASSERT_GE(*g, last) << "round " << round << ": generation went backwards";
+    const int promised = flushed->load();
+    ASSERT_GE(*g, promised) << "round " << round << ": older than the last flush that returned";
+    if (promised >= 0) ++flushedRounds;
+    if (*g > last) ++advanced;
+    last = *g;
+  }
+  ::munmap(shared, sizeof(std::atomic<int>));
+  EXPECT_TRUE(DamagedFiles().empty());
+  EXPECT_GT(advanced, kKills / 10) << "children rarely got a write done; the test proves little";
+  EXPECT_GT(flushedRounds, kKills / 10) << "children rarely got a flush done; the test proves little";
   RecordProperty("generations", last);
 }
 
