@@ -236,12 +236,10 @@ void AppendQuoted(std::string& out, std::string_view s) {
 void AppendFloat(std::string& out, float f) {
   if (std::isnan(f)) return AppendQuoted(out, kNaN);
   if (std::isinf(f)) return AppendQuoted(out, f > 0 ? kInf : kNegInf);
-  // Through double, as FloatToJson; a whole number keeps a ".0" to read as what it is.
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(f)).ptr;
-  const std::string_view written(text, static_cast<size_t>(end - text));
-  out += written;
-  if (written.find_first_of(".e") == std::string_view::npos) out += ".0";
+  // Through double, as FloatToJson, and with the library's own number text, so the file has
+  // the same bytes whichever way it was written.
+  char text[64];
+  out.append(text, nlohmann::detail::to_chars(text, text + sizeof text, static_cast<double>(f)));
 }
 
 }  // namespace

@@ -194,6 +194,27 @@ TEST_F(PrefsStoreTest, FolderIsCreatedOnFirstSave) {
   EXPECT_EQ(PrefsStore(file).GetInt("gold", 0), 1);
 }
 
+TEST_F(PrefsStoreTest, SavingAnUnchangedStoreGivesTheSameBytes) {
+  // Text that is not UTF-8 is written another way than the rest; a file must not change
+  // just for being opened and saved again, nor differ between the two ways.
+  {
+    PrefsStore store(File());
+    for (float f : {100000.0f, 1e-5f, 0.1f, -0.0f, 3.0f, 1e20f, std::numeric_limits<float>::denorm_min(),
+                    std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity()})
+      store.SetFloat("f" + std::to_string(std::bit_cast<std::uint32_t>(f)), f);
+    store.SetInt("gold", -12);
+    store.SetString("quote", "\"\\/\b\f\n\r\t\x01\x1f\x7f \xC3\x97");
+    store.SetString("bad", "a\xff\xC3");
+    ASSERT_TRUE(store.Save());
+  }
+  const std::string first = ReadBytes(File());
+  {
+    PrefsStore store(File());
+    ASSERT_TRUE(store.Save());
+  }
+  EXPECT_EQ(ReadBytes(File()), first);
+}
+
 // --- damaged files -----------------------------------------------------------------------
 
 struct DamagedCase {
