@@ -7,14 +7,20 @@
 namespace {
 // Relaxed: only the total matters, and it is read on the thread that did the work.
 std::atomic<std::uint64_t> g_allocations{0};
+std::atomic<bench::AllocationHook> g_hook{nullptr};
+
+void Count(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (auto hook = g_hook.load(std::memory_order_relaxed)) hook(size);
+}
 
 void* Allocate(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  Count(size);
   return std::malloc(size ? size : 1);
 }
 
 void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  Count(size);
   const auto a = static_cast<std::size_t>(align);
   // aligned_alloc wants a size that is a multiple of the alignment.
   const std::size_t rounded = (size + a - 1) / a * a;
@@ -29,6 +35,7 @@ void* OrThrow(void* p) {
 
 namespace bench {
 std::uint64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+void SetAllocationHook(AllocationHook hook) { g_hook.store(hook, std::memory_order_relaxed); }
 }  // namespace bench
 
 void* operator new(std::size_t size) { return OrThrow(Allocate(size)); }

@@ -5,8 +5,8 @@
 
 namespace game {
 namespace {
-constexpr const char* kMusicPath = "Audios/Musics/";
-constexpr const char* kSoundPath = "Audios/Sounds/";
+constexpr std::string_view kMusicPath = "Audios/Musics/";
+constexpr std::string_view kSoundPath = "Audios/Sounds/";
 }  // namespace
 
 void SoundMusicPlayer::Awake() {
@@ -17,6 +17,15 @@ void SoundMusicPlayer::Awake() {
   musicSource = rt::RefOf(GetGameObject().AddComponent<rt::AudioSource>());
   musicSource->SetPlayOnEnable(true);
   musicSource->SetLoop(true);
+  // Misses are remembered as well: a sound that is not there costs nothing later either.
+  rt::AudioClip::Load(PathOf(kMusicPath, kMusic));
+  for (std::string_view sound : kSounds) rt::AudioClip::Load(PathOf(kSoundPath, sound));
+}
+
+const std::string& SoundMusicPlayer::PathOf(std::string_view folder, std::string_view name) {
+  m_path.assign(folder);
+  m_path += name;
+  return m_path;
 }
 
 void SoundMusicPlayer::SetMuteMusic(int value) {
@@ -29,17 +38,17 @@ void SoundMusicPlayer::SetMuteSound(int value) {
   soundSource->SetMute(value == 1);
 }
 
-void SoundMusicPlayer::PlayerMusic(std::string audioName) {
+void SoundMusicPlayer::PlayerMusic(std::string_view audioName) {
   if (_muteMusic == 1) return;
-  rt::AudioClip clip = rt::AudioClip::Load(kMusicPath + audioName);
+  rt::AudioClip clip = rt::AudioClip::Load(PathOf(kMusicPath, audioName));
   if (!clip) return;
   musicSource->SetClip(clip);
   musicSource->Play();
 }
 
-void SoundMusicPlayer::PlayerSound(std::string audioName) {
+void SoundMusicPlayer::PlayerSound(std::string_view audioName) {
   if (_muteSound == 1) return;
-  rt::AudioClip clip = rt::AudioClip::Load(kSoundPath + audioName);
+  rt::AudioClip clip = rt::AudioClip::Load(PathOf(kSoundPath, audioName));
   if (!clip) return;
   soundSource->PlayOneShot(clip);
 }

@@ -12,7 +12,7 @@ void FootControl::Describe(rt::TypeBuilder<FootControl>& b) { (void)b; }
 
 void FootControl::OnTriggerEnter(rt::Collider& other) {
   const std::string& tag = other.Tag();
-  rt::Log::Write("Trigger: " + tag);
+  rt::Log::WritePieces({"Trigger: ", tag});
   // Whether the run is live is the character's business: a death outside a run is ignored
   // there, a speed-up starts in any state.
   if (tag == "Trigger_Dead") {

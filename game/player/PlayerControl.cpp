@@ -11,7 +11,9 @@
 
 #include "player/PlayerControl.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "audio/SoundMusicPlayer.h"
 #include "core/GameData.h"
@@ -60,12 +62,21 @@ constexpr const char* kTrailNames[] = {"TrailL", "TrailR"};
 constexpr const char* kShowReborn = "reborn";
 constexpr const char* kShowRetry = "retry";
 
+// Short enough for the string's own room: no allocation.
 std::string F(float v) { return rt::Text::Float7(v); }
+
+// A whole number's decimal text, without a heap string.
+struct IntText {
+  char digits[16];
+  size_t size;
+  explicit IntText(int v) : size(static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits)) {}
+  std::string_view View() const { return {digits, size}; }
+};
 
 int RoadMask() { return rt::Layers::Mask("RoadRay"); }
 int WallMask() { return rt::Layers::Mask("CameraRay"); }
 
-void Sound(const char* name) { SoundMusicPlayer::Instance()->PlayerSound(name); }
+void Sound(std::string_view name) { SoundMusicPlayer::Instance()->PlayerSound(name); }
 
 // The volume's number: its name from the eighth character on, or -1.
 int VolumeNumber(const std::string& name) {
@@ -133,7 +144,7 @@ rt::GameObject* PlayerControl::ShownModel(const rt::Transform& holder) {
 
 void PlayerControl::Update() {
   if (!m_modeChange.empty() && !(m_animation && m_animation->IsPlaying(m_modeChange))) {
-    rt::Log::Write(">>>>>>>>>>>  " + m_modeChange + "   stop, switch to " + m_runMode);
+    rt::Log::WritePieces({">>>>>>>>>>>  ", m_modeChange, "   stop, switch to ", m_runMode});
     m_modeChange.clear();
     CrossFade(m_runMode);
   }
@@ -152,11 +163,11 @@ void PlayerControl::LateUpdate() {
   UpdateWallRay();
 }
 
-void PlayerControl::CrossFade(const std::string& clip) {
+void PlayerControl::CrossFade(std::string_view clip) {
   if (m_animation) m_animation->CrossFade(clip, kFadeSeconds);
 }
 
-void PlayerControl::StartModeChange(const std::string& clip, bool fade) {
+void PlayerControl::StartModeChange(std::string_view clip, bool fade) {
   m_modeChange = clip;
   if (m_animation) {
     if (fade)
@@ -164,7 +175,7 @@ void PlayerControl::StartModeChange(const std::string& clip, bool fade) {
     else
       m_animation->Play(clip);
   }
-  rt::Log::Write(">>>>>>>>>>>  " + m_modeChange + "   start");
+  rt::Log::WritePieces({">>>>>>>>>>>  ", m_modeChange, "   start"});
 }
 
 void PlayerControl::SpeedEffectsOff() {
@@ -304,13 +315,13 @@ void PlayerControl::UpdatePitch() {
 
 void PlayerControl::RotatePitch(float fAngle) {
   m_fFollowPitch = fAngle;
-  rt::Log::Write("PitchDir: " + F(fAngle));
+  rt::Log::WritePieces({"PitchDir: ", F(fAngle)});
   if (followObj) {
     rt::Transform& holder = followObj->GetTransform();
     rt::Tweens::KillTarget(&holder);
     rt::Tweens::LocalRotate(holder, {m_fFollowPitch, 0, 0}, kPitchSeconds, rt::RotateMode::Fast);
   }
-  rt::Log::Write(F(rt::Time::Now()) + "]====> Pitch to " + F(m_fFollowPitch) + " in 0.5 secs");
+  rt::Log::WritePieces({F(rt::Time::Now()), "]====> Pitch to ", F(m_fFollowPitch), " in 0.5 secs"});
 }
 
 void PlayerControl::UpdateWallRay() {
@@ -352,24 +363,24 @@ void PlayerControl::RotateDir(int nInstanceID, float fAngle, int nDir) {
   if (n < 1) return;
   float delta = static_cast<float>(n * nDir) * fAngle;
   m_fBaseAngle += delta;
-  rt::Log::Write("RotateDir: " + F(delta));
+  rt::Log::WritePieces({"RotateDir: ", F(delta)});
   float duration = GameDefine::TURN_BLOCK_LENGTH * static_cast<float>(n) / (m_runSpeed * (m_fSpeedUp + 1));
   rt::Transform& root = GetTransform();
   rt::Tweens::KillTarget(&root);
   rt::Tweens::LocalRotate(root, {0, m_fBaseAngle, 0}, duration, rt::RotateMode::Fast)
       .SetLink(*this)
       .OnComplete([this] { OnLocalRotateComplete(); });
-  rt::Log::Write(F(rt::Time::Now()) + "]====> Rotate to " + F(m_fBaseAngle) + " in " + F(duration) + "secs");
+  rt::Log::WritePieces({F(rt::Time::Now()), "]====> Rotate to ", F(m_fBaseAngle), " in ", F(duration), "secs"});
 }
 
-void PlayerControl::OnLocalRotateComplete() { rt::Log::Write(F(rt::Time::Now()) + "]====> Rotate OK "); }
+void PlayerControl::OnLocalRotateComplete() { rt::Log::WritePieces({F(rt::Time::Now()), "]====> Rotate OK "}); }
 
 // ---- road volumes and outcomes
 
 void PlayerControl::OnTriggerEnter(rt::Collider& other) {
   if (!m_bStart) return;
   const std::string& tag = other.Tag();
-  rt::Log::Write("Trigger: " + tag + ", ID: " + std::to_string(other.GetGameObject().InstanceId()));
+  rt::Log::WritePieces({"Trigger: ", tag, ", ID: ", IntText(other.GetGameObject().InstanceId()).View()});
   if (tag == "Block_Pass") {
     PassBlock(1);
   } else if (tag == "EndLine") {
@@ -442,7 +453,17 @@ void PlayerControl::Sparkle() {
     goldSparkle->SetActive(true);  // enabling starts its bursts
     return;
   }
-  for (const rt::Ref<rt::ParticleBurst>& burst : goldSparkle->GetComponentsInChildren<rt::ParticleBurst>()) burst->Restart();
+  // The active bursts under the sparkle, gathered first and then restarted.
+  m_bursts.clear();
+  auto gather = [this](const auto& self, const rt::GameObject& o) -> void {
+    if (!o.ActiveInHierarchy()) return;
+    for (const auto& c : o.Components())
+      if (auto* burst = dynamic_cast<rt::ParticleBurst*>(c.get())) m_bursts.push_back(burst);
+    const rt::Transform& t = o.GetTransform();
+    for (int i = 0; i < t.ChildCount(); ++i) self(self, t.GetChild(i).GetGameObject());
+  };
+  gather(gather, *goldSparkle);
+  for (rt::ParticleBurst* burst : m_bursts) burst->Restart();
 }
 
 void PlayerControl::PassGold(rt::Collider& other) {
@@ -487,7 +508,7 @@ void PlayerControl::FinishStage(rt::Collider& other) {
 rt::Routine PlayerControl::ToShowNext(std::string aniName) {
   co_await rt::EndOfFrame{};
   CrossFade(aniName);
-  rt::Log::Write(">>>>>>>>>>>  switch to " + aniName);
+  rt::Log::WritePieces({">>>>>>>>>>>  switch to ", aniName});
   co_await rt::Seconds{kVictoryScreenDelay};
   MainUI::Instance()->ShowNext();
 }
@@ -511,7 +532,7 @@ void PlayerControl::Dead(const std::string& aniName) {
 rt::Routine PlayerControl::ToShowReBorn(std::string aniName, std::string showMode) {
   co_await rt::EndOfFrame{};
   CrossFade(aniName);
-  rt::Log::Write(">>>>>>>>>>>  switch to " + aniName);
+  rt::Log::WritePieces({">>>>>>>>>>>  switch to ", aniName});
   MainUI::Instance()->ShowRetry(showMode == kShowReborn);
 }
 
@@ -579,7 +600,7 @@ rt::Routine PlayerControl::CountdownStart(bool bCountdown) {
   }
   m_bStart = true;
   CrossFade(m_runMode);
-  rt::Log::Write(">>>>>>>>>>>  switch to " + m_runMode);
+  rt::Log::WritePieces({">>>>>>>>>>>  switch to ", m_runMode});
 }
 
 void PlayerControl::RebornPosition() {

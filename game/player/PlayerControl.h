@@ -3,12 +3,17 @@
 // pointer, follows slopes and curve runs, jumps, speeds up, and wins or dies.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/SingletonComponent.h"
 #include "rt/core/Routine.h"
 #include "rt/motion/Animation.h"
 #include "rt/render/Render.h"
+
+namespace rt {
+class ParticleBurst;
+}
 
 namespace rt {
 class Collider;
@@ -141,9 +146,9 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   void DisableTrails();
   // The camera takes its configured framing and follows the model holder again.
   void FollowWithCamera();
-  void CrossFade(const std::string& clip);
+  void CrossFade(std::string_view clip);
   // Starts a transition clip and remembers it for the hand-over.
-  void StartModeChange(const std::string& clip, bool fade);
+  void StartModeChange(std::string_view clip, bool fade);
   // Lights the sibling effect `name` of the volume; false when there is none.
   bool ActivateSibling(rt::Collider& other, const std::string& name);
 
@@ -174,6 +179,8 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   std::string m_modeChange;
   int m_nEatGold = 0;
   int m_nPassBlock = 0;
+  // The sparkle's bursts of one pickup, in a list that keeps its room from coin to coin.
+  std::vector<rt::ParticleBurst*> m_bursts;
 };
 
 }  // namespace game

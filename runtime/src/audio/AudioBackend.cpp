@@ -29,26 +29,33 @@ bool RecordingAudioBackend::Ended(const Voice& v) const {
 }
 
 RecordingAudioBackend::Voice* RecordingAudioBackend::Live(VoiceId voice) {
-  auto it = m_voices.find(voice);
+  auto it = std::find_if(m_voices.begin(), m_voices.end(), [voice](const Voice& v) { return v.id == voice; });
   if (it == m_voices.end()) return nullptr;
-  if (Ended(it->second)) {
+  if (Ended(*it)) {
     m_voices.erase(it);
     return nullptr;
   }
-  return &it->second;
+  return &*it;
 }
 
-void RecordingAudioBackend::ForgetEnded() { std::erase_if(m_voices, [this](const auto& kv) { return Ended(kv.second); }); }
+void RecordingAudioBackend::ForgetEnded() { std::erase_if(m_voices, [this](const Voice& v) { return Ended(v); }); }
+
+uint32_t RecordingAudioBackend::NameIndex(std::string_view name) {
+  for (size_t i = 0; i < m_names.size(); ++i)
+    if (m_names[i] == name) return static_cast<uint32_t>(i);
+  m_names.emplace_back(name);
+  return static_cast<uint32_t>(m_names.size() - 1);
+}
 
 void RecordingAudioBackend::SetEventLimit(size_t limit) {
   m_eventLimit = limit;
   while (m_events.size() > m_eventLimit) m_events.pop_front();
 }
 
-void RecordingAudioBackend::Record(AudioEventKind kind, VoiceId id, const Voice& v) {
+void RecordingAudioBackend::Record(AudioEventKind kind, const Voice& v) {
   if (m_eventLimit == 0) return;
   if (m_events.size() >= m_eventLimit) m_events.pop_front();
-  m_events.push_back({m_runtime.Now(), m_runtime.FrameCount(), kind, id, v.sourceId, v.objectId, v.objectName,
+  m_events.push_back({m_runtime.Now(), m_runtime.FrameCount(), kind, v.id, v.sourceId, v.objectId, m_names[v.name],
                       v.clip.Path(), v.muted});
 }
 
@@ -56,25 +63,25 @@ VoiceId RecordingAudioBackend::Start(const VoiceRequest& request) {
   // Voices that ended by themselves go here, so the table stays as small as what plays.
   ForgetEnded();
   const VoiceId id = m_next++;
-  Voice v{request.clip, m_runtime.Now(), request.loop, request.muted,
-          request.source.sourceId, request.source.objectId, std::string(request.source.objectName)};
-  Record(request.oneShot ? AudioEventKind::OneShot : AudioEventKind::Play, id, v);
-  m_voices.emplace(id, std::move(v));
+  Voice& v = m_voices.emplace_back(Voice{id, request.clip, m_runtime.Now(), request.loop, request.muted,
+                                         request.source.sourceId, request.source.objectId,
+                                         NameIndex(request.source.objectName)});
+  Record(request.oneShot ? AudioEventKind::OneShot : AudioEventKind::Play, v);
   return id;
 }
 
 void RecordingAudioBackend::Stop(VoiceId voice) {
   Voice* v = Live(voice);
   if (!v) return;
-  Record(AudioEventKind::Stop, voice, *v);
-  m_voices.erase(voice);
+  Record(AudioEventKind::Stop, *v);
+  m_voices.erase(m_voices.begin() + (v - m_voices.data()));
 }
 
 void RecordingAudioBackend::SetMuted(VoiceId voice, bool muted) {
   Voice* v = Live(voice);
   if (!v || v->muted == muted) return;
   v->muted = muted;
-  Record(muted ? AudioEventKind::Mute : AudioEventKind::Unmute, voice, *v);
+  Record(muted ? AudioEventKind::Mute : AudioEventKind::Unmute, *v);
 }
 
 bool RecordingAudioBackend::IsPlaying(VoiceId voice) { return Live(voice) != nullptr; }
@@ -98,7 +105,7 @@ size_t RecordingAudioBackend::PlayingCount() {
 
 size_t RecordingAudioBackend::AudibleCount() {
   ForgetEnded();
-  return static_cast<size_t>(std::count_if(m_voices.begin(), m_voices.end(), [](const auto& kv) { return !kv.second.muted; }));
+  return static_cast<size_t>(std::count_if(m_voices.begin(), m_voices.end(), [](const Voice& v) { return !v.muted; }));
 }
 
 size_t RecordingAudioBackend::Count(AudioEventKind kind) const {

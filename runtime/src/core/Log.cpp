@@ -15,11 +15,24 @@ void Log::Write(std::string_view line) {
   if (auto& sink = CurrentSink()) sink(line);
 }
 
-void Log::Error(std::string_view message) {
-  std::string line = "error: ";
-  line += message;
+void Log::WritePieces(std::initializer_list<std::string_view> pieces) {
+  thread_local std::string buffer;
+  thread_local bool inUse = false;
+  // A sink that logs while a joined line is out gets a buffer of its own.
+  std::string own;
+  std::string& line = inUse ? own : buffer;
+  line.clear();
+  for (std::string_view piece : pieces) line += piece;
+  struct Hold {
+    bool& flag;
+    bool was;
+    ~Hold() { flag = was; }
+  } hold{inUse, inUse};
+  inUse = true;
   Write(line);
 }
+
+void Log::Error(std::string_view message) { WritePieces({"error: ", message}); }
 
 Log::Sink Log::SetSink(Sink sink) {
   Sink previous = std::move(CurrentSink());

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -464,4 +465,45 @@ TEST_F(AudioTest, ABackendCanBePluggedIn) {
   EXPECT_NE(runtime.GetAudio().Recorder(), nullptr);
 }
 
+}  // namespace
+
+namespace {
+TEST_F(AudioTest, TheRecorderFollowsEachVoiceByItsOwnIdWhileOthersStartAndStop) {
+  // Voices of two sources on objects with long names, started, stopped and muted out of
+  // order: every event names its own voice, source and object.
+  AudioSource& a = MakeSource("a source with a long object name");
+  AudioSource& b = MakeSource("another source, another long name");
+  const AudioClip gold = Clip("Audios/Sounds/gold");
+  a.SetClip(Clip("Audios/Musics/bgm"));
+  a.Play();
+  b.PlayOneShot(gold);
+  b.PlayOneShot(Clip("Audios/Sounds/jump"));
+  a.Stop();
+  b.SetMute(true);
+  runtime.Simulate(0.6f, kDt);  // gold ends, jump plays on
+  b.PlayOneShot(gold);
+  ASSERT_EQ(Rec().Events().size(), 7u);
+  struct Seen {
+    AudioEventKind kind;
+    const AudioSource* source;
+    const char* clip;
+  };
+  const Seen want[] = {{AudioEventKind::Play, &a, "Audios/Musics/bgm"},   {AudioEventKind::OneShot, &b, "Audios/Sounds/gold"},
+                       {AudioEventKind::OneShot, &b, "Audios/Sounds/jump"}, {AudioEventKind::Stop, &a, "Audios/Musics/bgm"},
+                       {AudioEventKind::Mute, &b, "Audios/Sounds/gold"},    {AudioEventKind::Mute, &b, "Audios/Sounds/jump"},
+                       {AudioEventKind::OneShot, &b, "Audios/Sounds/gold"}};
+  const std::deque<AudioEvent>& events = Rec().Events();
+  for (size_t i = 0; i < std::size(want); ++i) {
+    const AudioEvent& e = events[i];
+    EXPECT_EQ(e.kind, want[i].kind) << i;
+    EXPECT_EQ(e.sourceId, want[i].source->Id()) << i;
+    EXPECT_EQ(e.objectName, want[i].source->GetGameObject().Name()) << i;
+    EXPECT_EQ(e.clipPath, want[i].clip) << i;
+  }
+  EXPECT_EQ(events[1].voice, events[4].voice);
+  EXPECT_EQ(events[2].voice, events[5].voice);
+  EXPECT_EQ(Rec().PlayingCount(), 2u) << "the jump and the new gold";
+  EXPECT_EQ(Rec().AudibleCount(), 0u) << "both on the muted source";
+  EXPECT_TRUE(events.back().muted);
+}
 }  // namespace

@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "rt/audio/AudioClip.h"
 
@@ -113,23 +113,28 @@ class RecordingAudioBackend : public AudioBackend {
 
  private:
   struct Voice {
+    VoiceId id = 0;
     AudioClip clip;
     double start = 0;
     bool loop = false;
     bool muted = false;
     int sourceId = 0;
     int objectId = 0;
-    std::string objectName;
+    uint32_t name = 0;  // in m_names
   };
   /// The voice when it still plays; an ended one is forgotten here.
   Voice* Live(VoiceId voice);
   bool Ended(const Voice& v) const;
-  void Record(AudioEventKind kind, VoiceId id, const Voice& v);
+  void Record(AudioEventKind kind, const Voice& v);
   void ForgetEnded();
+  uint32_t NameIndex(std::string_view name);
 
   Runtime& m_runtime;
   VoiceId m_next = 1;
-  std::unordered_map<VoiceId, Voice> m_voices;
+  // What plays now: a handful at most, so a plain list that keeps its room, and the source
+  // objects' names kept once each. A voice's start then allocates nothing once warm.
+  std::vector<Voice> m_voices;
+  std::vector<std::string> m_names;
   std::deque<AudioEvent> m_events;
   size_t m_eventLimit = kMaxEvents;
 };

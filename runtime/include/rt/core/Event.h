@@ -3,6 +3,7 @@
 // widgets raise them (a button's click, a toggle's value change).
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,9 @@ class Event {
   /// Adds a binding; false (and nothing added) when the type has no such operation.
   bool Bind(Ref<GameObject> target, const ComponentType& type, const std::string& operation);
   /// Adds a listener in code (called after the bindings).
-  void AddListener(std::function<void()> listener) { m_listeners.push_back(std::move(listener)); }
+  void AddListener(std::function<void()> listener) {
+    m_listeners.push_back(std::make_shared<const std::function<void()>>(std::move(listener)));
+  }
   void RemoveAllListeners() { m_listeners.clear(); }
   /// Calls each binding on the first component of its type on its object (a gone object
   /// or missing component is logged), then each listener; each under the error boundary.
@@ -35,7 +38,8 @@ class Event {
 
  private:
   std::vector<Binding> m_bindings;
-  std::vector<std::function<void()>> m_listeners;
+  // Shared, so that a raise can hold on to them without copying the callables.
+  std::vector<std::shared_ptr<const std::function<void()>>> m_listeners;
 };
 
 }  // namespace rt

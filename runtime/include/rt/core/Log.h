@@ -3,6 +3,7 @@
 // runtime errors are ordinary lines that start with "error: ".
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ class Log {
 
   /// Writes one line (no trailing newline expected) to the current sink.
   static void Write(std::string_view line);
+  /// Writes the pieces as one line, joined in a buffer the log keeps per thread: a line
+  /// made of names and numbers costs no allocation once the buffer has grown to it.
+  static void WritePieces(std::initializer_list<std::string_view> pieces);
   /// Writes "error: " + message. Used by the runtime for failures it survives.
   static void Error(std::string_view message);
   /// Replaces the sink; returns the previous one. A null sink drops lines.
