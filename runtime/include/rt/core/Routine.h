@@ -6,8 +6,11 @@
 // until the next frame.
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "rt/core/SmallPool.h"
 
 namespace rt {
 
@@ -47,6 +50,11 @@ class Routine {
   };
 
   struct promise_type {
+    // Frames come from the scene's pools: a routine started on a death or a win then
+    // costs no heap allocation once one of its size has finished.
+    static void* operator new(std::size_t size) { return detail::SmallPool::Allocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::SmallPool::Free(p, size); }
+
     RoutineRecord* record = nullptr;
     Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
