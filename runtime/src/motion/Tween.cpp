@@ -32,7 +32,7 @@
 namespace rt {
 namespace {
 
-// Kinds before kShake need nothing beyond the record: the step's fast path. Of them only a
+// Kinds before kTo write a transform or a slider: the step's fast path. Of them only a
 // slider's write runs user code (its value-changed event).
 enum Kind : uint8_t { kMove, kLocalMoveY, kLocalRotate, kSlider, kShake, kTo, kSequence };
 
@@ -176,15 +176,18 @@ struct TweenSystem::Extra {
   float span = 0;  // half the turn, in radians
   Quaternion start = glm::identity<Quaternion>();
   Quaternion quarter = glm::identity<Quaternion>();
+  // Shake: the turning points made so far (the start first), kept in m_shakePaths[path].
+  const Vector3* points = nullptr;
+  uint32_t made = 0;
+  int changes = 2;  // direction changes
   std::function<void()> onComplete;
   std::function<float()> get;
   std::function<void(float)> set;
   const Component* linkComponent = nullptr;
-  // Shake: direction changes, and its turning points as far as they are made (the generator
-  // and the swing's direction stand where the last one left them).
+  // Shake: what makes its turning points (the generator and the swing's direction stand
+  // where the last one left them).
   float strength = 0;
   float randomness = 0;
-  int changes = 2;
   uint64_t seed = 0;
   uint64_t rng = 0;
   Vector3 axis{0.0f};
@@ -355,6 +358,8 @@ void TweenSystem::FreeShakePath(Extra& x) {
   if (x.path == kNone) return;
   m_freeShakePaths.push_back(x.path);
   x.path = kNone;
+  x.points = nullptr;
+  x.made = 0;
 }
 
 // Ends a record whose getter or setter failed, or whose target is gone: no callback.
@@ -590,24 +595,24 @@ void TweenSystem::PrepareRotation(uint32_t index) {
 // A shake's legs run between turning points; the last one ends on the start position. The
 // points are made once, in order, as the shake first reaches them, and read from then on: a
 // loop played again or backwards finds them made.
-[[gnu::noinline]] void TweenSystem::ApplyShake(uint32_t index, float e) {
+[[gnu::always_inline]] inline void TweenSystem::ApplyShake(uint32_t index, float e) {
   Record& r = At(index);
   const bool snap = r.flags & kSnap;
   Extra& x = ExtraAt(index);
   const int legs = x.changes + 1;
-  const float progress = Math::Clamp01(e) * static_cast<float>(legs);
+  const float progress = std::clamp(e, 0.0f, 1.0f) * static_cast<float>(legs);
   const int leg = std::min(static_cast<int>(progress), legs - 1);
-  std::vector<Vector3>& points = m_shakePaths[x.path];
-  if (points.size() < static_cast<size_t>(leg) + 2) [[unlikely]]
-    ExtendShake(x, points, static_cast<size_t>(leg) + 2);
-  const Vector3* p = points.data() + leg;
+  if (x.made < static_cast<uint32_t>(leg) + 2) [[unlikely]]
+    ExtendShake(x, static_cast<size_t>(leg) + 2);
+  const Vector3* p = x.points + leg;
   Vector3 offset = e >= 1 ? Vector3(0.0f) : Mix(p[0], p[1], progress - static_cast<float>(leg));
   Vector3 v = r.from + offset;
   static_cast<Transform*>(r.object)->SetLocalPosition(snap ? Round(v) : v);
 }
 
 // Makes a shake's turning points up to `count` (the start counts as the first).
-void TweenSystem::ExtendShake(Extra& x, std::vector<Vector3>& points, size_t count) {
+void TweenSystem::ExtendShake(Extra& x, size_t count) {
+  std::vector<Vector3>& points = m_shakePaths[x.path];
   if (points.empty()) {
     x.rng = x.seed;
     x.axis = RandomDirection(x.rng);
@@ -628,6 +633,8 @@ void TweenSystem::ExtendShake(Extra& x, std::vector<Vector3>& points, size_t cou
     const float fade = static_cast<float>(x.changes - k + 1) / static_cast<float>(x.changes);
     points.push_back(x.axis * (x.strength * fade * ((k % 2) ? 1.0f : -1.0f)));
   }
+  x.points = points.data();
+  x.made = static_cast<uint32_t>(points.size());
 }
 
 // A To tween's setter; a failing one ends the tween, without callback.
@@ -697,12 +704,12 @@ bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
 }
 
 // One tween's share of the step. False once it has ended. A started tween of a transform or
-// slider whose target is there needs nothing out of its record, so it runs at once (the
+// slider whose target is there needs no checks, so it runs at once (the
 // compiler keeps that case apart, knowing its kind and that it has started); everything else
 // takes the checks first: the first advance, a gone target, sequences.
 [[gnu::always_inline]] inline bool TweenSystem::Advance(uint32_t index, float dt) {
   Record& r = At(index);
-  if (r.kind < kShake && (r.flags & kStarted) && OwnersAlive(r.owner, r.link)) [[likely]]
+  if (r.kind < kTo && (r.flags & kStarted) && OwnersAlive(r.owner, r.link)) [[likely]]
     return Run(r, index, dt);
   return AdvanceChecked(index, dt);
 }
@@ -858,6 +865,8 @@ Tween Tweens::ShakePosition(Transform& target, float duration, float strength, i
   x.changes = std::max(2, static_cast<int>(std::lround(static_cast<double>(vibrato) * r.duration)));
   x.seed = sys.m_runtime.GetRng()();
   x.path = sys.TakeShakePath(x.changes);
+  x.points = nullptr;
+  x.made = 0;
   return sys.Made(t);
 }
 

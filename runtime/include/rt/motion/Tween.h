@@ -164,7 +164,7 @@ class TweenSystem : public FrameSystem {
   void PrepareRotation(uint32_t index);
   bool Apply(Record& r, uint32_t index, float eased);
   void ApplyShake(uint32_t index, float eased);
-  void ExtendShake(Extra& x, std::vector<Vector3>& points, size_t count);
+  void ExtendShake(Extra& x, size_t count);
   uint32_t TakeShakePath(int changes);
   void FreeShakePath(Extra& x);
   bool ApplyTo(uint32_t index, float eased);
