@@ -4,8 +4,10 @@
 // Sections:
 //   the records: Record (its clock: Tick, Progress), Extra, Chunk, UserCode; At, Find, Lookup
 //   settings and counts: LoadSettings, ActiveCount
-//   making and ending: Create, Release, Finish, CompleteNow, FinishAtCreation
-//   advancing: TargetAlive, ReadStart, Goto, Apply (every kind's value), ApplyShake, ApplyTo,
+//   making and ending: Create, Release, TakeShakePath, FreeShakePath, Finish, CompleteNow,
+//     FinishAtCreation
+//   advancing: TargetAlive, ReadStart (PrepareRotation), Goto, Apply (every kind's value), ApplyShake
+//     (ExtendShake), ApplyTo,
 //     AdvanceSequence, AdvanceChecked, Run, Step
 //   making and finding: Made, Aimed, AddToSequence, ForTarget; the facade Tweens::*
 //   handles: Tween::*, Sequence::Append, Sequence::Insert
