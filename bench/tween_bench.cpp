@@ -1,7 +1,8 @@
-// The tween step with 10,000 running tweens, one per object, of each kind the game uses:
-// the time per tween per frame and the allocations per frame (both should stay flat; the
-// aim is about 10 ns a tween and no allocation). Also the cost of starting a tween once
-// the pool is warm, which should not allocate either.
+// The tween step with 10,000 running tweens, one per object, of every kind: the time per
+// tween per frame ("ns_per_tween") and the allocations per frame ("allocs_per_frame"); the
+// budget is 15 ns a tween and no allocation for each. Rotations turn one angle as the game's
+// do; a sequence holds five float tweens as the victory camera's. Also the cost of starting
+// a tween once the pool is warm, which should not allocate either.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-enum class Kind { LocalMoveY, Move, LocalRotate, To, Slider, Shake };
+enum class Kind { LocalMoveY, Move, LocalRotate, To, Slider, Shake, Sequence };
 
 rt::Tween Start(Kind kind, rt::Transform& t, rt::Slider* slider, float* value) {
   switch (kind) {
@@ -31,6 +32,7 @@ rt::Tween Start(Kind kind, rt::Transform& t, rt::Slider* slider, float* value) {
       return rt::Tweens::To([value] { return *value; }, [value](float v) { *value = v; }, 1, 1);
     case Kind::Slider: return rt::Tweens::SliderValue(*slider, 1, 1);
     case Kind::Shake: return rt::Tweens::ShakePosition(t, 1, 0.2f, 25, 90);
+    case Kind::Sequence: break;  // made by StartAll
   }
   return {};
 }
@@ -49,16 +51,37 @@ struct Scene {
   std::vector<float> values;
 };
 
+constexpr int kPerSequence = 5;
+
+// Starts `count` endless back-and-forth tweens; returns how many top-level ones there are.
+size_t StartAll(Scene& scene, Kind kind, int count) {
+  if (kind != Kind::Sequence) {
+    for (int i = 0; i < count; ++i)
+      Start(kind, *scene.transforms[i], scene.sliders[i], &scene.values[i]).SetLoops(-1, rt::LoopType::Yoyo);
+    return static_cast<size_t>(count);
+  }
+  size_t sequences = 0;
+  for (int i = 0; i < count; i += kPerSequence, ++sequences) {
+    rt::Sequence seq = rt::Tweens::Sequence();
+    for (int k = i; k < i + kPerSequence && k < count; ++k) {
+      float* v = &scene.values[static_cast<size_t>(k)];
+      seq.Insert(0, rt::Tweens::To([v] { return *v; }, [v](float x) { *v = x; }, 1, 1 - 0.1f * static_cast<float>(k - i))
+                        .SetLoops(-1, rt::LoopType::Yoyo));
+    }
+    seq.Play();
+  }
+  return sequences;
+}
+
 void Advance(benchmark::State& state, Kind kind) {
   const auto count = static_cast<int>(state.range(0));
   Scene scene(count, kind);
-  for (int i = 0; i < count; ++i)
-    Start(kind, *scene.transforms[i], scene.sliders[i], &scene.values[i]).SetLoops(-1, rt::LoopType::Yoyo);
+  const size_t topLevel = StartAll(scene, kind, count);
   scene.runtime.Step(kDt);  // the frame's dt, and every tween reads its start value
   rt::TweenSystem& tweens = scene.runtime.GetTweens();
 
   const bench::FrameCost cost = bench::MeasureFrames(state, [&] { tweens.Step(); });
-  if (tweens.ActiveCount() != static_cast<size_t>(count)) state.SkipWithError("tweens ended during the run");
+  if (tweens.ActiveCount() != topLevel) state.SkipWithError("tweens ended during the run");
   state.counters["ns_per_tween"] = cost.nsPerFrame / count;
 }
 
@@ -83,7 +106,8 @@ void Register() {
     const char* name;
     Kind kind;
   } kinds[] = {{"LocalMoveY", Kind::LocalMoveY}, {"Move", Kind::Move},   {"LocalRotate", Kind::LocalRotate},
-               {"To", Kind::To},                 {"Slider", Kind::Slider}, {"Shake", Kind::Shake}};
+               {"To", Kind::To},                 {"Slider", Kind::Slider}, {"Shake", Kind::Shake},
+               {"Sequence", Kind::Sequence}};
   for (const Named& k : kinds) {
     benchmark::RegisterBenchmark((std::string("TweenStep/") + k.name).c_str(), Advance, k.kind)
         ->Arg(10000)
@@ -91,7 +115,8 @@ void Register() {
         ->UseRealTime();
   }
   for (const Named& k : kinds)
-    benchmark::RegisterBenchmark((std::string("TweenStart/") + k.name).c_str(), StartWarm, k.kind);
+    if (k.kind != Kind::Sequence)
+      benchmark::RegisterBenchmark((std::string("TweenStart/") + k.name).c_str(), StartWarm, k.kind);
 }
 
 }  // namespace

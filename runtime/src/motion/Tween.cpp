@@ -4,8 +4,10 @@
 // Sections:
 //   the records: Record (its clock: Tick, Progress), Extra, Chunk, UserCode; At, Find, Lookup
 //   settings and counts: LoadSettings, ActiveCount
-//   making and ending: Create, Release, Finish, CompleteNow, FinishAtCreation
-//   advancing: TargetAlive, ReadStart, Goto, Apply (every kind's value), ApplyShake, ApplyTo,
+//   making and ending: Create, Release, TakeShakePath, FreeShakePath, Finish, CompleteNow,
+//     FinishAtCreation
+//   advancing: TargetAlive, ReadStart (PrepareRotation), Goto, Apply (every kind's value), ApplyShake
+//     (ExtendShake), ApplyTo,
 //     AdvanceSequence, AdvanceChecked, Run, Step
 //   making and finding: Made, Aimed, AddToSequence, ForTarget; the facade Tweens::*
 //   handles: Tween::*, Sequence::Append, Sequence::Insert
@@ -32,7 +34,7 @@
 namespace rt {
 namespace {
 
-// Kinds before kShake need nothing beyond the record: the step's fast path. Of them only a
+// Kinds before kTo write a transform or a slider: the step's fast path. Of them only a
 // slider's write runs user code (its value-changed event).
 enum Kind : uint8_t { kMove, kLocalMoveY, kLocalRotate, kSlider, kShake, kTo, kSequence };
 
@@ -77,6 +79,24 @@ Vector3 RandomDirection(uint64_t& state) {
   float phi = 2 * std::numbers::pi_v<float> * Unit(state);
   float r = std::sqrt(std::max(0.0f, 1 - z * z));
   return {r * std::cos(phi), r * std::sin(phi), z};
+}
+
+// sin and cos of x for |x| <= 2.3 to a float's precision: the Taylor series to x^15 and
+// x^16, summed pairwise so that the terms do not wait on each other.
+[[gnu::always_inline]] inline void SinCosSmall(float x, float& sin, float& cos) {
+  const float z = x * x;
+  const float z2 = z * z;
+  const float z4 = z2 * z2;
+  const float s01 = -1.0f / 6 + z * (1.0f / 120);
+  const float s23 = -1.0f / 5040 + z * (1.0f / 362880);
+  const float s45 = -1.0f / 39916800 + z * (1.0f / 6227020800);
+  const float s6 = -1.0f / 1307674368000;
+  sin = x + x * z * ((s01 + z2 * s23) + z4 * (s45 + z2 * s6));
+  const float c01 = 1.0f / 24 - z * (1.0f / 720);
+  const float c23 = 1.0f / 40320 - z * (1.0f / 3628800);
+  const float c45 = 1.0f / 479001600 - z * (1.0f / 87178291200);
+  const float c6 = 1.0f / 20922789888000;
+  cos = 1 - 0.5f * z + z2 * ((c01 + z2 * c23) + z4 * (c45 + z2 * c6));
 }
 
 }  // namespace
@@ -151,20 +171,29 @@ struct TweenSystem::Record {
 
 // What only some tweens need, kept apart so the step's records stay small.
 struct TweenSystem::Extra {
+  // Rotation about one axis (the other angles stay): the local rotation at eased progress e
+  // is cos(span · e) · start + sin(span · e) · quarter, where start is the rotation the
+  // angles have at the start and quarter the same with the turning angle 180° further.
+  bool oneAxis = false;
+  float span = 0;  // half the turn, in radians
+  Quaternion start = glm::identity<Quaternion>();
+  Quaternion quarter = glm::identity<Quaternion>();
+  // Shake: the turning points made so far (the start first), kept in m_shakePaths[path].
+  const Vector3* points = nullptr;
+  uint32_t made = 0;
+  int changes = 2;  // direction changes
   std::function<void()> onComplete;
   std::function<float()> get;
   std::function<void(float)> set;
   const Component* linkComponent = nullptr;
-  // Shake: direction changes, and the leg being played (between two turning points).
+  // Shake: what makes its turning points (the generator and the swing's direction stand
+  // where the last one left them).
   float strength = 0;
   float randomness = 0;
-  int changes = 2;
   uint64_t seed = 0;
   uint64_t rng = 0;
-  int leg = -1;
   Vector3 axis{0.0f};
-  Vector3 legFrom{0.0f};
-  Vector3 legTo{0.0f};
+  uint32_t path = kNone;  // in m_shakePaths
 };
 
 // Records never move once made, so a reference survives user code that makes tweens.
@@ -289,6 +318,7 @@ void TweenSystem::Release(uint32_t index) {
   x.onComplete = nullptr;
   x.get = nullptr;
   x.set = nullptr;
+  FreeShakePath(x);
   m_free.push_back(index);
 }
 
@@ -303,8 +333,35 @@ void TweenSystem::FlushReleases() {
     x.get = nullptr;
     x.set = nullptr;
     --m_userDepth;
+    FreeShakePath(x);
     m_free.push_back(index);
   }
+}
+
+// A shake keeps its turning points in a list of the pool's own, so that a shake started on
+// a warm pool finds one with room and allocates nothing.
+uint32_t TweenSystem::TakeShakePath(int changes) {
+  uint32_t path;
+  if (!m_freeShakePaths.empty()) {
+    path = m_freeShakePaths.back();
+    m_freeShakePaths.pop_back();
+  } else {
+    path = static_cast<uint32_t>(m_shakePaths.size());
+    m_shakePaths.emplace_back();
+  }
+  std::vector<Vector3>& points = m_shakePaths[path];
+  points.clear();
+  // The start, the turning points and the end; more only as far as a very long one plays.
+  points.reserve(static_cast<size_t>(std::min(changes, 4096)) + 2);
+  return path;
+}
+
+void TweenSystem::FreeShakePath(Extra& x) {
+  if (x.path == kNone) return;
+  m_freeShakePaths.push_back(x.path);
+  x.path = kNone;
+  x.points = nullptr;
+  x.made = 0;
 }
 
 // Ends a record whose getter or setter failed, or whose target is gone: no callback.
@@ -437,12 +494,10 @@ bool TweenSystem::ReadStart(uint32_t index) {
       Vector3 s = static_cast<Transform*>(r.object)->LocalEulerAngles();
       r.from = s;
       r.to = {Math::DeltaAngle(s.x, r.to.x), Math::DeltaAngle(s.y, r.to.y), Math::DeltaAngle(s.z, r.to.z)};
+      PrepareRotation(index);
       break;
     }
-    case kShake:
-      r.from = static_cast<Transform*>(r.object)->LocalPosition();
-      ExtraAt(index).leg = -1;
-      break;
+    case kShake: r.from = static_cast<Transform*>(r.object)->LocalPosition(); break;
     case kSlider: r.from.x = static_cast<Slider*>(r.object)->Value(); break;
     case kTo: {
       const uint32_t serial = r.serial;
@@ -494,7 +549,20 @@ bool TweenSystem::ReadStart(uint32_t index) {
       t->SetLocalPosition(v);
       return true;
     }
-    case kLocalRotate: static_cast<Transform*>(r.object)->SetLocalEulerAngles(r.from + r.to * e); return true;
+    case kLocalRotate: {
+      auto* t = static_cast<Transform*>(r.object);
+      const Extra& x = ExtraAt(index);
+      // Between the ends a turn about one axis is a mix of two fixed rotations; the ends,
+      // and turns of more than one angle, are built from the angles.
+      if (x.oneAxis && e > 0 && e < 1 && std::fabs(x.span * e) <= 2.3f) [[likely]] {
+        float sin, cos;
+        SinCosSmall(x.span * e, sin, cos);
+        t->SetLocalRotation(x.start * cos + x.quarter * sin);
+      } else {
+        t->SetLocalEulerAngles(r.from + r.to * e);
+      }
+      return true;
+    }
     case kSlider: {
       const uint32_t serial = r.serial;
       float v = Mix(r.from.x, r.to.x, e);
@@ -507,40 +575,68 @@ bool TweenSystem::ReadStart(uint32_t index) {
   }
 }
 
-// A shake's legs run between turning points; the last one ends on the start position.
-[[gnu::noinline]] void TweenSystem::ApplyShake(uint32_t index, float e) {
+// A turn of one angle, R = Ry·Rx·Rz with the others fixed, is a rotation about one axis
+// between two fixed ones: A · (cos h, sin h · axis) · B for the half angle h. At h0 + φ that is
+// cos φ · A·(cos h0, sin h0 · axis)·B + sin φ · A·(-sin h0, cos h0 · axis)·B.
+void TweenSystem::PrepareRotation(uint32_t index) {
+  const Record& r = At(index);
+  Extra& x = ExtraAt(index);
+  int axis = -1;
+  for (int a = 0; a < 3; ++a)
+    if (r.to[a] != 0) axis = axis < 0 ? a : 3;
+  x.oneAxis = axis >= 0 && axis < 3 && std::isfinite(r.to[axis]) && std::isfinite(r.from[axis]);
+  if (!x.oneAxis) return;
+  const Quaternion at = Math::Euler(r.from);
+  Vector3 shifted = r.from;
+  shifted[axis] += 180;
+  x.start = at;
+  x.quarter = Math::Euler(shifted);
+  x.span = r.to[axis] * (std::numbers::pi_v<float> / 360);
+}
+
+// A shake's legs run between turning points; the last one ends on the start position. The
+// points are made once, in order, as the shake first reaches them, and read from then on: a
+// loop played again or backwards finds them made.
+[[gnu::always_inline]] inline void TweenSystem::ApplyShake(uint32_t index, float e) {
   Record& r = At(index);
   const bool snap = r.flags & kSnap;
   Extra& x = ExtraAt(index);
   const int legs = x.changes + 1;
-  const float progress = Math::Clamp01(e) * static_cast<float>(legs);
+  const float progress = std::clamp(e, 0.0f, 1.0f) * static_cast<float>(legs);
   const int leg = std::min(static_cast<int>(progress), legs - 1);
-  if (leg < x.leg || x.leg < 0) {
+  if (x.made < static_cast<uint32_t>(leg) + 2) [[unlikely]]
+    ExtendShake(x, static_cast<size_t>(leg) + 2);
+  const Vector3* p = x.points + leg;
+  Vector3 offset = e >= 1 ? Vector3(0.0f) : Mix(p[0], p[1], progress - static_cast<float>(leg));
+  Vector3 v = r.from + offset;
+  static_cast<Transform*>(r.object)->SetLocalPosition(snap ? Round(v) : v);
+}
+
+// Makes a shake's turning points up to `count` (the start counts as the first).
+void TweenSystem::ExtendShake(Extra& x, size_t count) {
+  std::vector<Vector3>& points = m_shakePaths[x.path];
+  if (points.empty()) {
     x.rng = x.seed;
     x.axis = RandomDirection(x.rng);
-    x.leg = 0;
-    x.legFrom = Vector3(0.0f);
-    x.legTo = x.axis * x.strength;
+    points.push_back(Vector3(0.0f));
+    points.push_back(x.axis * x.strength);
   }
   const float turn = std::clamp(x.randomness, 0.0f, 180.0f);
-  while (x.leg < leg) {
-    ++x.leg;
-    x.legFrom = x.legTo;
-    const int k = x.leg + 1;  // the turning point this leg heads for
+  while (points.size() < count) {
+    const int k = static_cast<int>(points.size());  // the turning point to make
     if (k > x.changes) {
-      x.legTo = Vector3(0.0f);
-      break;
+      points.push_back(Vector3(0.0f));
+      continue;
     }
     // Turn the swing's direction by up to `randomness` about an axis across it.
     Vector3 across = glm::cross(x.axis, RandomDirection(x.rng));
     if (glm::dot(across, across) < 1e-8f) across = glm::cross(x.axis, Vector3(x.axis.y, x.axis.z, -x.axis.x));
     x.axis = glm::normalize(Math::AngleAxis(turn * Unit(x.rng), across) * x.axis);
     const float fade = static_cast<float>(x.changes - k + 1) / static_cast<float>(x.changes);
-    x.legTo = x.axis * (x.strength * fade * ((k % 2) ? 1.0f : -1.0f));
+    points.push_back(x.axis * (x.strength * fade * ((k % 2) ? 1.0f : -1.0f)));
   }
-  Vector3 offset = e >= 1 ? Vector3(0.0f) : Mix(x.legFrom, x.legTo, progress - static_cast<float>(leg));
-  Vector3 v = r.from + offset;
-  static_cast<Transform*>(r.object)->SetLocalPosition(snap ? Round(v) : v);
+  x.points = points.data();
+  x.made = static_cast<uint32_t>(points.size());
 }
 
 // A To tween's setter; a failing one ends the tween, without callback.
@@ -610,12 +706,12 @@ bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
 }
 
 // One tween's share of the step. False once it has ended. A started tween of a transform or
-// slider whose target is there needs nothing out of its record, so it runs at once (the
+// slider whose target is there needs no checks, so it runs at once (the
 // compiler keeps that case apart, knowing its kind and that it has started); everything else
 // takes the checks first: the first advance, a gone target, sequences.
 [[gnu::always_inline]] inline bool TweenSystem::Advance(uint32_t index, float dt) {
   Record& r = At(index);
-  if (r.kind < kShake && (r.flags & kStarted) && OwnersAlive(r.owner, r.link)) [[likely]]
+  if (r.kind < kTo && (r.flags & kStarted) && OwnersAlive(r.owner, r.link)) [[likely]]
     return Run(r, index, dt);
   return AdvanceChecked(index, dt);
 }
@@ -770,7 +866,9 @@ Tween Tweens::ShakePosition(Transform& target, float duration, float strength, i
   x.randomness = randomness;
   x.changes = std::max(2, static_cast<int>(std::lround(static_cast<double>(vibrato) * r.duration)));
   x.seed = sys.m_runtime.GetRng()();
-  x.leg = -1;
+  x.path = sys.TakeShakePath(x.changes);
+  x.points = nullptr;
+  x.made = 0;
   return sys.Made(t);
 }
 

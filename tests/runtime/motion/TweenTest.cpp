@@ -534,6 +534,41 @@ TEST_F(TweenTest, RotationTakesTheShortestWayForEachAngle) {
   }
 }
 
+// Every frame of a turn is the rotation its angles give at that progress (to a float's
+// precision; the end exactly), whichever angle turns, with the others not 0, under an easing
+// that overshoots both ends.
+TEST_F(TweenTest, ATurnWritesTheRotationItsAnglesGiveAtEachFrame) {
+  struct Case {
+    Vector3 from, to;
+    Ease ease;
+  } cases[] = {
+      {{20, 30, 40}, {-70, 30, 40}, Ease::Linear},      // pitch
+      {{20, 30, 40}, {20, 210, 40}, Ease::OutQuad},     // a half turn of yaw
+      {{0, 350, 0}, {0, 10, 0}, Ease::InOutCubic},      // yaw through 0
+      {{10, 0, 90}, {10, 0, -90}, Ease::InOutBack},     // roll, overshooting both ends
+      {{-30, 120, 5}, {-30, 120, 185}, Ease::OutElastic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from.x << "," << c.from.y << "," << c.from.z);
+    rt::Transform& t = Make("t");
+    t.SetLocalEulerAngles(c.from);
+    const Vector3 start = t.LocalEulerAngles();
+    const Vector3 turn(rt::Math::DeltaAngle(start.x, c.to.x), rt::Math::DeltaAngle(start.y, c.to.y),
+                       rt::Math::DeltaAngle(start.z, c.to.z));
+    Tween tw = Tweens::LocalRotate(t, c.to, 1).SetEase(c.ease);
+    rt::Transform& expected = Make("expected");
+    for (int frame = 1; frame <= 32; ++frame) {  // a binary step: the clock is exact
+      Step(1.0f / 32);
+      expected.SetLocalEulerAngles(start + turn * rt::Easing::Evaluate(c.ease, static_cast<float>(frame) / 32));
+      const rt::Quaternion got = t.LocalRotation(), want = expected.LocalRotation();
+      EXPECT_NEAR(std::abs(glm::dot(got, want)), 1, 1e-6f) << "frame " << frame;
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 2e-6f) << "frame " << frame;
+    }
+    EXPECT_FALSE(tw.IsActive());
+    EXPECT_EQ(t.LocalRotation(), expected.LocalRotation());
+  }
+}
+
 // Positions of a shake sampled at small equal steps, the start first.
 std::vector<Vector3> ShakePath(rt::Runtime& runtime, float duration, float strength, int vibrato, float randomness,
                                int framesPerLeg) {
@@ -602,6 +637,51 @@ TEST(TweenShake, RepeatsWithTheRuntimesSeed) {
   };
   EXPECT_EQ(path(7), path(7));
   EXPECT_NE(path(7), path(8));
+}
+
+// A looped shake plays its first loop again (backwards for yoyo), and a shake that reuses an
+// earlier one's record plays its own swings, as it would on a fresh pool.
+TEST(TweenShake, LoopsReplayTheSameSwingsAndAReusedRecordKeepsNone) {
+  auto frames = [](rt::Runtime& runtime, rt::Transform& t, int count) {
+    std::vector<Vector3> out;
+    for (int i = 0; i < count; ++i) {
+      runtime.Step(1.0f / 64);  // a binary step: every loop meets the same times
+      out.push_back(t.LocalPosition());
+    }
+    return out;
+  };
+  for (LoopType type : {LoopType::Restart, LoopType::Yoyo}) {
+    rt::Runtime runtime;
+    rt::Transform& t = runtime.GetScene().CreateObject("shaken").GetTransform();
+    Tweens::ShakePosition(t, 1, 0.5f, 20, 90).SetEase(Ease::Linear).SetLoops(3, type);
+    std::vector<Vector3> first = frames(runtime, t, 64), second = frames(runtime, t, 64);
+    if (type == LoopType::Yoyo) {
+      // Backwards, frame k of the second loop sits where frame 62 - k of the first did.
+      std::vector<Vector3> back(first.rbegin() + 1, first.rend());
+      back.push_back(Vector3(0.0f));
+      first = back;
+    }
+    for (size_t i = 0; i + 1 < first.size(); ++i) EXPECT_EQ(second[i], first[i]) << "frame " << i;
+  }
+
+  auto second = [](bool reuse) {
+    rt::Runtime runtime(rt::RuntimeOptions{.randomSeed = 3});
+    rt::Transform& t = runtime.GetScene().CreateObject("shaken").GetTransform();
+    Tween a = Tweens::ShakePosition(t, 1, 2.0f, 40, 90);  // more turning points than the next
+    if (reuse) {
+      for (int i = 0; i < 30; ++i) runtime.Step(0.02f);  // a's points are made
+    }
+    a.Kill(true);  // back on the start, its record free
+    runtime.Step(0.02f);
+    Tweens::ShakePosition(t, 0.5f, 0.2f, 10, 45).SetEase(Ease::Linear);
+    std::vector<Vector3> path;
+    for (int i = 0; i < 30; ++i) {
+      runtime.Step(0.02f);
+      path.push_back(t.LocalPosition());
+    }
+    return path;
+  };
+  EXPECT_EQ(second(true), second(false));
 }
 
 TEST_F(TweenTest, OfTwoTweensOnOneValueTheNewerWritesLast) {

@@ -161,8 +161,12 @@ class TweenSystem : public FrameSystem {
   bool Goto(Record& r, uint32_t index, float time);
   bool AdvanceSequence(uint32_t index, float dt);
   bool ReadStart(uint32_t index);
+  void PrepareRotation(uint32_t index);
   bool Apply(Record& r, uint32_t index, float eased);
   void ApplyShake(uint32_t index, float eased);
+  void ExtendShake(Extra& x, size_t count);
+  uint32_t TakeShakePath(int changes);
+  void FreeShakePath(Extra& x);
   bool ApplyTo(uint32_t index, float eased);
   bool TargetAlive(uint32_t index);
   float TotalDuration(const Record& r) const;
@@ -185,6 +189,8 @@ class TweenSystem : public FrameSystem {
   std::vector<uint32_t> m_free;      // records ready for reuse
   std::vector<uint32_t> m_releases;  // ended while user code runs; freed when it returns
   std::vector<Entry> m_active;       // top-level tweens in creation order
+  std::vector<std::vector<Vector3>> m_shakePaths;  // shakes' turning points, kept for reuse
+  std::vector<uint32_t> m_freeShakePaths;
   int m_userDepth = 0;               // user callbacks (or the step) on the stack
 };
 
