@@ -633,6 +633,8 @@ bool GameWindow::Step() {
   return true;
 }
 
+bool GameWindow::FirstFrameShown() const { return m_impl->firstShown; }
+
 void GameWindow::Pace() {
   // By default only a backstop: where the swap waits for the display, a little above its
   // rate, so that a display a hair faster than SDL's rounded rate never loses a frame.
