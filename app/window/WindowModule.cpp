@@ -20,18 +20,21 @@ namespace {
 
 class SdlWindowRun : public WindowRun {
  public:
-  SdlWindowRun(rt::Runtime& runtime, std::unique_ptr<rt::window::GameWindow> window, rt::window::SdlMixerAudioBackend* audio)
-      : m_runtime(runtime), m_window(std::move(window)), m_audio(audio) {}
+  SdlWindowRun(rt::Runtime& runtime, std::unique_ptr<rt::window::GameWindow> window, rt::window::SdlMixerAudioBackend* audio,
+               rt::window::SdlHapticsBackend* haptics)
+      : m_runtime(runtime), m_window(std::move(window)), m_audio(audio), m_haptics(haptics) {}
 
   bool Step() override {
-    const bool more = m_window->Step();
-    // The sound device opens once the first frame is on screen: finding it can take longer
-    // than the whole start-up. What the game asked to play meanwhile starts then.
-    if (m_audio != nullptr && m_window->FirstFrameShown()) {
-      m_audio->OpenDevice();
+    // The sound device and the vibration device are looked for in the step after the first
+    // frame is on screen: finding them can take longer than the whole start-up. What the
+    // game asked to play meanwhile starts then.
+    if (m_window->FirstFrameShown()) {
+      if (m_audio != nullptr) m_audio->OpenDevice();
       m_audio = nullptr;
+      if (m_haptics != nullptr) m_haptics->OpenPending();
+      m_haptics = nullptr;
     }
-    return more;
+    return m_window->Step();
   }
 
   bool FirstFrameShown() const override { return m_window->FirstFrameShown(); }
@@ -64,6 +67,7 @@ class SdlWindowRun : public WindowRun {
   std::unique_ptr<rt::window::GameWindow> m_window;
   // Held by the runtime; here until its device is opened.
   rt::window::SdlMixerAudioBackend* m_audio;
+  rt::window::SdlHapticsBackend* m_haptics;
 };
 
 std::unique_ptr<WindowRun> Open(rt::Runtime& runtime, const Options& options, const std::filesystem::path& dataDir,
@@ -98,8 +102,11 @@ std::unique_ptr<WindowRun> Open(rt::Runtime& runtime, const Options& options, co
     if (paused) runtime.GetAudio().Backend().PauseAll();
     else runtime.GetAudio().Backend().ResumeAll();
   });
-  runtime.GetHaptics().SetBackend(std::make_unique<rt::window::SdlHapticsBackend>());
-  return std::make_unique<SdlWindowRun>(runtime, std::move(window), audio);
+  auto haptics = std::make_unique<rt::window::SdlHapticsBackend>();
+  haptics->SetDeferred(true);
+  rt::window::SdlHapticsBackend* hapticsBackend = haptics.get();
+  runtime.GetHaptics().SetBackend(std::move(haptics));
+  return std::make_unique<SdlWindowRun>(runtime, std::move(window), audio, hapticsBackend);
 }
 
 bool SavePng(const std::filesystem::path& file, const uint8_t* rgba, int width, int height, std::string& why) {
