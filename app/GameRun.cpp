@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,18 +20,15 @@
 #include "Recorder.h"
 #include "RunReport.h"
 #include "StageRunner.h"
+#include "WindowLayer.h"
 #include "core/GameData.h"
 #include "rt/audio/Audio.h"
 #include "rt/audio/AudioBackend.h"
-#include "rt/audio/Haptics.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/data/PrefsStore.h"
 #include "rt/data/Template.h"
 #include "rt/data/Text.h"
-#include "rt/window/GameWindow.h"
-#include "rt/window/SdlAudio.h"
-#include "rt/window/SdlHaptics.h"
 
 namespace app {
 namespace {
@@ -76,53 +75,6 @@ rt::RuntimeOptions RuntimeOptionsFor(const Options& options, const char* argv0) 
   return ro;
 }
 
-// The window with its sound and its vibration, before the scene: its start-up plays the
-// music. None, with the reason logged, when it cannot open.
-std::unique_ptr<rt::window::GameWindow> OpenWindow(rt::Runtime& runtime, const Options& options,
-                                                const std::filesystem::path& dataDir) {
-  rt::window::WindowOptions wo;
-  wo.width = options.width;
-  wo.height = options.height;
-  wo.fullscreen = options.fullscreen;
-  wo.vsync = options.vsync;
-  wo.fpsCap = options.fps.value_or(-1);
-  wo.offscreen = options.offscreen;
-  if (options.gles) wo.api = rt::window::GlApi::Es30;
-  // A script's frame numbers must name the same moments on every machine, and a recording's
-  // the same moments headless.
-  wo.fixedStep = options.frames || options.seconds || options.stages || options.autoplay ||
-                 !options.inputFile.empty() || !options.screenshots.empty() || !options.recordFile.empty();
-  wo.screenshotDir = dataDir;
-  for (const Options::Screenshot& shot : options.screenshots) wo.screenshots.push_back({shot.frame, shot.file});
-  wo.processStart = g_processStart;
-  std::string why;
-  std::unique_ptr<rt::window::GameWindow> window = rt::window::GameWindow::Open(runtime, wo, why);
-  if (!window) {
-    rt::Log::Error(why + " (--headless runs without a window)");
-    return nullptr;
-  }
-  if (auto audio = rt::window::SdlMixerAudioBackend::Open()) runtime.GetAudio().SetBackend(std::move(audio));
-  window->SetPauseListener([&runtime](bool paused) {
-    if (paused) runtime.GetAudio().Backend().PauseAll();
-    else runtime.GetAudio().Backend().ResumeAll();
-    if (paused) runtime.GetPrefs().Flush();  // the system may end a game in the background
-  });
-  runtime.GetHaptics().SetBackend(std::make_unique<rt::window::SdlHapticsBackend>());
-  return window;
-}
-
-// A picture asked for and not taken is a failed run, not a quiet one: false when one was.
-bool AllShotsTaken(const rt::window::GameWindow& window, const rt::Runtime& runtime) {
-  bool all = true;
-  for (const rt::window::ScheduledShot& shot : window.UnsavedShots()) {
-    rt::Log::Error("no screenshot " + shot.file.string() + " of frame " + std::to_string(shot.frame) +
-                   (shot.frame > runtime.FrameCount() ? ": the run ended at frame " + std::to_string(runtime.FrameCount())
-                                                      : std::string(": it could not be saved")));
-    all = false;
-  }
-  return all;
-}
-
 // --record: false when the file cannot be written.
 bool OpenRecorder(const Options& options, std::optional<Recorder>& recorder) {
   if (options.recordFile.empty()) return true;
@@ -152,15 +104,25 @@ bool WriteRunReport(const Options& options, const rt::Runtime& runtime, RunRepor
   return false;
 }
 
-std::string FiguresLine(const rt::window::WindowFigures& f) {
-  double fps = f.medianFrameMs > 0 ? 1000.0 / f.medianFrameMs : 0;
-  return "window: " + std::to_string(f.frames) + " frames, median " + rt::Text::Float7(static_cast<float>(f.medianFrameMs)) +
-         " ms per frame (" + std::to_string(static_cast<int>(fps + 0.5)) + " fps), CPU " +
-         rt::Text::Float7(static_cast<float>(f.cpuMsPerFrame)) + " ms per frame, draw calls median " +
-         std::to_string(f.medianDrawCalls) + " max " + std::to_string(f.maxDrawCalls) + ", first frame after " +
-         std::to_string(static_cast<int>(f.firstFrameMs + 0.5)) + " ms";
+// --headless: none of this. Else the window layer's module, then the window; null with the
+// reason logged when either cannot open.
+std::unique_ptr<WindowRun> OpenWindow(rt::Runtime& runtime, const Options& options, const std::filesystem::path& dataDir) {
+  std::string why;
+  const WindowLayer* layer = LoadWindowLayer(why);
+  if (layer == nullptr) {
+    rt::Log::Error(why + " (--headless runs without a window)");
+    return nullptr;
+  }
+  return layer->open(runtime, options, dataDir, g_processStart);
 }
 
+// SPLITSTRIDE_FIRST_FRAME_MARK set: one line on stderr when the first frame is done, with the
+// monotonic clock's reading, for timing the start-up from outside (bench/startup.sh).
+void MarkFirstFrame() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  std::fprintf(stderr, "first frame done: %lld.%09ld\n", static_cast<long long>(ts.tv_sec), ts.tv_nsec);
+}
 
 }  // namespace
 
@@ -183,7 +145,7 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   rt::Runtime runtime(ro);
   runtime.GetPrefs().UseBackgroundWriter();  // saves never hold up a frame
   game::RegisterGameTypes(runtime.GetTypes());
-  std::unique_ptr<rt::window::GameWindow> window;
+  std::unique_ptr<WindowRun> window;
   if (!options.headless && !(window = OpenWindow(runtime, options, ro.dataDir))) return kExitNoWindow;
   // Nothing in the binary reads what the silent backends heard; kept, their logs would grow
   // with every stage of a long run.
@@ -210,8 +172,13 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   // --watch: the level list's file, looked at between the window's steps.
   std::optional<LevelWatch> watch;
   if (options.watch && window) watch.emplace(runtime);
+  bool markFirstFrame = std::getenv("SPLITSTRIDE_FIRST_FRAME_MARK") != nullptr;
   StageRunner run(runtime, options, input, player ? &*player : nullptr, script ? &*script : nullptr, [&] {
     bool more = window ? window->Step() : headless.Step();
+    if (markFirstFrame && (!window || window->FirstFrameShown())) {
+      markFirstFrame = false;
+      MarkFirstFrame();
+    }
     if (watch) watch->Poll();
     if (hooks.afterFrame) hooks.afterFrame(runtime);
     return more;
@@ -242,12 +209,12 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
 
   bool failed = std::any_of(report.stages.begin(), report.stages.end(),
                             [](const StageResult& r) { return !r.error.empty(); });
-  if (window && !AllShotsTaken(*window, runtime)) failed = true;
+  if (window && !window->AllShotsTaken()) failed = true;
   if (recorder && !FinishRecording(options, *recorder, runtime.FrameCount())) failed = true;
   input.recorder = nullptr;
   // What is not the game's own (the machine's time and memory) is kept out of the report,
   // which a replay repeats byte for byte.
-  rt::Log::Write(window ? FiguresLine(window->Figures()) : headless.FiguresLine(wallStart));
+  rt::Log::Write(window ? window->FiguresLine() : headless.FiguresLine(wallStart));
   runtime.GetPrefs().Save();
   const bool saved = runtime.GetPrefs().Flush();  // the store has logged why not
   report.shop = run.Shop();

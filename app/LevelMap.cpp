@@ -23,6 +23,7 @@
 
 #include "GameRun.h"
 #include "GameTypes.h"
+#include "WindowLayer.h"
 #include "core/GameConfig.h"
 #include "core/GameDefine.h"
 #include "core/StandaloneStage.h"
@@ -30,7 +31,6 @@
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/data/Text.h"
-#include "rt/window/GameWindow.h"
 
 namespace app {
 namespace {
@@ -298,7 +298,9 @@ int MapCanvas::Text(int x, int y, const std::string& text, int scale, Rgba colou
 }
 
 bool MapCanvas::SavePng(const std::string& file, std::string& why) const {
-  return rt::window::SavePng(file, m_pixels.data(), m_width, m_height, why);
+  // The PNG writer is the window layer's, as the screenshots' is.
+  const WindowLayer* layer = LoadWindowLayer(why);
+  return layer != nullptr && layer->savePng(file, m_pixels.data(), m_width, m_height, why);
 }
 
 // --- the map ---

@@ -22,34 +22,6 @@ const char* KindName(JsonValue::Kind k) {
   return "?";
 }
 
-JsonValue Convert(const nlohmann::json& j) {
-  using T = nlohmann::json::value_t;
-  switch (j.type()) {
-    case T::null: return JsonValue();
-    case T::boolean: return JsonValue(j.get<bool>());
-    case T::number_integer: return JsonValue(j.get<int64_t>());
-    case T::number_unsigned: {
-      uint64_t u = j.get<uint64_t>();
-      if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return JsonValue(static_cast<int64_t>(u));
-      return JsonValue(static_cast<double>(u));  // beyond int64: kept as a number, never wrapped
-    }
-    case T::number_float: return JsonValue(j.get<double>());
-    case T::string: return JsonValue(j.get<std::string>());
-    case T::array: {
-      JsonList list;
-      list.reserve(j.size());
-      for (const auto& e : j) list.push_back(Convert(e));
-      return JsonValue(std::move(list));
-    }
-    case T::object: {
-      JsonObject obj;
-      for (auto it = j.begin(); it != j.end(); ++it) obj.insert_or_assign(it.key(), Convert(it.value()));
-      return JsonValue(std::move(obj));
-    }
-    default: return JsonValue();
-  }
-}
-
 }  // namespace
 
 const JsonObject& JsonValue::AsObject() const {
@@ -113,10 +85,81 @@ std::string JsonValue::ToText() const {
   }
 }
 
+namespace {
+
+// Builds the values straight from the parser's events: no document of nlohmann's in
+// between to build, copy from and free (the level list is read before the first frame).
+// An unsigned number beyond int64 is kept as a double, never wrapped; of a key given twice
+// the last value holds.
+class ValueBuilder {
+ public:
+  using Json = nlohmann::json;
+
+  bool null() { return Put(JsonValue()); }
+  bool boolean(bool b) { return Put(JsonValue(b)); }
+  bool number_integer(Json::number_integer_t i) { return Put(JsonValue(static_cast<int64_t>(i))); }
+  bool number_unsigned(Json::number_unsigned_t u) {
+    if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return Put(JsonValue(static_cast<int64_t>(u)));
+    return Put(JsonValue(static_cast<double>(u)));
+  }
+  bool number_float(Json::number_float_t d, const Json::string_t&) { return Put(JsonValue(static_cast<double>(d))); }
+  bool string(Json::string_t& s) { return Put(JsonValue(std::move(s))); }
+  bool binary(Json::binary_t&) { return false; }  // no such thing in JSON text
+  bool start_object(std::size_t) {
+    m_open.push_back(Open{true});
+    return true;
+  }
+  bool key(Json::string_t& k) {
+    m_open.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() {
+    JsonValue v(std::move(m_open.back().object));
+    m_open.pop_back();
+    return Put(std::move(v));
+  }
+  bool start_array(std::size_t) {
+    m_open.push_back(Open{false});
+    return true;
+  }
+  bool end_array() {
+    JsonValue v(std::move(m_open.back().list));
+    m_open.pop_back();
+    return Put(std::move(v));
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+  std::optional<JsonValue> Take() { return std::move(m_root); }
+
+ private:
+  struct Open {
+    bool isObject = false;
+    JsonObject object;
+    JsonList list;
+    std::string key;
+  };
+
+  bool Put(JsonValue v) {
+    if (m_open.empty()) {
+      m_root = std::move(v);
+    } else if (Open& top = m_open.back(); top.isObject) {
+      top.object.insert_or_assign(std::move(top.key), std::move(v));
+    } else {
+      top.list.push_back(std::move(v));
+    }
+    return true;
+  }
+
+  std::vector<Open> m_open;
+  std::optional<JsonValue> m_root;
+};
+
+}  // namespace
+
 std::optional<JsonValue> Json::Read(std::string_view text) {
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return Convert(j);
+  ValueBuilder builder;
+  if (!nlohmann::json::sax_parse(text, &builder)) return std::nullopt;
+  return builder.Take();
 }
 
 JsonDoc JsonDoc::Parse(std::string_view text) {

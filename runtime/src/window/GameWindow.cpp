@@ -14,7 +14,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <stdexcept>
 #include <thread>
@@ -191,6 +193,23 @@ std::unique_ptr<GameWindow> GameWindow::Open(Runtime& runtime, const WindowOptio
   return w;
 }
 
+namespace {
+
+// SDL's video asks for the session bus (screensaver inhibit, input methods). With no bus
+// address and no bus socket in the runtime folder, the bus library then forks a helper to
+// start a bus of its own for the display, which costs the start-up milliseconds and, where
+// the helper exists, leaves a bus daemon behind. A bus that is there is used as before.
+void NoBusAutolaunch() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  if (const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR")) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::path(runtimeDir) / "bus", ec)) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
+}  // namespace
+
 bool GameWindow::Create(std::string& why) {
   // One tap is one press: SDL would otherwise also report touches as mouse clicks and
   // mouse clicks as touches.
@@ -199,6 +218,7 @@ bool GameWindow::Create(std::string& why) {
   // Focus loss pauses the game; it must not also minimise a fullscreen window.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (m_options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  NoBusAutolaunch();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     why = std::string("no display: ") + SDL_GetError();
     return false;
@@ -632,6 +652,8 @@ bool GameWindow::Step() {
   if (m_stepsLeft == 0) Pace();
   return true;
 }
+
+bool GameWindow::FirstFrameShown() const { return m_impl->firstShown; }
 
 void GameWindow::Pace() {
   // By default only a backstop: where the swap waits for the display, a little above its

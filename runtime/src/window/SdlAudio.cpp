@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "rt/core/Log.h"
 
@@ -61,11 +62,23 @@ bool NoSoundReachable() {
 
 }  // namespace
 
-std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::Open() {
+std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::OpenLater() {
   if (g_open.exchange(true)) {
     Log::Error("audio: the mixer is already open");
     return nullptr;
   }
+  return std::unique_ptr<SdlMixerAudioBackend>(new SdlMixerAudioBackend());
+}
+
+std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::Open() {
+  std::unique_ptr<SdlMixerAudioBackend> self = OpenLater();
+  if (!self || !self->OpenDevice()) return nullptr;
+  return self;
+}
+
+bool SdlMixerAudioBackend::OpenDevice() {
+  if (m_deviceTried) return m_deviceOpen;
+  m_deviceTried = true;
   std::string why;
   bool ok = false;
   if (NoSoundReachable()) {
@@ -98,15 +111,13 @@ std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::Open() {
     if (!ok) {
       if (inited) SDL_QuitSubSystem(SDL_INIT_AUDIO);
       Log::Error("audio: cannot open sound (" + why + "; dummy driver: " + again + ")");
-      g_open = false;
-      return nullptr;
+      return false;
     }
     silent = true;
     Log::Write("audio: no sound device (" + why + "), playing silently");
   }
 
-  std::unique_ptr<SdlMixerAudioBackend> self(new SdlMixerAudioBackend());
-  self->m_silent = silent;
+  m_silent = silent;
   // Wav needs no decoder library; Ogg does. Without it an Ogg clip fails to load, logged once.
   Mix_Init(MIX_INIT_OGG);
   Mix_AllocateChannels(kChannels);
@@ -116,11 +127,23 @@ std::unique_ptr<SdlMixerAudioBackend> SdlMixerAudioBackend::Open() {
   Uint16 format = 0;
   Mix_QuerySpec(&frequency, &format, &channels);
   const char* driver = SDL_GetCurrentAudioDriver();
-  self->m_device = {driver ? driver : "", frequency, channels, format, kBufferFrames};
-  return self;
+  m_device = {driver ? driver : "", frequency, channels, format, kBufferFrames};
+  m_deviceOpen = true;
+  // What was asked for meanwhile and still plays, in the order it was asked for.
+  std::vector<VoiceId> waiting;
+  for (const auto& [id, voice] : m_waiting) waiting.push_back(id);
+  std::sort(waiting.begin(), waiting.end());
+  for (VoiceId id : waiting)
+    if (const Waiting* voice = WaitingVoice(id)) StartOnMixer(id, voice->request);
+  m_waiting.clear();
+  return true;
 }
 
 SdlMixerAudioBackend::~SdlMixerAudioBackend() {
+  if (!m_deviceOpen) {
+    g_open = false;
+    return;
+  }
   Mix_ChannelFinished(nullptr);
   Mix_HaltChannel(-1);
   // Only now that nothing plays can the samples go.
@@ -179,11 +202,36 @@ int SdlMixerAudioBackend::PickChannel(bool loop) {
   return oldest;
 }
 
+SdlMixerAudioBackend::Waiting* SdlMixerAudioBackend::WaitingVoice(VoiceId voice) {
+  auto it = m_waiting.find(voice);
+  if (it == m_waiting.end()) return nullptr;
+  const Waiting& w = it->second;
+  const bool ended = w.length <= 0 || (!w.request.loop && PlayClock() - w.start >= w.length);
+  if (ended) {
+    m_waiting.erase(it);
+    return nullptr;
+  }
+  return &it->second;
+}
+
 VoiceId SdlMixerAudioBackend::Start(const VoiceRequest& request) {
   const VoiceId id = m_next++;
+  if (m_deviceOpen) {
+    StartOnMixer(id, request);
+  } else if (request.clip) {
+    Waiting& w = m_waiting[id];
+    w.request = request;
+    w.request.source.objectName = {};  // the object may be gone by the time it starts
+    w.start = PlayClock();
+    w.length = request.clip.Length();
+  }
+  return id;
+}
+
+void SdlMixerAudioBackend::StartOnMixer(VoiceId id, const VoiceRequest& request) {
   Mix_Chunk* chunk = request.clip ? Chunk(request.clip) : nullptr;
   // Nothing to hear: the voice ends at once, as a clip of no length does.
-  if (!chunk || chunk->alen == 0) return id;
+  if (!chunk || chunk->alen == 0) return;
 
   const int channel = PickChannel(request.loop);
   if (const VoiceId previous = m_owner[static_cast<size_t>(channel)]) Forget(previous);
@@ -194,7 +242,7 @@ VoiceId SdlMixerAudioBackend::Start(const VoiceRequest& request) {
   Mix_Volume(channel, (request.muted || m_paused) ? 0 : MIX_MAX_VOLUME);
   if (Mix_PlayChannel(channel, chunk, request.loop ? -1 : 0) < 0) {
     Log::Error("audio: cannot play " + request.clip.Path() + ": " + SDL_GetError());
-    return id;
+    return;
   }
   if (m_paused) {
     // Started while held: it waits with the rest (silenced for the moment before the pause).
@@ -207,10 +255,10 @@ VoiceId SdlMixerAudioBackend::Start(const VoiceRequest& request) {
                             : request.clip.Length();
   m_voices[id] = {channel, mark, PlayClock(), length, request.loop};
   m_owner[static_cast<size_t>(channel)] = id;
-  return id;
 }
 
 void SdlMixerAudioBackend::Stop(VoiceId voice) {
+  if (m_waiting.erase(voice) != 0) return;
   const Voice* v = Live(voice);
   if (!v) return;
   const int channel = v->channel;
@@ -219,13 +267,21 @@ void SdlMixerAudioBackend::Stop(VoiceId voice) {
 }
 
 void SdlMixerAudioBackend::SetMuted(VoiceId voice, bool muted) {
+  if (Waiting* w = WaitingVoice(voice)) {
+    w->request.muted = muted;
+    return;
+  }
   // The channel plays on at volume 0, so unmuting is heard where the clip is by then.
   if (const Voice* v = Live(voice)) Mix_Volume(v->channel, muted ? 0 : MIX_MAX_VOLUME);
 }
 
-bool SdlMixerAudioBackend::IsPlaying(VoiceId voice) { return Live(voice) != nullptr; }
+bool SdlMixerAudioBackend::IsPlaying(VoiceId voice) { return WaitingVoice(voice) != nullptr || Live(voice) != nullptr; }
 
 double SdlMixerAudioBackend::Position(VoiceId voice) {
+  if (const Waiting* w = WaitingVoice(voice)) {
+    const double played = std::max(0.0, PlayClock() - w->start);
+    return w->request.loop ? std::fmod(played, w->length) : std::min(played, w->length);
+  }
   const Voice* v = Live(voice);
   if (!v) return 0;
   const double played = std::max(0.0, PlayClock() - v->start);
@@ -236,14 +292,14 @@ void SdlMixerAudioBackend::PauseAll() {
   if (m_paused) return;
   m_clockBase = PlayClock();
   m_paused = true;
-  Mix_Pause(-1);
+  if (m_deviceOpen) Mix_Pause(-1);
 }
 
 void SdlMixerAudioBackend::ResumeAll() {
   if (!m_paused) return;
   m_paused = false;
   m_resumedAt = Clock::now();
-  Mix_Resume(-1);
+  if (m_deviceOpen) Mix_Resume(-1);
 }
 
 int SdlMixerAudioBackend::ChannelOf(VoiceId voice) {
@@ -253,6 +309,10 @@ int SdlMixerAudioBackend::ChannelOf(VoiceId voice) {
 
 size_t SdlMixerAudioBackend::PlayingCount() {
   size_t n = 0;
+  std::vector<VoiceId> waiting;
+  for (const auto& [id, voice] : m_waiting) waiting.push_back(id);
+  for (VoiceId id : waiting)
+    if (WaitingVoice(id)) ++n;
   for (int c = 0; c < kChannels; ++c)
     if (const VoiceId owner = m_owner[static_cast<size_t>(c)]; owner != 0 && Live(owner)) ++n;
   return n;

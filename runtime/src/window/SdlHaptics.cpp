@@ -26,11 +26,25 @@ HapticPulse SdlHapticsBackend::PulseOf(HapticPattern pattern) {
 SdlHapticsBackend::~SdlHapticsBackend() { Close(); }
 
 void SdlHapticsBackend::Initialise() {
+  if (m_deferred) {
+    m_pending = true;
+    return;
+  }
   // Looks again even after a miss: a device plugged in since is found now.
   if (!HasDevice()) OpenDevice();
 }
 
-void SdlHapticsBackend::Release() { Close(); }
+void SdlHapticsBackend::OpenPending() {
+  m_deferred = false;
+  if (!m_pending) return;
+  m_pending = false;
+  Initialise();
+}
+
+void SdlHapticsBackend::Release() {
+  m_pending = false;
+  Close();
+}
 
 void SdlHapticsBackend::Play(HapticPattern pattern) {
   if (!HasDevice() && !m_tried) OpenDevice();

@@ -47,6 +47,28 @@ TEST(Md5Test, PiecesGiveTheSameDigestAsTheWholeAndFinalStartsAfresh) {
   EXPECT_EQ(rt::Md5::ToHex(md5.Final()), "D41D8CD98F00B204E9800998ECF8427E");
 }
 
+// The padding differs on either side of 56 and 64 bytes: the length then needs a block of its
+// own. Fed whole and a byte at a time.
+TEST(Md5Test, InputsAroundABlockBoundaryGiveTheirDigests) {
+  const struct {
+    size_t length;
+    const char* hex;
+  } cases[] = {
+      {55, "EF1772B6DFF9A122358552954AD0DF65"},  {56, "3B0C8AC703F828B04C6C197006D17218"},
+      {57, "652B906D60AF96844EBD21B674F35E93"},  {63, "B06521F39153D618550606BE297466D5"},
+      {64, "014842D480B571495A4A0363793F7367"},  {65, "C743A45E0D2E6A95CB859ADAE0248435"},
+      {119, "8A7BD0732ED6A28CE75F6DABC90E1613"}, {120, "5F61C0CCAD4CAC44C75FF505E1F1E537"},
+      {128, "E510683B3F5FFE4093D021808BC6FF70"},
+  };
+  for (const auto& c : cases) {
+    const std::string input(c.length, 'a');
+    EXPECT_EQ(rt::Md5::ToHex(rt::Md5::Of(std::string_view(input))), c.hex) << c.length << " bytes";
+    rt::Md5 md5;
+    for (char ch : input) md5.Update(std::string_view(&ch, 1));
+    EXPECT_EQ(rt::Md5::ToHex(md5.Final()), c.hex) << c.length << " bytes, one at a time";
+  }
+}
+
 TEST(Md5Test, ToHexKeepsByteOrderAndLeadingZeros) {
   rt::Md5::Digest d{};
   for (size_t i = 0; i < d.size(); ++i) d[i] = static_cast<uint8_t>(i * 17);  // 00 11 22 .. FF

@@ -256,3 +256,61 @@ TEST_F(SdlAudio, OnlyOneMixerAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// Voices asked for before the device opens wait, followed by the clock, and those still
+// playing when it opens are heard: the music and a one-shot long enough to outlast the wait;
+// a stopped voice and a one-shot that ended meanwhile are not started.
+TEST_F(SdlAudio, VoicesAskedForBeforeTheDeviceOpensStartWhenItDoes) {
+  const std::string file = DiskFile();
+  {
+    AudioEnv env("disk", file);
+    auto audio = SdlMixerAudioBackend::OpenLater();
+    ASSERT_TRUE(audio);
+    EXPECT_FALSE(audio->DeviceOpen());
+    EXPECT_FALSE(SdlMixerAudioBackend::OpenLater()) << "the mixer is one per process";
+
+    const rt::VoiceId music = audio->Start(Request(Clip("Audios/Musics/bgm"), true, true));
+    const rt::VoiceId stopped = audio->Start(Request(Clip("Audios/Musics/bgm"), true));
+    const rt::AudioClip gold = Clip("Audios/Sounds/gold");
+    const rt::VoiceId ended = audio->Start(Request(gold));
+    const rt::VoiceId fail = audio->Start(Request(Clip("Audios/Sounds/fail")));  // 1.1 s
+    audio->Stop(stopped);
+    audio->SetMuted(music, false);
+    EXPECT_TRUE(audio->IsPlaying(music));
+    EXPECT_FALSE(audio->IsPlaying(stopped));
+    EXPECT_EQ(audio->ChannelOf(music), -1) << "no channel before the device opens";
+    EXPECT_EQ(audio->PlayingCount(), 3u);
+
+    SDL_Delay(static_cast<Uint32>(gold.Length() * 1000) + 50);
+    EXPECT_FALSE(audio->IsPlaying(ended)) << "a waiting one-shot ends when its clip would have";
+    EXPECT_TRUE(audio->IsPlaying(fail));
+    EXPECT_GT(audio->Position(fail), gold.Length());
+
+    ASSERT_TRUE(audio->OpenDevice());
+    EXPECT_TRUE(audio->DeviceOpen());
+    EXPECT_TRUE(audio->OpenDevice()) << "a second call keeps the device";
+    EXPECT_EQ(audio->Device().driver, "disk");
+    const int musicChannel = audio->ChannelOf(music);
+    EXPECT_GE(musicChannel, 0);
+    EXPECT_LT(musicChannel, SdlMixerAudioBackend::kLoopChannels);
+    EXPECT_GE(audio->ChannelOf(fail), SdlMixerAudioBackend::kLoopChannels);
+    EXPECT_EQ(audio->ChannelOf(stopped), -1);
+    EXPECT_EQ(audio->ChannelOf(ended), -1);
+    EXPECT_EQ(audio->PlayingCount(), 2u);
+    SDL_Delay(30);
+  }
+  const Output out = ReadOutput(file);
+  EXPECT_GT(out.peak, 1000) << "the music asked for before the device opened was not heard";
+}
+
+TEST_F(SdlAudio, ABackendWhoseDeviceNeverOpenedLetsTheNextOneOpen) {
+  AudioEnv env("dummy");
+  { auto waiting = SdlMixerAudioBackend::OpenLater(); ASSERT_TRUE(waiting); }
+  auto audio = SdlMixerAudioBackend::Open();
+  ASSERT_TRUE(audio);
+  EXPECT_TRUE(audio->DeviceOpen());
+}
+
+}  // namespace

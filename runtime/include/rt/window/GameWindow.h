@@ -133,6 +133,8 @@ class GameWindow {
   bool Closing() const { return m_closing; }
   /// Paused: focus lost or in the background; time stops.
   bool Paused() const { return m_paused; }
+  /// The first frame has been swapped onto the screen.
+  bool FirstFrameShown() const;
 
   /// Called with true when the game pauses and false when it resumes (the music).
   void SetPauseListener(std::function<void(bool paused)> listener) { m_onPause = std::move(listener); }

@@ -2,6 +2,8 @@
 // Real sound: voices mixed by SDL2_mixer on SDL's audio device. Looping voices (the music)
 // have channels of their own that one-shots never take; one-shots overlap on the rest.
 // Without a sound device it plays on SDL's "dummy" driver, so the game goes on silently.
+// The device can be opened after the backend is made (the window opens it once its first
+// frame is shown): voices started before that are kept and start when it opens.
 
 #include <array>
 #include <chrono>
@@ -37,6 +39,15 @@ class SdlMixerAudioBackend : public AudioBackend {
   /// When that fails it falls back to the "dummy" driver with one log line. Null only when
   /// even that fails, or while another one is open (the mixer is one per process).
   static std::unique_ptr<SdlMixerAudioBackend> Open();
+  /// The backend with no device yet (null while another one is open). Until OpenDevice its
+  /// voices wait, followed by the clock: a looping one plays on, a once-voice ends when its
+  /// clip would have; those still playing then start from their beginning.
+  static std::unique_ptr<SdlMixerAudioBackend> OpenLater();
+  /// Opens SDL's audio and the mixer as Open does, once; later calls do nothing. False when
+  /// not even the "dummy" driver opens: the voices then stay silent, followed by the clock.
+  bool OpenDevice();
+  /// OpenDevice has been called and opened the mixer.
+  bool DeviceOpen() const { return m_deviceOpen; }
   /// Stops everything, frees the decoded clips, closes the mixer and SDL's audio.
   ~SdlMixerAudioBackend() override;
   SdlMixerAudioBackend(const SdlMixerAudioBackend&) = delete;
@@ -71,7 +82,16 @@ class SdlMixerAudioBackend : public AudioBackend {
   };
   using Clock = std::chrono::steady_clock;
 
+  /// A voice started before the device opened.
+  struct Waiting {
+    VoiceRequest request;
+    double start = 0;  ///< play clock when it was asked for
+    double length = 0;
+  };
+
   Mix_Chunk* Chunk(const AudioClip& clip);
+  void StartOnMixer(VoiceId id, const VoiceRequest& request);
+  Waiting* WaitingVoice(VoiceId voice);
   Voice* Live(VoiceId voice);
   void Forget(VoiceId voice);
   int PickChannel(bool loop);
@@ -80,6 +100,9 @@ class SdlMixerAudioBackend : public AudioBackend {
 
   AudioDeviceFormat m_device;
   bool m_silent = false;
+  bool m_deviceTried = false;
+  bool m_deviceOpen = false;
+  std::unordered_map<VoiceId, Waiting> m_waiting;
   VoiceId m_next = 1;
   std::unordered_map<VoiceId, Voice> m_voices;
   std::array<VoiceId, kChannels> m_owner{};

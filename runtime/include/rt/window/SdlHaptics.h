@@ -27,7 +27,8 @@ class SdlHapticsBackend : public HapticsBackend {
   SdlHapticsBackend(const SdlHapticsBackend&) = delete;
   SdlHapticsBackend& operator=(const SdlHapticsBackend&) = delete;
 
-  /// Opens SDL's haptic and controller subsystems and the first device that rumbles.
+  /// Opens SDL's haptic and controller subsystems and the first device that rumbles; while
+  /// deferred, only notes that it was asked for.
   void Initialise() override;
   /// Closes the device and the subsystems.
   void Release() override;
@@ -40,6 +41,11 @@ class SdlHapticsBackend : public HapticsBackend {
   bool HasDevice() const { return m_haptic != nullptr || m_controller != nullptr; }
   /// Its name ("" without one).
   const std::string& DeviceName() const { return m_name; }
+  /// Deferred: Initialise waits for OpenPending (the window calls it once its first frame is
+  /// shown, so the device search is not in the start-up). Play still opens one at once.
+  void SetDeferred(bool deferred) { m_deferred = deferred; }
+  /// Ends the deferral and does the Initialise asked for meanwhile, if any.
+  void OpenPending();
 
  private:
   void OpenDevice();
@@ -51,6 +57,8 @@ class SdlHapticsBackend : public HapticsBackend {
   uint32_t m_subsystems = 0;  ///< SDL_INIT_* flags this holds
   bool m_tried = false;       ///< a device was looked for since the last release
   bool m_toldNone = false;    ///< the "no device" line was written
+  bool m_deferred = false;
+  bool m_pending = false;     ///< Initialise was called while deferred
 };
 
 }  // namespace rt::window
