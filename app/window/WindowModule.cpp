@@ -10,6 +10,7 @@
 #include "rt/audio/Haptics.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
+#include "rt/data/PrefsStore.h"
 #include "rt/data/Text.h"
 #include "rt/window/GameWindow.h"
 #include "rt/window/SdlAudio.h"
