@@ -38,9 +38,10 @@ struct AnimationScript::Track final : rt::Decoration, std::enable_shared_from_th
 
   // This frame's motion, once.
   void Advance() {
-    const uint64_t now = runtime.FrameCount();
-    if (frame == now) return;
-    frame = now;
+    if (frame != runtime.FrameCount()) Move();
+  }
+  void Move() {
+    frame = runtime.FrameCount();
     const float dt = runtime.DeltaTime();
     turnedBefore = turned;
     driftBefore = drift;
@@ -204,8 +205,8 @@ void AnimationScript::Wake() {
 }
 
 void AnimationScript::Animate() {
-  rt::Runtime& runtime = GetGameObject().GetScene().GetRuntime();
   if (!m_track && !Join()) {
+    rt::Runtime& runtime = GetGameObject().GetScene().GetRuntime();
     if (!m_alone) {
       m_alone = true;
       runtime.GetDecorations().KeepAwake(*this);
@@ -215,9 +216,15 @@ void AnimationScript::Animate() {
   }
   Track& k = *m_track;
   k.Advance();
-  CatchUp(k, true);
-  if (!SameAs(k, true)) {
+  if (m_moved + 1 != k.frame) CatchUp(k, true);
+  // The track has moved this frame: its phase before it is what this one's fields hold.
+  const bool same = isAnimated && !isScaling && isRotating == k.rotating && isFloating == k.floating &&
+                    rotationAngle == k.rotationAngle && rotationSpeed == k.rotationSpeed &&
+                    floatRate == k.floatRate && floatSpeed == k.speedBefore && goingUp == k.goingUpBefore &&
+                    floatTimer == k.timerBefore;
+  if (!same) {
     // Its fields were changed: it goes its own way from here, as they say.
+    rt::Runtime& runtime = k.runtime;
     m_alone = true;
     Leave();
     runtime.GetDecorations().KeepAwake(*this);
@@ -227,10 +234,19 @@ void AnimationScript::Animate() {
   rt::Transform& t = GetTransform();
   rt::Quaternion q = t.LocalRotation();
   rt::Vector3 p = t.LocalPosition();
-  if (k.rotating) q = glm::normalize(q * k.delta);
-  // A step along its own forward, as Translate in its own space would take it.
-  if (k.floating) p += m_invParentScale * (q * rt::Vector3(0, 0, k.step));
-  t.SetLocalPose(p, q, t.LocalScale());
+  if (k.rotating) {
+    // A product of unit turns is off unit length by rounding only: one Newton step of
+    // 1/sqrt brings it back.
+    q = q * k.delta;
+    q *= 1.5f - 0.5f * glm::dot(q, q);
+  }
+  if (k.floating) {
+    // A step along its own forward (q · (0, 0, 1)), as Translate in its own space would take it.
+    const rt::Vector3 forward(2 * (q.x * q.z + q.w * q.y), 2 * (q.y * q.z - q.w * q.x),
+                              1 - 2 * (q.x * q.x + q.y * q.y));
+    p += m_invParentScale * (forward * k.step);
+  }
+  t.SetLocalPositionAndUnitRotation(p, q);
   floatSpeed = k.speed;
   goingUp = k.goingUp;
   floatTimer = k.timer;

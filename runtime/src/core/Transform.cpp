@@ -54,6 +54,12 @@ void Transform::SetLocalPose(const Vector3& p, const Quaternion& q, const Vector
   Invalidate();
 }
 
+void Transform::SetLocalPositionAndUnitRotation(const Vector3& p, const Quaternion& unit) {
+  m_localPosition = p;
+  m_localRotation = unit;
+  Invalidate();
+}
+
 const Matrix4& Transform::LocalToWorld() const {
   if (m_dirty) {
     Matrix4 local = Math::TRS(m_localPosition, m_localRotation, m_localScale);
