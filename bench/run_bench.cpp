@@ -1,10 +1,14 @@
 // The cost of one frame of a live run on the shipped scene: the character running on a long
 // road with gold, markers and curve runs, the camera following, the HUD and the effects
-// switched on as it passes. Reports the time and allocations per frame.
+// switched on as it passes. Reports the time and allocations per frame, and for the longer
+// roads the ratio of their frame to the 100-piece one measured in the same run: a frame
+// must not cost more because the road is longer.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "AllocCounter.h"
 #include "FrameLoop.h"
@@ -18,6 +22,7 @@
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
+constexpr int kShortest = 100;
 
 // A road the character runs for longer than any measurement without a press: straights,
 // gold and markers, and a gentle curve run every 20 pieces (left and right in turn).
@@ -46,8 +51,8 @@ void RunFrame(benchmark::State& state) {
   runtime.LoadScene("scenes/main");
   runtime.Step(kDt);
   runtime.Step(kDt);
-  // 200 pieces are 800 units, nearly two minutes of running: the measurement (50 s) stays
-  // on the road. Decorations animate wherever they are, so a longer road costs more.
+  // 100 pieces are 400 units, a minute of running: the measurement (50 s) stays on the
+  // road. Decorations only move near the camera, so a longer road should cost no more.
   game::GameConfig::Instance()->InitFromText(LongLevel(static_cast<int>(state.range(0))));
   runtime.Post([] { game::GameLogic::Instance()->StartGame(false); });
   for (int i = 0; i < 3; ++i) runtime.Step(kDt);
@@ -59,13 +64,22 @@ void RunFrame(benchmark::State& state) {
   }
   const bench::FrameCost cost = bench::MeasureFrames(state, [&] { runtime.Step(kDt); });
   state.counters["us_per_frame"] = cost.nsPerFrame / 1000;
+  // Repetitions of the shortest road run first: the longer ones compare with their median.
+  static std::vector<double> shortest;
+  if (state.range(0) == kShortest) {
+    shortest.push_back(cost.nsPerFrame);
+  } else if (!shortest.empty()) {
+    std::vector<double> sorted = shortest;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["ratio_to_100"] = cost.nsPerFrame / sorted[sorted.size() / 2];
+  }
   if (!game::PlayerControl::Instance()->IsRunning()) state.SkipWithError("the run ended while measured");
   rt::Log::SetSink(rt::Log::StderrSink);
 }
 
-// 3,000 frames are 50 s of running: gold, markers and curve runs all along. 200 pieces is
-// twice the longest shipped level; 2,000 shows how the road's length weighs.
-BENCHMARK(RunFrame)->Arg(200)->Arg(2000)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// 3,000 frames are 50 s of running: gold, markers and curve runs all along. 100 pieces is
+// about the longest shipped level; 1,000 and 10,000 show whether the road's length weighs.
+BENCHMARK(RunFrame)->Arg(kShortest)->Arg(1000)->Arg(10000)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

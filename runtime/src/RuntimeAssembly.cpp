@@ -11,6 +11,7 @@
 #include "rt/data/Assets.h"
 #include "rt/data/PrefsStore.h"
 #include "rt/motion/Animation.h"
+#include "rt/motion/Decorations.h"
 #include "rt/motion/Tween.h"
 #include "rt/physics/Physics.h"
 #include "rt/platform/Host.h"
@@ -39,12 +40,14 @@ Runtime::Runtime(RuntimeOptions options)
   m_physicsWorld = std::make_unique<PhysicsWorld>(*this);
   m_tweenSystem = std::make_unique<TweenSystem>(*this);
   m_animationSystem = std::make_unique<AnimationSystem>(*this);
+  m_decorationSystem = std::make_unique<DecorationSystem>(*this);
   m_uiSystem = std::make_unique<UiSystem>(*this);
   m_audioSystem = std::make_unique<AudioSystem>(*this);
   m_hapticsSystem = std::make_unique<HapticsSystem>(*this);
   m_physics = m_physicsWorld.get();
   m_tweens = m_tweenSystem.get();
   m_animation = m_animationSystem.get();
+  m_decorations = m_decorationSystem.get();
   m_widgets = m_uiSystem.get();
   m_scene = std::make_unique<Scene>(*this);
   m_host = std::make_unique<SimulatedHost>();
@@ -69,6 +72,7 @@ Runtime::~Runtime() {
   m_hapticsSystem.reset();
   m_audioSystem.reset();
   m_uiSystem.reset();
+  m_decorationSystem.reset();
   m_animationSystem.reset();
   m_tweenSystem.reset();
   m_physicsWorld.reset();

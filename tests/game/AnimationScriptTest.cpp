@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include <string>
 #include <vector>
 
 #include "GameTypes.h"
@@ -15,6 +16,8 @@
 #include "rt/core/Scene.h"
 #include "rt/core/Transform.h"
 #include "rt/data/Template.h"
+#include "rt/motion/Decorations.h"
+#include "rt/render/Render.h"
 
 using game::AnimationScript;
 
@@ -162,3 +165,111 @@ TEST(AnimationScriptTemplateTest, GoldPieceFromTheRegisteredTypeSpinsAndBobsUpri
 }
 
 }  // namespace
+
+// Gold coins out of every camera's reach rest and, when a camera comes near, take the pose
+// they would have had. Each case runs the same coins under a camera that moves as it says
+// and compares them, frame by frame where they are seen, with coins that no camera ever
+// left alone (a runtime without one moves all of them).
+struct RestCase {
+  const char* name;
+  int framesFar;   // the camera stands far from the coin this long first,
+  int framesNear;  // then near it this long,
+  int framesAway;  // then away again,
+  int framesBack;  // then back
+};
+
+class AnimationScriptRestTest : public ::testing::TestWithParam<RestCase> {
+ protected:
+  static constexpr float kDt = 1.0f / 60;
+  // A gold piece as on the road, under a parent that is turned and doubled in size.
+  static AnimationScript& AddGold(rt::Runtime& runtime, const rt::Vector3& at) {
+    rt::GameObject& road = runtime.GetScene().CreateObject("Road");
+    road.GetTransform().SetLocalPose(at, rt::Math::Euler(0, 30, 0), {2, 2, 2});
+    rt::GameObject& coin = runtime.GetScene().CreateObject("coin", &road.GetTransform());
+    coin.GetTransform().SetLocalPose({0, 0.9f, 0}, rt::Math::Euler(-90, 0, 0), {1, 1, 1});
+    auto& anim = coin.AddComponent<AnimationScript>();
+    anim.isAnimated = anim.isRotating = anim.isFloating = true;
+    anim.rotationAngle = {0, 0, 90};
+    anim.rotationSpeed = 2;
+    anim.floatSpeed = 0.25f;  // large, so that a frame missed or doubled shows
+    anim.floatRate = 0.1f;
+    return anim;
+  }
+  static void ExpectSamePose(const AnimationScript& got, const AnimationScript& want, int frame) {
+    const rt::Transform& g = got.GetTransform();
+    const rt::Transform& w = want.GetTransform();
+    EXPECT_THAT(g.LocalPosition(), NearTo(w.LocalPosition(), 1e-4f)) << "frame " << frame;
+    EXPECT_NEAR(std::abs(glm::dot(g.LocalRotation(), w.LocalRotation())), 1.0f, 1e-5f) << "frame " << frame;
+    EXPECT_EQ(got.floatSpeed, want.floatSpeed) << "frame " << frame;
+  }
+};
+
+TEST_P(AnimationScriptRestTest, ARestingCoinWakesWithThePoseItWouldHaveHad) {
+  const RestCase& c = GetParam();
+  rt::Runtime reference;
+  AnimationScript& wantNear = AddGold(reference, {0, 0, 5});
+  AnimationScript& wantFar = AddGold(reference, {0, 0, 3000});
+
+  rt::Runtime runtime;
+  rt::GameObject& eye = runtime.GetScene().CreateObject("Camera");
+  eye.AddComponent<rt::Camera>();
+  AnimationScript& gotNear = AddGold(runtime, {0, 0, 5});
+  AnimationScript& gotFar = AddGold(runtime, {0, 0, 3000});
+  rt::DecorationSystem& decorations = runtime.GetDecorations();
+
+  // Steps both worlds; the camera stands at z, so one coin of the pair is seen.
+  int frame = 0;
+  auto run = [&](int frames, float z) {
+    eye.GetTransform().SetPosition({0, 2, z});
+    for (int i = 0; i < frames; ++i, ++frame) {
+      reference.Step(kDt);
+      runtime.Step(kDt);
+      const bool farSeen = z > 1000;
+      ExpectSamePose(farSeen ? gotFar : gotNear, farSeen ? wantFar : wantNear, frame);
+      ASSERT_EQ(decorations.RestingCount(), 1u) << "the coin the camera cannot reach rests";
+    }
+  };
+  const rt::Vector3 restingAt = gotFar.GetTransform().LocalPosition();
+  run(c.framesFar, 0);
+  EXPECT_EQ(gotFar.GetTransform().LocalPosition(), restingAt) << "a resting coin is left alone";
+  run(c.framesNear, 3000);
+  run(c.framesAway, 0);
+  run(c.framesBack, 3000);
+}
+
+const RestCase kRestCases[] = {
+    {"WakesOnTheFirstFrame", 0, 40, 0, 0},
+    {"WakesAfterRestingFromItsStart", 37, 20, 0, 0},
+    {"RestsAgainAndWakesAgain", 11, 23, 61, 17},
+    {"WakesForASingleFrameBetweenLongRests", 90, 1, 90, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Camera, AnimationScriptRestTest, ::testing::ValuesIn(kRestCases),
+                         [](const ::testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
+
+// A pulsing decoration cannot be caught up: it moves every frame wherever it is. One whose
+// fields are changed after it began goes on with them, on its own.
+TEST(AnimationScriptAloneTest, APulseNeverRestsAndChangedFieldsTakeEffectAtOnce) {
+  rt::Runtime runtime;
+  runtime.GetScene().CreateObject("Camera").AddComponent<rt::Camera>();
+  rt::GameObject& plant = runtime.GetScene().CreateObject("plant");
+  plant.GetTransform().SetLocalPosition({0, 0, 5000});
+  auto& pulse = plant.AddComponent<AnimationScript>();
+  pulse.isAnimated = pulse.isScaling = true;
+  pulse.endScale = {2, 2, 2};
+  pulse.scaleSpeed = 60;  // reaches the target in one frame
+  pulse.scaleRate = 10;
+  runtime.Step(1.0f / 60);
+  EXPECT_THAT(plant.GetTransform().LocalScale(), Near3(rt::Vector3(2, 2, 2)));
+
+  rt::GameObject& spinner = runtime.GetScene().CreateObject("spinner");
+  auto& spin = spinner.AddComponent<AnimationScript>();
+  spin.isAnimated = spin.isRotating = true;
+  spin.rotationAngle = {0, 60, 0};
+  spin.rotationSpeed = 1;
+  for (int i = 0; i < 30; ++i) runtime.Step(1.0f / 60);  // half a second: 30 degrees
+  spin.rotationSpeed = 3;
+  for (int i = 0; i < 30; ++i) runtime.Step(1.0f / 60);  // three times as fast: 90 more
+  EXPECT_THAT(spinner.GetTransform().LocalEulerAngles(), NearTo(rt::Vector3(0, 120, 0), 1e-3f));
+  EXPECT_EQ(runtime.GetDecorations().RestingCount(), 0u);
+}

@@ -47,6 +47,8 @@ void Runtime::Step(float dt) {
   if (m_widgets) Scene::Guard("widgets", nullptr, [this] { m_widgets->Step(); });
   if (m_widgetStep) Scene::Guard("widgets", nullptr, m_widgetStep);
   m_scene->RunUpdates();
+  // Decorations move with the update step, only where a camera can see them.
+  if (m_decorations) m_decorations->Step();
 
   // 7. Routines waiting for the next frame or for seconds that have come.
   m_routines.ResumeFrameWaits(m_frame, m_now);

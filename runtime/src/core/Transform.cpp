@@ -54,6 +54,12 @@ void Transform::SetLocalPose(const Vector3& p, const Quaternion& q, const Vector
   Invalidate();
 }
 
+void Transform::SetLocalPositionAndUnitRotation(const Vector3& p, const Quaternion& unit) {
+  m_localPosition = p;
+  m_localRotation = unit;
+  Invalidate();
+}
+
 const Matrix4& Transform::LocalToWorld() const {
   if (m_dirty) {
     Matrix4 local = Math::TRS(m_localPosition, m_localRotation, m_localScale);
@@ -103,14 +109,38 @@ Vector3 Transform::LossyScale() const {
 }
 
 void Transform::Translate(const Vector3& v, Space space) {
-  SetPosition(Position() + (space == Space::World ? v : Rotation() * v));
+  if (!m_parent) {
+    // A root's world pose is its local one.
+    SetLocalPosition(m_localPosition + (space == Space::World ? v : m_localRotation * v));
+    return;
+  }
+  // Only the world position and rotation are needed, not this object's whole matrix.
+  // Back into the parent's space through its full inverse, as SetPosition does: road
+  // content placed with this must land on exactly the same spot.
+  const Matrix4& parent = m_parent->LocalToWorld();
+  Vector3 world = Vector3(parent * Vector4(m_localPosition, 1.0f));
+  world += space == Space::World ? v : glm::normalize(m_parent->Rotation() * m_localRotation) * v;
+  SetLocalPosition(Vector3(glm::inverse(parent) * Vector4(world, 1.0f)));
 }
+
+namespace {
+
+// Euler(e), with one sin/cos pair for a turn about a single axis (the usual spin) and none
+// for no turn. The factors left out are exact identities, so the result is the same.
+Quaternion Turn(const Vector3& e) {
+  if (e.x == 0 && e.z == 0) return e.y == 0 ? glm::identity<Quaternion>() : Math::Yaw(e.y);
+  if (e.y == 0 && e.z == 0) return Math::Pitch(e.x);
+  if (e.x == 0 && e.y == 0) return Math::Roll(e.z);
+  return Math::Euler(e);
+}
+
+}  // namespace
 
 void Transform::Rotate(const Vector3& eulerDegrees, Space space) {
   if (space == Space::Self)
-    SetLocalRotation(m_localRotation * Math::Euler(eulerDegrees));
+    SetLocalRotation(m_localRotation * Turn(eulerDegrees));
   else
-    SetRotation(Math::Euler(eulerDegrees) * Rotation());
+    SetRotation(Turn(eulerDegrees) * Rotation());
 }
 
 void Transform::LookAt(const Vector3& point, const Vector3& worldUp) {

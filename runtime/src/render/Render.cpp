@@ -1,6 +1,28 @@
 #include "rt/render/Render.h"
 
+#include <algorithm>
+
 namespace rt {
+
+void Camera::OnEnable() {
+  s_enabled.push_back(this);
+  ++s_changes;
+}
+
+void Camera::OnDisable() {
+  std::erase(s_enabled, this);
+  ++s_changes;
+}
+
+void Environment::OnEnable() {
+  s_enabled.push_back(this);
+  ++s_changes;
+}
+
+void Environment::OnDisable() {
+  std::erase(s_enabled, this);
+  ++s_changes;
+}
 
 void Camera::Describe(TypeBuilder<Camera>& b) {
   b.Field("fieldOfView", &Camera::fieldOfView)

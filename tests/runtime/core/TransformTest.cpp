@@ -124,4 +124,46 @@ TEST_F(TransformTest, RoundTripsHoldForPointsAllOverADeepChain) {
   }
 }
 
+// Rotate and Translate give what the general forms give: a turn by all three Euler angles
+// composed, and a move of the world position taken back through SetPosition. Exactly, for
+// the turns about one axis and the moves of content placed with them.
+TEST_F(TransformTest, RotateAndTranslateMatchTheGeneralFormsExactly) {
+  rt::GameObject& parent = Make("parent");
+  parent.GetTransform().SetLocalPose({3, -1, 7}, rt::Math::Euler(10, 250, -35), {1, 1, 1});
+  struct Case {
+    rt::GameObject* parent;
+    Vector3 turn;
+    Vector3 step;
+    rt::Space space;
+  };
+  const Case cases[] = {
+      {nullptr, {0, 0, 0}, {0, 0, 0}, rt::Space::Self},
+      {nullptr, {0, 0, 3.5f}, {0, 0, 0.004f}, rt::Space::Self},
+      {nullptr, {-90, 0, 0}, {1, 2, 3}, rt::Space::World},
+      {&parent, {0, 17, 0}, {0, 0, 1}, rt::Space::Self},
+      {&parent, {0, 0, 0}, {2, 0, 0}, rt::Space::World},
+      {&parent, {5, 10, 15}, {0, 0, 6}, rt::Space::Self},
+  };
+  for (const Case& c : cases) {
+    for (rt::Space space : {rt::Space::Self, rt::Space::World}) {
+      rt::Transform& t = Make("t", c.parent).GetTransform();
+      t.SetLocalPose({1, 0.9f, -2}, rt::Math::Euler(-90, 30, 0), {1, 1, 1});
+      const rt::Quaternion want = space == rt::Space::Self
+                                      ? glm::normalize(t.LocalRotation() * rt::Math::Euler(c.turn))
+                                      : glm::normalize(c.parent ? glm::inverse(c.parent->GetTransform().Rotation()) *
+                                                                      (rt::Math::Euler(c.turn) * t.Rotation())
+                                                                : rt::Math::Euler(c.turn) * t.Rotation());
+      t.Rotate(c.turn, space);
+      EXPECT_EQ(t.LocalRotation(), want) << c.turn.x << " " << c.turn.y << " " << c.turn.z;
+    }
+    rt::Transform& t = Make("t", c.parent).GetTransform();
+    t.SetLocalPose({1, 0.9f, -2}, rt::Math::Euler(-90, 30, 0), {1, 1, 1});
+    rt::Transform& same = Make("same", c.parent).GetTransform();
+    same.SetLocalPose({1, 0.9f, -2}, rt::Math::Euler(-90, 30, 0), {1, 1, 1});
+    t.Translate(c.step, c.space);
+    same.SetPosition(same.Position() + (c.space == rt::Space::World ? c.step : same.Rotation() * c.step));
+    EXPECT_EQ(t.LocalPosition(), same.LocalPosition()) << c.step.x << " " << c.step.y << " " << c.step.z;
+  }
+}
+
 }  // namespace

@@ -28,6 +28,7 @@ class PrefsStore;
 class PhysicsWorld;
 class TweenSystem;
 class AnimationSystem;
+class DecorationSystem;
 class UiSystem;
 class AudioSystem;
 class HapticsSystem;
@@ -80,6 +81,7 @@ class Runtime {
   PhysicsWorld& GetPhysics() { return *m_physicsWorld; }
   TweenSystem& GetTweens() { return *m_tweenSystem; }
   AnimationSystem& GetAnimation() { return *m_animationSystem; }
+  DecorationSystem& GetDecorations() { return *m_decorationSystem; }
   UiSystem& GetUi() { return *m_uiSystem; }
   AudioSystem& GetAudio() { return *m_audioSystem; }
   HapticsSystem& GetHaptics() { return *m_hapticsSystem; }
@@ -118,6 +120,7 @@ class Runtime {
   std::unique_ptr<PhysicsWorld> m_physicsWorld;
   std::unique_ptr<TweenSystem> m_tweenSystem;
   std::unique_ptr<AnimationSystem> m_animationSystem;
+  std::unique_ptr<DecorationSystem> m_decorationSystem;
   std::unique_ptr<UiSystem> m_uiSystem;
   std::unique_ptr<AudioSystem> m_audioSystem;
   std::unique_ptr<HapticsSystem> m_hapticsSystem;
@@ -132,6 +135,7 @@ class Runtime {
   FrameSystem* m_physics = nullptr;
   FrameSystem* m_tweens = nullptr;
   FrameSystem* m_animation = nullptr;
+  FrameSystem* m_decorations = nullptr;
   FrameSystem* m_renderer = nullptr;
   FrameSystem* m_widgets = nullptr;
   std::function<void()> m_widgetStep;

@@ -61,6 +61,9 @@ class Transform {
   void SetLocalScale(const Vector3& s);
   /// All three local values at once (one invalidation).
   void SetLocalPose(const Vector3& p, const Quaternion& q, const Vector3& s);
+  /// Position and rotation at once, the rotation taken as it is: for callers that keep it
+  /// at unit length themselves (decorations, every frame).
+  void SetLocalPositionAndUnitRotation(const Vector3& p, const Quaternion& unit);
 
   // World pose.
   Vector3 Position() const;

@@ -2,7 +2,9 @@
 // What the window draws: renderers on mesh objects and the cameras that look at them.
 // They only carry data; the drawing step reads it.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "rt/core/Component.h"
 #include "rt/core/ComponentType.h"
@@ -54,6 +56,12 @@ class Camera : public Component {
 
  public:
   static void Describe(TypeBuilder<Camera>& b);
+  /// The cameras enabled on active objects, of every runtime, and a count that moves on
+  /// whenever that list changes (the decorations follow where the views are).
+  static const std::vector<const Camera*>& Enabled() { return s_enabled; }
+  static uint64_t EnabledChanges() { return s_changes; }
+  void OnEnable() override;
+  void OnDisable() override;
 
   /// True when objects on that layer (0..31) are drawn by this camera.
   bool Shows(int layer) const { return layer >= 0 && layer < 32 && ((static_cast<unsigned>(cullingMask) >> layer) & 1u) != 0; }
@@ -77,6 +85,10 @@ class Camera : public Component {
   /// "" draws into the window. A name draws into the offscreen texture of that name instead,
   /// and only in frames where a CameraImage showing it is drawn, at that image's size.
   std::string targetTexture;
+
+ private:
+  static inline std::vector<const Camera*> s_enabled;
+  static inline uint64_t s_changes = 0;
 };
 
 /// The world around the road as the window's cameras see it: sky, ground, sun and fog.
@@ -88,6 +100,12 @@ class Environment : public Component {
 
  public:
   static void Describe(TypeBuilder<Environment>& b);
+  /// The environments enabled on active objects, of every runtime (how far the fog lets
+  /// a camera see); the count moves on whenever the list changes.
+  static const std::vector<const Environment*>& Enabled() { return s_enabled; }
+  static uint64_t EnabledChanges() { return s_changes; }
+  void OnEnable() override;
+  void OnDisable() override;
 
   /// Higher wins (a stage's theme over the scene's default).
   int priority = 0;
@@ -113,6 +131,10 @@ class Environment : public Component {
   float fogEnd = 110;
   /// 0 no shadows .. 1 black: how dark the shadows of the sun are.
   float shadowStrength = 0.45f;
+
+ private:
+  static inline std::vector<const Environment*> s_enabled;
+  static inline uint64_t s_changes = 0;
 };
 
 /// Adds the renderer and camera types (called from RegisterMeshTypes).
