@@ -44,7 +44,7 @@ class Budgets:
             if b.get("error_occurred"):
                 raise RuntimeError(f"{b['name']}: {b.get('error_message', 'error')}")
             if b.get("aggregate_name") == "median" or b.get("run_type") == "iteration" and self.reps == 1:
-                medians[b["run_name"]] = b
+                medians[b["run_name"].removesuffix("/real_time")] = b
         if not medians:
             raise RuntimeError(f"{binary}: no benchmark matches {pattern}")
         return medians
@@ -113,12 +113,14 @@ def main():
         b.row(1, "frame ratio 10,000 : 100 pieces", us[10000] / us[100], 1.3, "")
 
     def decoration():
-        m = b.gbench("animation_bench", "Decoration")
-        near = max(r["ns_per_near_coin"] for r in m.values() if "ns_per_near_coin" in r)
-        far = max(r["ns_per_far_coin"] for r in m.values() if "ns_per_far_coin" in r)
+        m = b.gbench("animation_bench", "Decoration|EmptyFrame")
+        near = m["DecorationNear/1000"]["ns_per_near_coin_frame"]
+        far = m["DecorationFar/10000"]
+        resting = far["resting"]
+        # Out of view is "nothing": what 10,000 resting coins add to an empty frame, per coin.
+        per_far = max(0.0, far["ns_per_frame"] - m["EmptyFrame"]["ns_per_frame"]) / resting
         b.row(2, "decoration, per coin near the camera", near, 20, "ns")
-        # Nothing for the rest: a far coin costs less than a hundredth of a near one's budget.
-        b.row(2, "decoration, per coin out of view", far, 0.2, "ns")
+        b.row(2, "decoration, per coin out of view", per_far, 0.01, "ns")
 
     def save():
         m = b.gbench("prefs_bench", "Save/shop:0/background:1")
