@@ -1,5 +1,10 @@
 // The stage builder on generated levels of the shipped road, barrier and trigger templates:
-// the time to lay out a whole stage, per piece and in total.
+// the time to lay out a whole stage, per piece and in total, and what the next frame pays
+// for it: the start step of everything just made, then the first physics step, which puts
+// the new colliders into the collision world.
+//
+// Counters: us_per_piece and build_ns_per_piece (the build alone), start_pass_ms and
+// first_step_ms (medians over the iterations are what the repetitions aggregate).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +18,7 @@
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
+#include "rt/physics/Physics.h"
 
 namespace {
 
@@ -52,19 +58,31 @@ void BM_BuildStage(benchmark::State& state) {
   stage.Config().InitFromText(GeneratedLevel(pieces));
 
   size_t objects = 0;
-  double total = 0;
+  double total = 0, starts = 0, steps = 0;
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
   for (auto _ : state) {
-    // Only the build is timed; clearing the stage (a destruction step) is not.
-    const auto start = std::chrono::steady_clock::now();
+    // Only the build is timed; the next frame's start and physics steps are counted
+    // apart, and clearing the stage (a destruction step) is not timed.
+    auto start = Clock::now();
     logic.BuildStage(1);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = since(start);
     state.SetIterationTime(seconds);
     total += seconds;
+    start = Clock::now();
+    runtime.GetScene().RunStarts();
+    starts += since(start);
+    start = Clock::now();
+    runtime.GetPhysics().Step();
+    steps += since(start);
     objects = runtime.GetScene().ObjectCount();
     stage.Clear();
   }
   const double builds = static_cast<double>(state.iterations());
   state.counters["us_per_piece"] = total / builds / pieces * 1e6;
+  state.counters["build_ns_per_piece"] = total / builds / pieces * 1e9;
+  state.counters["start_pass_ms"] = starts / builds * 1e3;
+  state.counters["first_step_ms"] = steps / builds * 1e3;
   state.counters["objects"] = static_cast<double>(objects);
   rt::Log::SetSink(rt::Log::StderrSink);
 }

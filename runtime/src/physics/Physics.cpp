@@ -145,10 +145,10 @@ struct ColliderState final : TransformWatcher {
   btTransform pose = btTransform::getIdentity();  // the box's centre and turn in the world
   btVector3 half{0.5f, 0.5f, 0.5f};               // half edge lengths in the world
   btDbvtVolume bounds = btDbvtVolume::FromCE(btVector3(0, 0, 0), btVector3(0, 0, 0));  // exact world bounds
-  btDbvtNode* leaf = nullptr;         // its place in the tree; null while waiting in the pending list
+  btDbvtNode* leaf = nullptr;         // its leaf, made at entry; linked into the tree once out of the pending list
   uint64_t serial = 0;                // order of entry into the world; new at each entry
   const GameObject* body = nullptr;   // the object whose KinematicBody this belongs to
-  int pendingIndex = -1;              // place in the list of colliders not yet in the tree
+  int pendingIndex = -1;              // place in the pending list, while in it
   int dirtyIndex = -1;                // place in the to-sync list
   int bodyIndex = -1;                 // place in the list of body colliders
 };
@@ -177,7 +177,7 @@ struct PhysicsCore {
   PhysicsCore& operator=(const PhysicsCore&) = delete;
 
   ~PhysicsCore() {
-    while (!pending.empty()) Leave(*pending.back());
+    while (!pending.empty()) Leave(StateOf(pending.back()));
     std::vector<ColliderState*> rest;
     Leaves(rest);
     for (ColliderState* s : rest) Leave(*s);
@@ -185,9 +185,29 @@ struct PhysicsCore {
 
   // Entering and leaving.
 
+  static ColliderState& StateOf(const btDbvtNode* leaf) { return *static_cast<ColliderState*>(leaf->data); }
+
+  static btDbvtNode* NewLeaf(const btDbvtVolume& volume, ColliderState& s) {
+    auto* leaf = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+    leaf->volume = volume;
+    leaf->parent = nullptr;
+    leaf->childs[1] = nullptr;
+    leaf->data = &s;
+    return leaf;
+  }
+
+  static void FreeNode(btDbvtNode* node) {
+    node->~btDbvtNode();
+    btAlignedFree(node);
+  }
+
+  /// In the tree (else its leaf waits in the pending list).
+  bool Linked(const ColliderState& s) const { return s.leaf && (s.leaf->parent || tree.m_root == s.leaf); }
+
   // New colliders wait for the next query or step, which puts them into the tree together:
   // a stage laid out in one go, inserted one by one in road order, would grow a tree as
-  // deep as the road is long, and each insert would walk all of it.
+  // deep as the road is long, and each insert would walk all of it. They are placed at
+  // once, while their objects are fresh in the cache from being made.
   void Enter(Collider& c) {
     if (!c.m_state) c.m_state = std::make_unique<ColliderState>(c);
     ColliderState& s = *c.m_state;
@@ -195,35 +215,52 @@ struct PhysicsCore {
     s.core = this;
     s.serial = ++lastSerial;
     c.GetTransform().AddWatcher(s);
-    if (autoRebuild) {
-      s.pendingIndex = static_cast<int>(pending.size());
-      pending.push_back(&s);
-    } else {
-      Insert(s);
-    }
-  }
-
-  void Insert(ColliderState& s) {
     Place(s);
     UpdateBody(s);
-    s.leaf = tree.insert(LeafVolume(s), &s);
+    s.leaf = NewLeaf(LeafVolume(s), s);
+    s.pendingIndex = static_cast<int>(pending.size());
+    pending.push_back(s.leaf);
+    if (!autoRebuild) InsertPending();
+  }
+
+  // Links a pending leaf into the tree the plain way, from the root down.
+  void Insert(btDbvtNode* leaf) {
+    ColliderState& s = StateOf(leaf);
+    const btDbvtVolume volume = leaf->volume;
+    FreeNode(leaf);
+    s.leaf = tree.insert(volume, &s);
     ++insertedSinceRebuild;
   }
 
   void Leave(ColliderState& s) {
     if (!s.core) return;
     s.owner.GetTransform().RemoveWatcher(s);
-    Unlist(pending, s, &ColliderState::pendingIndex);
     Unlist(dirty, s, &ColliderState::dirtyIndex);
     Unlist(bodies, s, &ColliderState::bodyIndex);
-    if (s.leaf) tree.remove(s.leaf);
+    if (Linked(s)) {
+      tree.remove(s.leaf);
+    } else if (s.leaf) {
+      const auto i = static_cast<size_t>(s.pendingIndex);
+      pending[i] = pending.back();
+      StateOf(pending[i]).pendingIndex = static_cast<int>(i);
+      pending.pop_back();
+      FreeNode(s.leaf);
+    }
+    s.pendingIndex = -1;
     s.leaf = nullptr;
     s.core = nullptr;
     s.body = nullptr;
   }
 
   void MarkDirty(ColliderState& s) {
-    if (!s.leaf || s.dirtyIndex >= 0) return;  // a pending one is placed when it goes in
+    if (!Linked(s)) {
+      // Pending: placed anew at once, while the change is fresh in the cache.
+      Place(s);
+      UpdateBody(s);
+      s.leaf->volume = LeafVolume(s);
+      return;
+    }
+    if (s.dirtyIndex >= 0) return;
     s.dirtyIndex = static_cast<int>(dirty.size());
     dirty.push_back(&s);
   }
@@ -316,10 +353,7 @@ struct PhysicsCore {
       Build();
       return;
     }
-    for (ColliderState* s : pending) {
-      s->pendingIndex = -1;
-      Insert(*s);
-    }
+    for (btDbvtNode* leaf : pending) Insert(leaf);
     pending.clear();
   }
 
@@ -392,18 +426,8 @@ struct PhysicsCore {
     dirty.clear();
     scratchStates.clear();
     Leaves(scratchStates, true);
-    for (ColliderState* s : pending) {
-      s->pendingIndex = -1;
-      Place(*s);
-      UpdateBody(*s);
-      auto* leaf = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
-      leaf->volume = LeafVolume(*s);
-      leaf->parent = nullptr;
-      leaf->childs[1] = nullptr;
-      leaf->data = s;
-      s->leaf = leaf;
-      scratchLeaves.push_back(leaf);
-    }
+    // The pending leaves are ready: made and placed at entry.
+    scratchLeaves.insert(scratchLeaves.end(), pending.begin(), pending.end());
     pending.clear();
     items.clear();
     for (btDbvtNode* leaf : scratchLeaves) items.push_back({leaf->volume.Center(), leaf});
@@ -568,7 +592,7 @@ struct PhysicsCore {
 
   btDbvt tree;  // every collider in the world but the pending ones; leaves carry the ColliderState
 
-  std::vector<ColliderState*> pending; // entered, not yet in the tree
+  std::vector<btDbvtNode*> pending;    // leaves of colliders entered, not yet in the tree
   std::vector<ColliderState*> dirty;   // moved since the last sync
   std::vector<ColliderState*> bodies;  // colliders of a body, in no particular order
   btNodeStack stack;                   // kept, so the pair search allocates nothing
