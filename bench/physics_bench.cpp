@@ -215,15 +215,16 @@ void ShippedLevelRay(benchmark::State& state) {
   rt::RaycastHit hit;
   size_t i = 0;
   int hits = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const Vector3& at = level->probes[i];
     if (moving) body.SetPosition(at - Vector3(0, 2.5f, 0));
     hits += physics.Raycast(at, {0, -1, 0}, 10, mask, hit);
     i = i + 1 < level->probes.size() ? i + 1 : 0;
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (hits < state.iterations() / 2) state.SkipWithError("the probes missed the road");
-  state.counters["ns_per_ray"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_ray"] = seconds / static_cast<double>(state.iterations()) * 1e9;
   state.counters["colliders"] = static_cast<double>(physics.ColliderCount());
   state.counters["rebuilds"] = static_cast<double>(physics.RebuildCount());
   state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
