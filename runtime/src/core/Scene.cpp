@@ -72,7 +72,8 @@ void Scene::Awaken(Component& c) {
     c.m_lateSlot = static_cast<uint32_t>(m_lateUpdaters.size());
     m_lateUpdaters.push_back(&c);
   }
-  (type.HasStart() ? m_unstarted : m_unmarked).push_back(&c);
+  // Only Start, Update and LateUpdate make starting matter; the rest are merely marked.
+  (type.HasStart() || type.HasUpdate() || type.HasLateUpdate() ? m_unstarted : m_unmarked).push_back(&c);
   CallHook(c, &Component::Awake, "Awake");
   RefreshEnabled(c);
 }
@@ -131,8 +132,8 @@ void Scene::RunStarts() {
     } else if (m_unmarked.empty()) {
       break;
     }
-    // The rest only become started, after the calls: one a Start turned off stays unstarted
-    // and one it turned on is started in this step, as when they waited in the batch.
+    // Those with no hook of the frame at all are only marked, after the calls: one a Start
+    // turned off stays unstarted, one it turned on is started in this same step.
     std::erase_if(m_unmarked, [](Component* c) {
       if (c->m_removed) return true;
       if (c->m_activeAndEnabled) c->m_started = true;

@@ -66,52 +66,80 @@ TEST_F(SceneStart, ManyOrdersInterleavedStartByOrderThenAwakening) {
   EXPECT_EQ(Starts(), (Strings{"waiting.Start", "y.Start", "x.Start"}));
 }
 
-TEST_F(SceneStart, ComponentsWithoutStartAreMarkedInTheStartStep) {
-  Ticker& ticker = Make("ticker").AddComponent<Ticker>();
+TEST_F(SceneStart, ComponentsWithoutHooksAreMarkedInTheStartStep) {
   Inert& inert = Make("inert").AddComponent<Inert>();
-  EXPECT_FALSE(ticker.Started());
+  rt::GameObject& off = Make("off");
+  off.SetActive(false);
+  Inert& waiting = Make("waiting", &off).AddComponent<Inert>();
   EXPECT_FALSE(inert.Started());
-  EXPECT_EQ(Of(Step(), "ticker"), Strings{"ticker.Update"});
-  EXPECT_TRUE(ticker.Started());
-  EXPECT_TRUE(inert.Started());
-
-  // Made during Update: it waits for the next start step like any other.
-  Recorder& maker = MakeRecorder("maker");
   Step();
-  Ticker* late = nullptr;
+  EXPECT_TRUE(inert.Started());
+  EXPECT_FALSE(waiting.Started());
+
+  // Made during Update: marked at the next start step, like any other.
+  Recorder& maker = MakeRecorder("maker");
+  Inert* late = nullptr;
   maker.onUpdate = [&](Recorder&) {
+    if (!late) late = &Make("late").AddComponent<Inert>();
+  };
+  Step();
+  ASSERT_TRUE(late);
+  EXPECT_FALSE(late->Started());
+  off.SetActive(true);
+  Step();
+  EXPECT_TRUE(late->Started());
+  EXPECT_TRUE(waiting.Started());
+
+  // Turned on by a Start: marked in that same step; turned off by one: left for later.
+  rt::GameObject& dark = Make("dark");
+  dark.SetActive(false);
+  Inert& lit = Make("lit", &dark).AddComponent<Inert>();
+  Inert& dimmed = Make("dimmed").AddComponent<Inert>();
+  Recorder& starter = MakeRecorder("starter");
+  starter.onStart = [&](Recorder&) {
+    dark.SetActive(true);
+    dimmed.SetEnabled(false);
+  };
+  Step();
+  EXPECT_TRUE(lit.Started());
+  EXPECT_FALSE(dimmed.Started());
+  dimmed.SetEnabled(true);
+  Step();
+  EXPECT_TRUE(dimmed.Started());
+}
+
+TEST_F(SceneStart, OneThatUpdatesWithoutStartIsStartedAtItsPlaceInTheStep) {
+  // A Start turning it off counts only when it comes before it in the step: one started
+  // already keeps updating as soon as it is on again, even within the same frame.
+  Recorder& updater = MakeRecorder("updater");  // updates first: turns both on again
+  Ticker& before = Make("before").AddComponent<Ticker>();
+  Recorder& starter = MakeRecorder("starter");
+  Ticker& after = Make("after").AddComponent<Ticker>();
+  starter.onStart = [&](Recorder&) {
+    before.SetEnabled(false);
+    after.SetEnabled(false);
+  };
+  updater.onUpdate = [&](Recorder&) {
+    before.SetEnabled(true);
+    after.SetEnabled(true);
+  };
+  const Strings first = Step();
+  EXPECT_TRUE(before.Started());
+  EXPECT_EQ(Of(first, "before"), Strings{"before.Update"});
+  EXPECT_FALSE(after.Started());
+  EXPECT_EQ(Of(first, "after"), Strings{});
+
+  updater.onUpdate = nullptr;
+  EXPECT_EQ(Of(Step(), "after"), Strings{"after.Update"});
+  EXPECT_TRUE(after.Started());
+
+  // Made during Update: it waits for the next start step.
+  Ticker* late = nullptr;
+  updater.onUpdate = [&](Recorder&) {
     if (!late) late = &Make("late").AddComponent<Ticker>();
   };
   EXPECT_EQ(Of(Step(), "late"), Strings{});
-  EXPECT_FALSE(late->Started());
   EXPECT_EQ(Of(Step(), "late"), Strings{"late.Update"});
-  EXPECT_TRUE(late->Started());
-}
-
-TEST_F(SceneStart, AStartDecidesWhetherOneWithoutStartIsStarted) {
-  // Turned off by a Start of the same step: not started, and it updates only from the
-  // frame after it is turned on again. Turned on by a Start: started in that same step.
-  Ticker& dimmed = Make("dimmed").AddComponent<Ticker>();
-  rt::GameObject& dark = Make("dark");
-  dark.SetActive(false);
-  Ticker& lit = Make("lit", &dark).AddComponent<Ticker>();
-  Recorder& starter = MakeRecorder("starter");
-  starter.onStart = [&](Recorder&) {
-    dimmed.SetEnabled(false);
-    dark.SetActive(true);
-  };
-  Recorder& updater = MakeRecorder("updater");
-  updater.onUpdate = [&](Recorder&) { dimmed.SetEnabled(true); };
-
-  const Strings frame = Step();
-  EXPECT_FALSE(dimmed.Started());
-  EXPECT_EQ(Of(frame, "dimmed"), Strings{});
-  EXPECT_TRUE(lit.Started());
-  EXPECT_EQ(Of(frame, "lit"), Strings{"lit.Update"});
-
-  updater.onUpdate = nullptr;
-  EXPECT_EQ(Of(Step(), "dimmed"), Strings{"dimmed.Update"});
-  EXPECT_TRUE(dimmed.Started());
 }
 
 TEST_F(SceneStart, RemovedBeforeTheirStartStepLeaveNoTrace) {

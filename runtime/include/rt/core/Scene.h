@@ -85,10 +85,12 @@ class Scene {
   int m_nextInstanceId = 1;
   std::vector<Component*> m_updaters;
   std::vector<Component*> m_lateUpdaters;
-  // Not yet started, with a Start of their own: the start list, in order of awakening.
+  // Not yet started, with a Start, Update or LateUpdate of their own: the start list, in
+  // order of awakening.
   std::vector<Component*> m_unstarted;
-  // Not yet started, without a Start: they are only marked started in the start step, so
-  // they never wait in the start list (most of a road's components are of this kind).
+  // Not yet started, with none of those hooks: starting them calls nothing and gates
+  // nothing, so they are only marked started in the start step and never wait in the start
+  // list (most of a road's components are of this kind: colliders, meshes, renderers).
   std::vector<Component*> m_unmarked;
   // Set when some component may be due to start, so idle frames skip the scan of the
   // components still waiting (those on inactive objects can wait a whole stage).
