@@ -386,8 +386,8 @@ struct PhysicsCore {
   // The tree built in one pass.
 
   // Every leaf of the tree, with its collider in `states` when given; the inner nodes are
-  // freed when `free` is set (the caller then owns the leaves).
-  std::vector<btDbvtNode*>& Leaves(std::vector<ColliderState*>& states, bool free = false) {
+  // freed when `freeInner` is set (the caller then owns the leaves).
+  std::vector<btDbvtNode*>& Leaves(std::vector<ColliderState*>& states, bool freeInner = false) {
     scratchLeaves.clear();
     walk.clear();
     if (tree.m_root) walk.push_back(tree.m_root);
@@ -401,12 +401,9 @@ struct PhysicsCore {
       }
       walk.push_back(node->childs[0]);
       walk.push_back(node->childs[1]);
-      if (free) {
-        node->~btDbvtNode();
-        btAlignedFree(node);
-      }
+      if (freeInner) FreeNode(node);
     }
-    if (free) {
+    if (freeInner) {
       tree.m_root = nullptr;
       tree.m_leaves = 0;
     }
