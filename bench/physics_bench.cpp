@@ -8,6 +8,11 @@
 // its root volume and two feet (a moving body of three trigger boxes) move every frame,
 // then the physics step (sync + trigger pairs) and the game's three probes (pitch, side,
 // ground). The cost should not grow with the road, and nothing should be allocated.
+//
+// ShippedLevelRay: shipped level 1 laid out by the stage builder, then ground probes down
+// onto its pieces one after another (counter ns_per_ray). With moving:1 the character's
+// body of three trigger boxes moves before every probe, as the game's probes follow its
+// moves within a frame.
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +21,13 @@
 #include <cstdint>
 #include <memory>
 
+#include <vector>
+
 #include "AllocCounter.h"
 #include "FrameLoop.h"
+#include "GameTypes.h"
+#include "core/StandaloneStage.h"
+#include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/physics/Physics.h"
 
@@ -157,6 +167,70 @@ void RayAfterBulkInsert(benchmark::State& state) {
   state.counters["rebuilds"] = static_cast<double>(physics.RebuildCount());
 }
 
+// Shipped level 1 and a character body beside it.
+struct ShippedLevel {
+  static rt::RuntimeOptions Options() {
+    rt::RuntimeOptions options;
+    options.assetsDir = SPLITSTRIDE_ASSETS;
+    options.adNetwork = false;
+    return options;
+  }
+  ShippedLevel() : runtime(Options()) {
+    rt::Log::SetSink(nullptr);
+    game::RegisterGameTypes(runtime.GetTypes());
+    stage = std::make_unique<game::StandaloneStage>(runtime);
+    stage->Config().Init();
+    stage->Logic().BuildStage(1);
+    rt::Log::SetSink(rt::Log::StderrSink);
+    rt::Scene& scene = runtime.GetScene();
+    player = &scene.CreateObject("Player");
+    player->AddComponent<rt::KinematicBody>();
+    player->AddComponent<rt::BoxCollider>().SetTrigger(true);
+    for (float side : {-0.3f, 0.3f}) {
+      rt::GameObject& foot = scene.CreateObject("foot", &player->GetTransform());
+      foot.GetTransform().SetLocalPosition({side, -0.4f, 0});
+      foot.AddComponent<rt::BoxCollider>().SetTrigger(true);
+    }
+    runtime.GetPhysics().Step();
+    const rt::Transform& root = stage->Root().GetTransform();
+    for (int i = 0; i < root.ChildCount(); ++i) {
+      const rt::Transform& piece = root.GetChild(i);
+      if (piece.GetGameObject().Name().rfind("Road_", 0) == 0)
+        probes.push_back(piece.Position() + piece.Forward() * 1.5f + Vector3(0, 3, 0));
+    }
+  }
+  rt::Runtime runtime;
+  std::unique_ptr<game::StandaloneStage> stage;
+  rt::GameObject* player = nullptr;
+  std::vector<Vector3> probes;
+};
+
+void ShippedLevelRay(benchmark::State& state) {
+  const bool moving = state.range(0) != 0;
+  static std::unique_ptr<ShippedLevel> level;
+  if (!level) level = std::make_unique<ShippedLevel>();
+  rt::PhysicsWorld& physics = level->runtime.GetPhysics();
+  rt::Transform& body = level->player->GetTransform();
+  const int mask = rt::Layers::Mask("RoadRay");
+  rt::RaycastHit hit;
+  size_t i = 0;
+  int hits = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const Vector3& at = level->probes[i];
+    if (moving) body.SetPosition(at - Vector3(0, 2.5f, 0));
+    hits += physics.Raycast(at, {0, -1, 0}, 10, mask, hit);
+    i = i + 1 < level->probes.size() ? i + 1 : 0;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (hits < state.iterations() / 2) state.SkipWithError("the probes missed the road");
+  state.counters["ns_per_ray"] = seconds / static_cast<double>(state.iterations()) * 1e9;
+  state.counters["colliders"] = static_cast<double>(physics.ColliderCount());
+  state.counters["rebuilds"] = static_cast<double>(physics.RebuildCount());
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(ShippedLevelRay)->ArgName("moving")->Arg(0)->Arg(1);
 BENCHMARK(RayAfterBulkInsert)->ArgName("rebuilt")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Frame)->ArgName("pieces")->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -72,7 +72,8 @@ void Scene::Awaken(Component& c) {
     c.m_lateSlot = static_cast<uint32_t>(m_lateUpdaters.size());
     m_lateUpdaters.push_back(&c);
   }
-  m_unstarted.push_back(&c);
+  // Only Start, Update and LateUpdate make starting matter; the rest are merely marked.
+  (type.HasStart() || type.HasUpdate() || type.HasLateUpdate() ? m_unstarted : m_unmarked).push_back(&c);
   CallHook(c, &Component::Awake, "Awake");
   RefreshEnabled(c);
 }
@@ -126,24 +127,51 @@ void Scene::RunStarts() {
     m_startBatch.clear();
     for (Component* c : m_unstarted)
       if (c->m_activeAndEnabled && !c->m_started) m_startBatch.push_back(c);
-    if (m_startBatch.empty()) break;
-    std::stable_sort(m_startBatch.begin(), m_startBatch.end(), [](const Component* a, const Component* b) {
-      return a->Type().ExecutionOrder() < b->Type().ExecutionOrder();
-    });
-    for (Component* c : m_startBatch) c->m_started = true;
-    std::erase_if(m_unstarted, [](const Component* c) { return c->m_started; });
-    for (size_t i = 0; i < m_startBatch.size(); ++i) {
-      Component* c = m_startBatch[i];
-      // An earlier Start may have disabled or removed it.
-      if (c->m_removed) continue;
-      if (!c->m_activeAndEnabled) {
-        // Not started after all: it starts once it is enabled again.
-        c->m_started = false;
-        m_unstarted.push_back(c);
-        continue;
-      }
-      CallHook(*c, &Component::Start, "Start");
+    if (!m_startBatch.empty()) {
+      StartBatch();
+    } else if (m_unmarked.empty()) {
+      break;
     }
+    // Those with no hook of the frame at all are only marked, after the calls: one a Start
+    // turned off stays unstarted, one it turned on is started in this same step.
+    std::erase_if(m_unmarked, [](Component* c) {
+      if (c->m_removed) return true;
+      if (c->m_activeAndEnabled) c->m_started = true;
+      return c->m_started;
+    });
+  }
+}
+
+void Scene::StartBatch() {
+  // Lower execution orders first, ties in the order of awakening: the batch is dealt into
+  // one bucket per order met (a handful at most), which keeps that order within each.
+  m_startOrders.clear();
+  for (const Component* c : m_startBatch) {
+    const int order = c->Type().ExecutionOrder();
+    if (std::find(m_startOrders.begin(), m_startOrders.end(), order) == m_startOrders.end())
+      m_startOrders.push_back(order);
+  }
+  if (m_startOrders.size() > 1) {
+    std::sort(m_startOrders.begin(), m_startOrders.end());
+    m_startSorted.clear();
+    for (int order : m_startOrders)
+      for (Component* c : m_startBatch)
+        if (c->Type().ExecutionOrder() == order) m_startSorted.push_back(c);
+    m_startBatch.swap(m_startSorted);
+  }
+  for (Component* c : m_startBatch) c->m_started = true;
+  std::erase_if(m_unstarted, [](const Component* c) { return c->m_started; });
+  for (size_t i = 0; i < m_startBatch.size(); ++i) {
+    Component* c = m_startBatch[i];
+    // An earlier Start may have disabled or removed it.
+    if (c->m_removed) continue;
+    if (!c->m_activeAndEnabled) {
+      // Not started after all: it starts once it is enabled again.
+      c->m_started = false;
+      m_unstarted.push_back(c);
+      continue;
+    }
+    CallHook(*c, &Component::Start, "Start");
   }
 }
 
@@ -228,6 +256,7 @@ void Scene::RunDestructions() {
   if (m_doomed.empty()) return;
   // One pass over each list for all the trees removed in this step.
   if (!m_unstarted.empty()) std::erase_if(m_unstarted, [](const Component* c) { return c->m_removed; });
+  if (!m_unmarked.empty()) std::erase_if(m_unmarked, [](const Component* c) { return c->m_removed; });
   auto compact = [](std::vector<Component*>& list, uint32_t Component::*slot) {
     size_t out = 0;
     for (Component* c : list)

@@ -1,17 +1,21 @@
-// The collision world over Bullet: colliders, ray casts and trigger enters.
+// The collision world over Bullet's tree of bounding boxes: colliders, ray casts and
+// trigger enters.
 //
 // Sections:
-//   Bullet's memory and box geometry: RouteBulletAllocations, ToBt, BoxesOverlap
+//   Bullet's memory and box geometry: RouteBulletAllocations, ToBt, RayBox, BoxesOverlap
 //   a collider's entry: ColliderState
-//   the world's core: PhysicsCore (entering and leaving, keeping up with the scene, ray
-//     casts, trigger pairs)
+//   the world's core: PhysicsCore (entering and leaving, keeping up with the scene, the
+//     tree built in one pass, ray casts, trigger pairs)
 //   colliders: Collider, BoxCollider, KinematicBody
 //   the world: PhysicsWorld, Physics::Raycast
 //   registration: RegisterPhysicsTypes
 
 #include "rt/physics/Physics.h"
 
-#include <btBulletCollisionCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <LinearMath/btAabbUtil2.h>
+#include <LinearMath/btAlignedAllocator.h>
+#include <LinearMath/btTransform.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,11 +48,14 @@ void RouteBulletAllocations() {
 // A ray longer than this is cut here: the tree's ray walk needs a finite end.
 constexpr float kMaxReach = 1.0e6f;
 
-// A bulk of new colliders: this many since the last rebuild, and at least a quarter of
-// all. Laying out a stage passes it at once; a trickle of effects passes it rarely.
-constexpr size_t kBulkMin = 256;
-// Leaves per group that the rebuild pairs up exhaustively (its cost grows with the cube).
-constexpr int kBottomUpLeaves = 8;
+// A bulk of new colliders: at least this many since the last build of the tree, and at
+// least a quarter of all. A stage laid out in one go passes it (the shortest shipped level
+// too); a trickle of effects rarely does, and goes into the tree one by one.
+constexpr size_t kBulkMin = 64;
+
+// A moving body's boxes hold a place in the tree this much larger all round, so that a
+// few frames of running fit in it before the place has to move (world units).
+constexpr float kBodyPadding = 1.0f;
 
 btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -122,29 +129,26 @@ bool BoxesOverlap(const btTransform& pa, const btVector3& a, const btTransform& 
 
 // --- a collider's entry ---
 
-// A collider's entry in the world: its Bullet object and what the queries keep of it.
+// A collider's entry in the world: its box as the queries see it and its place in the tree.
 struct ColliderState final : TransformWatcher {
-  explicit ColliderState(Collider& c) : owner(c), shape(btVector3(0.5f, 0.5f, 0.5f)) {
-    shape.setMargin(0);  // the box is exactly its size; no rounding shell
-    object.setCollisionShape(&shape);
-    object.setUserPointer(this);
-  }
+  explicit ColliderState(Collider& c) : owner(c) {}
   void OnWorldPoseChanged(Transform&) override;
   // One per collider: they come and go with the stage like the objects.
   static void* operator new(std::size_t size) { return detail::SmallPool::Allocate(size); }
   static void operator delete(void* p, std::size_t size) noexcept { detail::SmallPool::Free(p, size); }
 
-  btVector3 Half() const { return shape.getImplicitShapeDimensions(); }
-  const btTransform& Pose() const { return object.getWorldTransform(); }
+  const btVector3& Half() const { return half; }
+  const btTransform& Pose() const { return pose; }
 
   Collider& owner;
   PhysicsCore* core = nullptr;  // set while in the world
-  btBoxShape shape;
-  btCollisionObject object;
+  btTransform pose = btTransform::getIdentity();  // the box's centre and turn in the world
+  btVector3 half{0.5f, 0.5f, 0.5f};               // half edge lengths in the world
+  btDbvtVolume bounds = btDbvtVolume::FromCE(btVector3(0, 0, 0), btVector3(0, 0, 0));  // exact world bounds
+  btDbvtNode* leaf = nullptr;         // its leaf, made at entry; linked into the tree once out of the pending list
   uint64_t serial = 0;                // order of entry into the world; new at each entry
   const GameObject* body = nullptr;   // the object whose KinematicBody this belongs to
-  bool inserted = false;              // in Bullet's world (else waiting in the pending list)
-  int pendingIndex = -1;              // place in the list of colliders not yet inserted
+  int pendingIndex = -1;              // place in the pending list, while in it
   int dirtyIndex = -1;                // place in the to-sync list
   int bodyIndex = -1;                 // place in the list of body colliders
 };
@@ -168,31 +172,42 @@ struct PhysicsCore {
     Ref<Collider> first, second;
   };
 
-  static btDefaultCollisionConstructionInfo SmallPools() {
-    // Only the broadphase is used: the narrow phase pools stay tiny.
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 16;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
-    return info;
-  }
-
-  PhysicsCore() : config(SmallPools()), dispatcher(&config), broadphase(&noPairs), world(&dispatcher, &broadphase, &config) {
-    // Pairs are found by this code, only where a body takes part, so the broadphase
-    // never pairs colliders up by itself.
-    broadphase.m_deferedcollide = true;
-  }
+  PhysicsCore() = default;
+  PhysicsCore(const PhysicsCore&) = delete;
+  PhysicsCore& operator=(const PhysicsCore&) = delete;
 
   ~PhysicsCore() {
-    while (!pending.empty()) Leave(*pending.back());
-    btCollisionObjectArray& all = world.getCollisionObjectArray();
-    while (all.size() > 0) Leave(*static_cast<ColliderState*>(all[all.size() - 1]->getUserPointer()));
+    while (!pending.empty()) Leave(StateOf(pending.back()));
+    std::vector<ColliderState*> rest;
+    Leaves(rest);
+    for (ColliderState* s : rest) Leave(*s);
   }
 
   // Entering and leaving.
 
+  static ColliderState& StateOf(const btDbvtNode* leaf) { return *static_cast<ColliderState*>(leaf->data); }
+
+  static btDbvtNode* NewLeaf(const btDbvtVolume& volume, ColliderState& s) {
+    auto* leaf = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+    leaf->volume = volume;
+    leaf->parent = nullptr;
+    leaf->childs[1] = nullptr;
+    leaf->data = &s;
+    return leaf;
+  }
+
+  static void FreeNode(btDbvtNode* node) {
+    node->~btDbvtNode();
+    btAlignedFree(node);
+  }
+
+  /// In the tree (else its leaf waits in the pending list).
+  bool Linked(const ColliderState& s) const { return s.leaf && (s.leaf->parent || tree.m_root == s.leaf); }
+
   // New colliders wait for the next query or step, which puts them into the tree together:
   // a stage laid out in one go, inserted one by one in road order, would grow a tree as
-  // deep as the road is long, and each insert would walk all of it.
+  // deep as the road is long, and each insert would walk all of it. They are placed at
+  // once, while their objects are fresh in the cache from being made.
   void Enter(Collider& c) {
     if (!c.m_state) c.m_state = std::make_unique<ColliderState>(c);
     ColliderState& s = *c.m_state;
@@ -200,36 +215,52 @@ struct PhysicsCore {
     s.core = this;
     s.serial = ++lastSerial;
     c.GetTransform().AddWatcher(s);
-    if (autoRebuild) {
-      s.pendingIndex = static_cast<int>(pending.size());
-      pending.push_back(&s);
-    } else {
-      Insert(s);
-    }
+    Place(s);
+    UpdateBody(s);
+    s.leaf = NewLeaf(LeafVolume(s), s);
+    s.pendingIndex = static_cast<int>(pending.size());
+    pending.push_back(s.leaf);
+    if (!autoRebuild) InsertPending();
   }
 
-  void Insert(ColliderState& s) {
-    Place(s);
-    world.addCollisionObject(&s.object, 1, -1);
-    s.inserted = true;
+  // Links a pending leaf into the tree the plain way, from the root down.
+  void Insert(btDbvtNode* leaf) {
+    ColliderState& s = StateOf(leaf);
+    const btDbvtVolume volume = leaf->volume;
+    FreeNode(leaf);
+    s.leaf = tree.insert(volume, &s);
     ++insertedSinceRebuild;
-    UpdateBody(s);
   }
 
   void Leave(ColliderState& s) {
     if (!s.core) return;
     s.owner.GetTransform().RemoveWatcher(s);
-    Unlist(pending, s, &ColliderState::pendingIndex);
     Unlist(dirty, s, &ColliderState::dirtyIndex);
     Unlist(bodies, s, &ColliderState::bodyIndex);
-    if (s.inserted) world.removeCollisionObject(&s.object);
-    s.inserted = false;
+    if (Linked(s)) {
+      tree.remove(s.leaf);
+    } else if (s.leaf) {
+      const auto i = static_cast<size_t>(s.pendingIndex);
+      pending[i] = pending.back();
+      StateOf(pending[i]).pendingIndex = static_cast<int>(i);
+      pending.pop_back();
+      FreeNode(s.leaf);
+    }
+    s.pendingIndex = -1;
+    s.leaf = nullptr;
     s.core = nullptr;
     s.body = nullptr;
   }
 
   void MarkDirty(ColliderState& s) {
-    if (!s.inserted || s.dirtyIndex >= 0) return;  // a pending one is placed when inserted
+    if (!Linked(s)) {
+      // Pending: placed anew at once, while the change is fresh in the cache.
+      Place(s);
+      UpdateBody(s);
+      s.leaf->volume = LeafVolume(s);
+      return;
+    }
+    if (s.dirtyIndex >= 0) return;
     s.dirtyIndex = static_cast<int>(dirty.size());
     dirty.push_back(&s);
   }
@@ -254,17 +285,27 @@ struct PhysicsCore {
     s.owner.LocalBox(center, size);
     const Vector3 worldCenter = Vector3(t.LocalToWorld() * Vector4(center, 1.0f));
     const Quaternion q = t.Rotation();
-    const Vector3 half = glm::abs(size) * t.LossyScale() * 0.5f;
-    s.object.setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBt(worldCenter)));
-    s.shape.setImplicitShapeDimensions(ToBt(half));
+    s.pose = btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBt(worldCenter));
+    s.half = ToBt(glm::abs(size) * t.LossyScale() * 0.5f);
+    btVector3 mn, mx;
+    btTransformAabb(s.half, 0, s.pose, mn, mx);
+    s.bounds = btDbvtVolume::FromMM(mn, mx);
+  }
+
+  // A static box sits in the tree as it is; a body's box with room to move.
+  static btDbvtVolume LeafVolume(const ColliderState& s) {
+    btDbvtVolume v = s.bounds;
+    if (s.body) v.Expand(btVector3(kBodyPadding, kBodyPadding, kBodyPadding));
+    return v;
   }
 
   void Refresh(ColliderState& s) {
     Place(s);
-    btVector3 mn, mx;
-    s.shape.getAabb(s.object.getWorldTransform(), mn, mx);
-    broadphase.setAabb(s.object.getBroadphaseHandle(), mn, mx, &dispatcher);
     UpdateBody(s);
+    // A body's box that is still within its padded place stays where it is in the tree.
+    if (s.body && s.leaf->volume.Contain(s.bounds)) return;
+    btDbvtVolume v = LeafVolume(s);
+    tree.update(s.leaf, v);
   }
 
   // The outermost live KinematicBody above (or on) the collider's object.
@@ -302,23 +343,21 @@ struct PhysicsCore {
       if (c->m_state && c->m_state->core) MarkDirty(*c->m_state);
   }
 
+  // New colliders go in: a bulk of them builds the whole tree anew in one pass, fewer go
+  // in one by one.
   void InsertPending() {
     if (pending.empty()) return;
-    if (pending.size() >= kBulkMin) {
-      // Scattered order: a tree grown from neighbours in sequence degenerates into a list.
-      uint64_t x = 0x9E3779B97F4A7C15ull;
-      for (size_t i = pending.size() - 1; i > 0; --i) {
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        std::swap(pending[i], pending[static_cast<size_t>((x >> 33) % (i + 1))]);
-      }
+    const size_t total = static_cast<size_t>(tree.m_leaves) + pending.size();
+    const size_t fresh = insertedSinceRebuild + pending.size();
+    if (autoRebuild && fresh >= kBulkMin && fresh * 4 >= total) {
+      Build();
+      return;
     }
-    for (ColliderState* s : pending) {
-      s->pendingIndex = -1;
-      Insert(*s);
-    }
+    for (btDbvtNode* leaf : pending) Insert(leaf);
     pending.clear();
   }
 
+  // Brings every moved collider up to date.
   void SyncMoved() {
     InsertPending();
     // Reading a pose tells no watcher, so the list does not grow while it is worked off.
@@ -329,22 +368,102 @@ struct PhysicsCore {
     dirty.clear();
   }
 
-  // Moved colliders follow, then a bulk of new ones rebuilds the tree.
-  void Sync() {
-    SyncMoved();
-    const auto count = static_cast<size_t>(world.getNumCollisionObjects());
-    if (autoRebuild && insertedSinceRebuild >= kBulkMin && insertedSinceRebuild * 4 >= count) Rebuild();
+  // What a ray needs: the new colliders and the moved solid ones. A moved trigger volume
+  // (the character's, every frame) cannot be hit and waits for the step.
+  void SyncForRays() {
+    InsertPending();
+    for (size_t i = 0; i < dirty.size();) {
+      ColliderState& s = *dirty[i];
+      if (s.owner.IsTrigger()) {
+        ++i;
+        continue;
+      }
+      Unlist(dirty, s, &ColliderState::dirtyIndex);  // the last one comes to i
+      Refresh(s);
+    }
   }
 
-  void Rebuild() {
-    for (btDbvt& set : broadphase.m_sets) set.optimizeTopDown(kBottomUpLeaves);
+  // The tree built in one pass.
+
+  // Every leaf of the tree, with its collider in `states` when given; the inner nodes are
+  // freed when `freeInner` is set (the caller then owns the leaves).
+  std::vector<btDbvtNode*>& Leaves(std::vector<ColliderState*>& states, bool freeInner = false) {
+    scratchLeaves.clear();
+    walk.clear();
+    if (tree.m_root) walk.push_back(tree.m_root);
+    while (!walk.empty()) {
+      btDbvtNode* node = walk.back();
+      walk.pop_back();
+      if (node->isleaf()) {
+        scratchLeaves.push_back(node);
+        states.push_back(static_cast<ColliderState*>(node->data));
+        continue;
+      }
+      walk.push_back(node->childs[0]);
+      walk.push_back(node->childs[1]);
+      if (freeInner) FreeNode(node);
+    }
+    if (freeInner) {
+      tree.m_root = nullptr;
+      tree.m_leaves = 0;
+    }
+    return scratchLeaves;
+  }
+
+  // The tree is made anew from all its leaves and the pending colliders together: each
+  // level splits its boxes at the median along the longest spread of their centres.
+  void Build() {
+    // Moved ones take their new place now; the build finds them where they are.
+    for (ColliderState* s : dirty) {
+      s->dirtyIndex = -1;
+      Place(*s);
+      UpdateBody(*s);
+      s->leaf->volume = LeafVolume(*s);
+    }
+    dirty.clear();
+    scratchStates.clear();
+    Leaves(scratchStates, true);
+    // The pending leaves are ready: made and placed at entry.
+    scratchLeaves.insert(scratchLeaves.end(), pending.begin(), pending.end());
+    pending.clear();
+    items.clear();
+    for (btDbvtNode* leaf : scratchLeaves) items.push_back({leaf->volume.Center(), leaf});
+    tree.m_root = items.empty() ? nullptr : Split(items.data(), items.size(), nullptr);
+    tree.m_leaves = static_cast<int>(items.size());
     insertedSinceRebuild = 0;
     ++rebuilds;
   }
 
+  struct Item {
+    btVector3 center;
+    btDbvtNode* leaf;
+  };
+
+  static btDbvtNode* Split(Item* first, size_t n, btDbvtNode* parent) {
+    if (n == 1) {
+      first->leaf->parent = parent;
+      return first->leaf;
+    }
+    btVector3 lo = first->center, hi = lo;
+    for (size_t i = 1; i < n; ++i) {
+      lo.setMin(first[i].center);
+      hi.setMax(first[i].center);
+    }
+    const int axis = (hi - lo).maxAxis();
+    const size_t half = n / 2;
+    std::nth_element(first, first + half, first + n,
+                     [axis](const Item& a, const Item& b) { return a.center[axis] < b.center[axis]; });
+    auto* node = new (btAlignedAlloc(sizeof(btDbvtNode), 16)) btDbvtNode();
+    node->parent = parent;
+    node->childs[0] = Split(first, half, node);
+    node->childs[1] = Split(first + half, n - half, node);
+    Merge(node->childs[0]->volume, node->childs[1]->volume, node->volume);
+    return node;
+  }
+
   // Ray casts.
 
-  struct RayQuery final : btBroadphaseRayCallback {
+  struct RayQuery final : btDbvt::ICollide {
     btVector3 origin, dir;
     float reach = 0;
     unsigned mask = 0;
@@ -352,24 +471,23 @@ struct PhysicsCore {
     float bestDistance = 0;
     btVector3 bestNormal{0, 0, 0};
 
-    bool process(const btBroadphaseProxy* proxy) override {
-      auto& s = *static_cast<ColliderState*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
-      if (s.owner.IsTrigger()) return true;
-      if (!((mask >> s.owner.GetGameObject().Layer()) & 1u)) return true;
+    void Process(const btDbvtNode* leaf) override {
+      auto& s = *static_cast<ColliderState*>(leaf->data);
+      if (s.owner.IsTrigger()) return;
+      if (!((mask >> s.owner.GetGameObject().Layer()) & 1u)) return;
       float d;
       btVector3 n;
-      if (!RayBox(origin, dir, reach, s.Pose(), s.Half(), d, n)) return true;
-      if (best && (d > bestDistance || (d == bestDistance && s.serial > best->serial))) return true;
+      if (!RayBox(origin, dir, reach, s.Pose(), s.Half(), d, n)) return;
+      if (best && (d > bestDistance || (d == bestDistance && s.serial > best->serial))) return;
       best = &s;
       bestDistance = d;
       bestNormal = n;
-      return true;
     }
   };
 
   bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask, RaycastHit& hit) {
     hit = RaycastHit{};
-    Sync();
+    SyncForRays();
     const float length = glm::length(direction);
     if (!(length > 0) || !std::isfinite(length) || !Finite(origin) || !(maxDistance > 0)) return false;
     const Vector3 unit = direction / length;
@@ -378,12 +496,15 @@ struct PhysicsCore {
     q.dir = ToBt(unit);
     q.reach = std::min(maxDistance, kMaxReach);
     q.mask = static_cast<unsigned>(layerMask);
+    btVector3 inverse;
+    unsigned signs[3];
     for (int i = 0; i < 3; ++i) {
-      q.m_rayDirectionInverse[i] = q.dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / q.dir[i];
-      q.m_signs[i] = q.m_rayDirectionInverse[i] < 0;
+      inverse[i] = q.dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / q.dir[i];
+      signs[i] = inverse[i] < 0;
     }
-    q.m_lambda_max = q.reach;
-    broadphase.rayTest(q.origin, q.origin + q.dir * q.reach, q);
+    const btVector3 zero(0, 0, 0);
+    tree.rayTestInternal(tree.m_root, q.origin, q.origin + q.dir * q.reach, inverse, signs, q.reach, zero, zero,
+                         rayStack, q);
     if (!q.best) return false;
     hit.distance = q.bestDistance;
     hit.point = origin + unit * q.bestDistance;
@@ -399,8 +520,7 @@ struct PhysicsCore {
     ColliderState* a = nullptr;
 
     void Process(const btDbvtNode* leaf) override {
-      auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
-      auto& b = *static_cast<ColliderState*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+      auto& b = *static_cast<ColliderState*>(leaf->data);
       if (&b == a || b.body == a->body) return;
       if (b.body && b.serial < a->serial) return;  // two bodies: the earlier one's query keeps it
       if (!a->owner.IsTrigger() && !b.owner.IsTrigger()) return;
@@ -418,9 +538,8 @@ struct PhysicsCore {
     q.core = this;
     for (ColliderState* a : bodies) {
       q.a = a;
-      const btBroadphaseProxy* proxy = a->object.getBroadphaseHandle();
-      const btDbvtVolume volume = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
-      for (btDbvt& set : broadphase.m_sets) set.collideTVNoStackAlloc(set.m_root, volume, stack, q);
+      // The body's exact box, not its padded place, looks for partners.
+      tree.collideTVNoStackAlloc(tree.m_root, a->bounds, stack, q);
     }
     std::sort(current.begin(), current.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
     // A pair seen at the last step stays quiet; one not seen then has begun.
@@ -458,7 +577,7 @@ struct PhysicsCore {
   }
 
   void Step() {
-    Sync();
+    SyncMoved();
     FindPairs();
     // Game code runs only now, after the gathering: it may move, add or remove colliders.
     for (size_t i = 0; i < enters.size(); ++i) {
@@ -468,16 +587,17 @@ struct PhysicsCore {
     }
   }
 
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
-  btNullPairCache noPairs;
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world;
+  btDbvt tree;  // every collider in the world but the pending ones; leaves carry the ColliderState
 
-  std::vector<ColliderState*> pending; // entered, not yet in the tree
+  std::vector<btDbvtNode*> pending;    // leaves of colliders entered, not yet in the tree
   std::vector<ColliderState*> dirty;   // moved since the last sync
   std::vector<ColliderState*> bodies;  // colliders of a body, in no particular order
-  btNodeStack stack;           // kept, so the pair search allocates nothing
+  btNodeStack stack;                   // kept, so the pair search allocates nothing
+  btNodeStack rayStack;                // the same for ray walks
+  std::vector<btDbvtNode*> walk;       // scratch of the tree walks and the one-pass build
+  std::vector<btDbvtNode*> scratchLeaves;
+  std::vector<ColliderState*> scratchStates;
+  std::vector<Item> items;
   std::vector<Pair> current;
   std::vector<PairKey> previous;       // pairs overlapping at the last step, sorted
   std::vector<Begun> enters;
@@ -560,12 +680,11 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
 }
 
 size_t PhysicsWorld::ColliderCount() const {
-  return static_cast<size_t>(m_core->world.getNumCollisionObjects()) + m_core->pending.size();
+  return static_cast<size_t>(m_core->tree.m_leaves) + m_core->pending.size();
 }
 
 void PhysicsWorld::RebuildTree() {
-  m_core->SyncMoved();
-  m_core->Rebuild();
+  m_core->Build();
 }
 
 void PhysicsWorld::SetAutoRebuild(bool on) { m_core->autoRebuild = on; }

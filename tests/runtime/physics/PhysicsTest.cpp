@@ -249,6 +249,170 @@ TEST_F(PhysicsTest, ABulkOfNewCollidersRebuildsTheTreeOnce) {
   EXPECT_EQ(physics.RebuildCount(), 1u);
 }
 
+TEST_F(PhysicsTest, ABatchLargeForTheTreeBuildsItAnewAtTheNextQuery) {
+  struct Case {
+    const char* what;
+    int before, batch;
+    size_t builds;  // tree builds brought about by the batch
+  };
+  const Case cases[] = {
+      {"a stage as short as the shortest shipped level", 0, 178, 1},
+      {"a trickle onto a long road", 2000, 10, 0},
+      {"a third as much again", 2000, 700, 1},
+      {"a handful in an empty world", 0, 30, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt::Runtime world;
+    rt::PhysicsWorld& physics = world.GetPhysics();
+    auto add = [&](int from, int count) {
+      for (int i = from; i < from + count; ++i) {
+        rt::GameObject& o = world.GetScene().CreateObject("piece");
+        o.GetTransform().SetLocalPosition({0, 0, i * 2.0f});
+        o.AddComponent<rt::BoxCollider>().SetSize({2, 1, 2});
+      }
+    };
+    add(0, c.before);
+    physics.Step();
+    const size_t before = physics.RebuildCount();
+    add(c.before, c.batch);
+    EXPECT_EQ(physics.RebuildCount(), before) << "nothing happens before the next query";
+    const float last = static_cast<float>(c.before + c.batch - 1) * 2;
+    ASSERT_TRUE(physics.Raycast({0, 10, last}, {0, -1, 0}, 100, -1, hit));
+    EXPECT_EQ(physics.RebuildCount() - before, c.builds);
+    EXPECT_FLOAT_EQ(hit.Collider()->GetTransform().Position().z, last);
+    EXPECT_EQ(physics.ColliderCount(), static_cast<size_t>(c.before + c.batch));
+  }
+}
+
+TEST_F(PhysicsTest, ATreeBuiltInOnePassAnswersAsOneGrownByInserts) {
+  // Boxes turned, scaled, nested, touching and at equal distances, inserted one by one;
+  // then the same rays after the tree is built anew.
+  rt::PhysicsWorld& physics = runtime.GetPhysics();
+  physics.SetAutoRebuild(false);
+  rt::GameObject& turned = runtime.GetScene().CreateObject("turned");
+  turned.GetTransform().SetPositionAndRotation({3, 0, 7}, rt::Math::Yaw(30) * rt::Math::Pitch(-20));
+  for (int i = 0; i < 300; ++i) {
+    const float f = static_cast<float>(i);
+    const Vector3 at{std::fmod(f * 1.7f, 13.0f) - 6, std::fmod(f * 0.9f, 3.0f), std::fmod(f * 2.3f, 29.0f)};
+    auto& box = Box("b" + std::to_string(i), at, {0.5f + std::fmod(f, 3.0f), 1, 1 + std::fmod(f, 2.0f)}, i % 7 == 0,
+                    i % 3 == 0 ? &turned : nullptr, i % 5 == 0 ? kWall : kRoad);
+    if (i % 4 == 0) box.GetTransform().SetLocalRotation(rt::Math::Yaw(f * 11));
+  }
+  Box("twinA", {20, 0, 40}, {2, 2, 2});
+  Box("twinB", {20, 0, 40}, {2, 2, 2});  // same place: the earlier one is hit
+  struct Answer {
+    const rt::Collider* collider;
+    float distance;
+    Vector3 normal, point;
+    bool operator==(const Answer&) const = default;
+  };
+  auto answers = [&] {
+    std::vector<Answer> out;
+    for (int x = -8; x <= 22; ++x)
+      for (int z = -2; z <= 42; z += 3)
+        for (const Vector3 dir : {Vector3(0, -1, 0), Vector3(0.3f, -1, 0.2f), Vector3(0, 0, 1)}) {
+          const Vector3 origin = dir.z == 1 ? Vector3(x * 0.5f, 0.5f, -5.0f + z) : Vector3(x, 10, z);
+          for (int mask : {-1, rt::Layers::Mask("RoadRay")}) {
+            rt::RaycastHit h;
+            physics.Raycast(origin, dir, 60, mask, h);
+            out.push_back({h.Collider(), h.Distance(), h.Normal(), h.Point()});
+          }
+        }
+    return out;
+  };
+  const std::vector<Answer> grown = answers();
+  size_t hits = 0;
+  for (const Answer& a : grown) hits += a.collider != nullptr;
+  ASSERT_GT(hits, grown.size() / 4);
+  physics.RebuildTree();
+  EXPECT_EQ(physics.RebuildCount(), 1u);
+  EXPECT_TRUE(answers() == grown);
+  ASSERT_TRUE(Ray({20, 10, 40}, {0, -1, 0}));
+  EXPECT_EQ(hit.Collider()->Name(), "twinA");
+}
+
+TEST_F(PhysicsTest, CollidersChangedBeforeTheirFirstQueryAreSeenAsTheyAreThen) {
+  // Each case in a lane of its own; nothing is queried until all are made and changed.
+  struct Case {
+    const char* what;
+    std::function<void(rt::BoxCollider&, rt::GameObject& parent)> change;
+    float distance;  // from 10 above the lane's origin down; < 0: a miss
+  };
+  const Case cases[] = {
+      {"unchanged", [](rt::BoxCollider&, rt::GameObject&) {}, 9.5f},
+      {"moved", [](rt::BoxCollider& b, rt::GameObject&) { b.GetTransform().SetLocalPosition({0, 2, 0}); }, 7.5f},
+      {"its parent moved", [](rt::BoxCollider&, rt::GameObject& p) { p.GetTransform().Translate({0, -3, 0}); },
+       12.5f},
+      {"resized", [](rt::BoxCollider& b, rt::GameObject&) { b.SetSize({1, 5, 1}); }, 7.5f},
+      {"re-centred", [](rt::BoxCollider& b, rt::GameObject&) { b.SetCenter({0, 1, 0}); }, 8.5f},
+      {"disabled", [](rt::BoxCollider& b, rt::GameObject&) { b.SetEnabled(false); }, -1},
+      {"disabled, moved, enabled again",
+       [](rt::BoxCollider& b, rt::GameObject&) {
+         b.SetEnabled(false);
+         b.GetTransform().SetLocalPosition({0, 1, 0});
+         b.SetEnabled(true);
+       },
+       8.5f},
+      {"moved out of its lane", [](rt::BoxCollider& b, rt::GameObject&) { b.GetTransform().Translate({3, 0, 0}); },
+       -1},
+  };
+  std::vector<rt::BoxCollider*> boxes;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    rt::GameObject& parent = runtime.GetScene().CreateObject("lane");
+    parent.GetTransform().SetPosition({static_cast<float>(i) * 10, 0, 0});
+    boxes.push_back(&Box(cases[i].what, {0, 0, 0}, {1, 1, 1}, false, &parent));
+    cases[i].change(*boxes.back(), parent);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const bool got = Ray({static_cast<float>(i) * 10, 10, 0}, {0, -1, 0});
+    EXPECT_EQ(got, cases[i].distance >= 0);
+    if (got) {
+      EXPECT_EQ(hit.Collider(), boxes[i]);
+      EXPECT_NEAR(hit.Distance(), cases[i].distance, 1e-5f);
+    }
+  }
+}
+
+TEST_F(PhysicsTest, ABodyMovingWithinItsRoomIsSeenWhereItIs) {
+  // The body's boxes keep a padded place in the tree; rays and pairs still see the boxes
+  // themselves, at every small step.
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  auto& bumper = Box("bumper", {0, 0, 0}, {1, 1, 1}, false, &player, kWall);  // solid, so rays hit it
+  Ear("gate", {0, 0, 5});
+  const int wall = rt::Layers::Mask("CameraRay");
+  Step();
+  for (int k = 1; k <= 20; ++k) {
+    SCOPED_TRACE(k);
+    const float z = static_cast<float>(k) * 0.25f;  // exact steps: first touch at z = 4
+    player.GetTransform().SetPosition({0, 0, z});
+    ASSERT_TRUE(Ray({0, 0, -10}, {0, 0, 1}, 100, wall));
+    EXPECT_EQ(hit.Collider(), &bumper);
+    EXPECT_FLOAT_EQ(hit.Distance(), 9.5f + z);
+    EXPECT_FALSE(Ray({0.55f, 0, -10}, {0, 0, 1}, 100, wall)) << "beside the box, inside its room";
+    EXPECT_FALSE(Ray({0, 0, z - 0.55f}, {0, -1, 0}, 100, wall));
+    EXPECT_EQ(Enters(Step()), k == 16 ? (V{"player<-gate", "gate<-player", "gate<-bumper"}) : V{});
+  }
+}
+
+TEST_F(PhysicsTest, RaysSeeAMovedTriggerOnceItIsMadeSolid) {
+  auto& box = Box("box", {0, 0, 10}, {1, 1, 1}, true);
+  Step();
+  box.GetTransform().SetPosition({0, 0, 30});
+  EXPECT_FALSE(Ray({0, 0, 0}, {0, 0, 1}));
+  box.SetTrigger(false);
+  ASSERT_TRUE(Ray({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FLOAT_EQ(hit.Distance(), 29.5f);
+  box.SetTrigger(true);
+  box.GetTransform().SetPosition({0, 0, 50});
+  EXPECT_FALSE(Ray({0, 0, 0}, {0, 0, 1}));
+  Step();
+  box.SetTrigger(false);
+  ASSERT_TRUE(Ray({0, 0, 0}, {0, 0, 1}));
+  EXPECT_FLOAT_EQ(hit.Distance(), 49.5f);
+}
+
 // Trigger enters.
 
 TEST_F(PhysicsTest, EnterFiresOnBothSidesOnceAndAgainAfterSeparating) {

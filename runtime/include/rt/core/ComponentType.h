@@ -64,6 +64,8 @@ class ComponentType {
   const std::string& Name() const { return m_name; }
   /// Lower numbers start first within the start step.
   int ExecutionOrder() const { return m_order; }
+  /// False when the type keeps Component's empty Start: its components need no start call.
+  bool HasStart() const { return m_hasStart; }
   bool HasUpdate() const { return m_hasUpdate; }
   bool HasLateUpdate() const { return m_hasLateUpdate; }
   const std::vector<FieldDesc>& Fields() const { return m_fields; }
@@ -84,6 +86,7 @@ class ComponentType {
   template <class T> friend const ComponentType& TypeOf();
   std::string m_name;
   int m_order = 0;
+  bool m_hasStart = false;
   bool m_hasUpdate = false;
   bool m_hasLateUpdate = false;
   std::vector<FieldDesc> m_fields;
@@ -208,6 +211,7 @@ const ComponentType& TypeOf() {
     ComponentType t;
     TypeBuilder<T> b(t);
     t.m_name = std::string(T::kTypeName);
+    t.m_hasStart = !std::is_same_v<decltype(&T::Start), void (Component::*)()>;
     t.m_hasUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
     t.m_hasLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
     if constexpr (!std::is_abstract_v<T>) t.m_create = [] { return std::unique_ptr<Component>(new T()); };

@@ -77,6 +77,7 @@ class Scene {
   void RefreshEnabled(Component& c);
   void RemoveTree(GameObject& obj);
   void CallHook(Component& c, void (Component::*hook)(), const char* name);
+  void StartBatch();
 
   Runtime& m_runtime;
   std::vector<GameObject*> m_roots;
@@ -84,11 +85,21 @@ class Scene {
   int m_nextInstanceId = 1;
   std::vector<Component*> m_updaters;
   std::vector<Component*> m_lateUpdaters;
+  // Not yet started, with a Start, Update or LateUpdate of their own: the start list, in
+  // order of awakening.
   std::vector<Component*> m_unstarted;
+  // Not yet started, with none of those hooks: starting them calls nothing and gates
+  // nothing, so they are only marked started in the start step and never wait in the start
+  // list (most of a road's components are of this kind: colliders, meshes, renderers).
+  std::vector<Component*> m_unmarked;
   // Set when some component may be due to start, so idle frames skip the scan of the
   // components still waiting (those on inactive objects can wait a whole stage).
   bool m_startsDue = false;
-  std::vector<Component*> m_startBatch;  // scratch of the start step, kept to avoid allocation
+  // Scratch of the start step, kept to avoid allocation: the batch, the same bucketed by
+  // execution order, and the orders met.
+  std::vector<Component*> m_startBatch;
+  std::vector<Component*> m_startSorted;
+  std::vector<int> m_startOrders;
   std::vector<Ref<GameObject>> m_destroyQueue;
   std::vector<GameObject*> m_doomed;  // removed in this destruction step, freed at its end
   bool m_clearing = false;
