@@ -44,7 +44,7 @@ class Budgets:
             if b.get("error_occurred"):
                 raise RuntimeError(f"{b['name']}: {b.get('error_message', 'error')}")
             if b.get("aggregate_name") == "median" or b.get("run_type") == "iteration" and self.reps == 1:
-                medians[b["run_name"].removesuffix("/real_time")] = b
+                medians[b["run_name"].removesuffix("/real_time").removesuffix("/manual_time")] = b
         if not medians:
             raise RuntimeError(f"{binary}: no benchmark matches {pattern}")
         return medians
@@ -139,11 +139,14 @@ def main():
             b.row(number, f"{kind} first frame from exec", float(m.group(1)), budget, "ms")
 
     def physics():
-        m = b.gbench("stage_bench", "FirstStep|BuildPerPiece")
-        first = max(r["first_step_ms"] for r in m.values() if "first_step_ms" in r)
-        per = {int(re.search(r"/(\d+)", n).group(1)): r["ns_per_piece"] for n, r in m.items() if "ns_per_piece" in r}
+        m = b.gbench("stage_bench", "BM_BuildStage/")
+        first = m["BM_BuildStage/pieces:10000/cold:0"]["first_step_ms"]
+        # Cold: a stage is built right after the last one was torn down, not from warm caches,
+        # where a 100-piece road would sit whole.
+        per = {int(re.search(r"pieces:(\d+)", n).group(1)): r["build_ns_per_piece"]
+               for n, r in m.items() if n.endswith("cold:1")}
         b.row(7, "first physics step after a 10,000-piece build", first, 20, "ms")
-        b.row(7, "build cost per piece, 10,000 : 100", per[max(per)] / per[min(per)], 1.3, "")
+        b.row(7, "build cost per piece (cold), 10,000 : 100", per[10000] / per[100], 1.3, "")
 
     def tweens():
         m = b.gbench("tween_bench", "TweenStep/")
