@@ -149,6 +149,11 @@ void Transform::LookAt(const Vector3& point, const Vector3& worldUp) {
   SetRotation(Math::LookRotation(dir, worldUp));
 }
 
+void Transform::SetLocalRotationUnit(const Quaternion& q) {
+  m_localRotation = q;
+  Invalidate();
+}
+
 Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(LocalToWorld() * Vector4(p, 1.0f)); }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {

@@ -106,8 +106,6 @@ float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Clamp01(t); }
 
-float Clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
-
 float Angle(const Vector3& from, const Vector3& to) {
   // atan2 keeps small and near-180 angles exact where acos of the dot would not,
   // and atan2(0, 0) is 0, which covers zero vectors.

@@ -45,12 +45,15 @@ enum Flag : uint8_t {
   kSnap = 8,
   kDone = 16,  // nested: has ended; top-level: completed where it was made, released at the next step
   kEnding = 32,  // a completing kill is under way; a second one from its setter does nothing
+  kLinked = 64,  // SetLink named an object (kept in the Extra)
+  kMadeAll = 128,  // shake: every turning point is made
 };
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 constexpr uint32_t kChunkBits = 8;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
 constexpr float kForever = std::numeric_limits<float>::infinity();
+constexpr float kUnknownEnd = std::numeric_limits<float>::quiet_NaN();
 
 // Serials are unique in the process, so a handle kept from an earlier runtime (tests make
 // many) never names a tween of a later one.
@@ -99,15 +102,39 @@ Vector3 RandomDirection(uint64_t& state) {
   cos = 1 - 0.5f * z + z2 * ((c01 + z2 * c23) + z4 * (c45 + z2 * c6));
 }
 
+// glm::normalize, inline and with its arithmetic as it is, so the bits are the same.
+[[gnu::always_inline]] inline Quaternion Normalize(const Quaternion& q) {
+  const float length = std::sqrt((q.w * q.w + q.x * q.x) + (q.y * q.y + q.z * q.z));  // glm's order
+  if (length <= 0) return glm::identity<Quaternion>();
+  const float inverse = 1 / length;
+  return Quaternion(q.w * inverse, q.x * inverse, q.y * inverse, q.z * inverse);
+}
+
+// A shake's turning points and how many direction changes it makes, in the room a move
+// keeps for its end value (packed, so that the record stays one cache line).
+struct [[gnu::packed]] ShakeRef {
+  const Vector3* points;  // the start first; see ShakeMade
+  int32_t changes;
+};
+
 }  // namespace
 
-struct TweenSystem::Record {
+// What the step reads of every tween, one cache line: the clock, the target and the values.
+// The rest of a tween (links, keys, sequence places, callbacks) is its Extra.
+struct alignas(64) TweenSystem::Record {
   /// Moves the clock on by dt and returns the time to show (0 .. total); `ended` once the
   /// last loop is over.
   float Tick(float dt, bool& ended);
   /// Where `time` (0 .. total) falls in the loop being played, 0..1, after yoyo.
   float Progress(float time) const;
-  // What the step reads for every tween comes first.
+  void* object = nullptr;  // the Transform or Slider written
+  ObjectId owner;          // the target's object; none for To
+  Vector3 from{0.0f};      // start value (x for single floats)
+  union {
+    Vector3 to{0.0f};  // end value; the per-angle turn for rotations once started
+    ShakeRef shake;    // shakes
+    float end;         // sequences: where the sequence ends, NaN until worked out again
+  };
   uint32_t serial = 0;  // 0: free or released
   uint8_t kind = kTo;
   uint8_t flags = 0;
@@ -116,19 +143,7 @@ struct TweenSystem::Record {
   int32_t loops = 1;  // -1: without end
   float duration = 0;
   float perSecond = 0;  // 1 / duration
-  float elapsed = 0;  // endless tweens keep it below two loops
-  void* object = nullptr;  // the Transform or Slider written
-  ObjectId owner;          // the target's object; none for To
-  ObjectId link;           // SetLink's object; none when unlinked
-  Vector3 from{0.0f};      // start value (x for single floats)
-  Vector3 to{0.0f};        // end value; the per-angle turn for rotations once started
-  const void* key = nullptr;  // what KillTarget / PauseTarget match
-  // Sequences: children in order; a child keeps its place on the sequence's clock.
-  uint32_t parent = kNone;
-  uint32_t firstChild = kNone;
-  uint32_t lastChild = kNone;
-  uint32_t next = kNone;
-  float insertAt = 0;
+  float elapsed = 0;    // endless tweens keep it below two loops
 };
 
 [[gnu::always_inline]] inline float TweenSystem::Record::Tick(float dt, bool& ended) {
@@ -169,31 +184,38 @@ struct TweenSystem::Record {
   return loopType == LoopType::Yoyo && (loop & 1) ? 1 - p : p;
 }
 
-// What only some tweens need, kept apart so the step's records stay small.
-struct TweenSystem::Extra {
+// The rest of a tween: what only some kinds need and what the step reads only off its fast
+// path. The first line holds what a float tween in a sequence reads at every frame, the
+// second a one-axis turn's rotations.
+struct alignas(64) TweenSystem::Extra {
+  std::function<void(float)> set;
+  // Sequences: children in order; a child keeps its place on the sequence's clock.
+  uint32_t next = kNone;
+  float insertAt = 0;
+  ObjectId link;  // SetLink's object (the record's kLinked says there is one)
+  uint32_t parent = kNone;
+  uint32_t firstChild = kNone;
+  uint32_t lastChild = kNone;
+  uint32_t made = 0;  // shake: turning points made so far, until the record's kMadeAll
   // Rotation about one axis (the other angles stay): the local rotation at eased progress e
   // is cos(span · e) · start + sin(span · e) · quarter, where start is the rotation the
   // angles have at the start and quarter the same with the turning angle 180° further.
-  bool oneAxis = false;
-  float span = 0;  // half the turn, in radians
-  Quaternion start = glm::identity<Quaternion>();
+  alignas(64) Quaternion start = glm::identity<Quaternion>();
   Quaternion quarter = glm::identity<Quaternion>();
-  // Shake: the turning points made so far (the start first), kept in m_shakePaths[path].
-  const Vector3* points = nullptr;
-  uint32_t made = 0;
-  int changes = 2;  // direction changes
+  float span = 0;  // half the turn, in radians
+  bool oneAxis = false;
+  const void* key = nullptr;  // what KillTarget / PauseTarget match
+  const Component* linkComponent = nullptr;
   std::function<void()> onComplete;
   std::function<float()> get;
-  std::function<void(float)> set;
-  const Component* linkComponent = nullptr;
   // Shake: what makes its turning points (the generator and the swing's direction stand
-  // where the last one left them).
+  // where the last one left them), kept in m_shakePaths[path].
   float strength = 0;
   float randomness = 0;
   uint64_t seed = 0;
   uint64_t rng = 0;
   Vector3 axis{0.0f};
-  uint32_t path = kNone;  // in m_shakePaths
+  uint32_t path = kNone;
 };
 
 // Records never move once made, so a reference survives user code that makes tweens.
@@ -217,7 +239,10 @@ class TweenSystem::UserCode {
   TweenSystem& m_s;
 };
 
-TweenSystem::TweenSystem(Runtime& runtime) : m_runtime(runtime) { LoadSettings(); }
+TweenSystem::TweenSystem(Runtime& runtime) : m_runtime(runtime) {
+  static_assert(sizeof(Record) == 64, "a record is one cache line");
+  LoadSettings();
+}
 TweenSystem::~TweenSystem() = default;
 
 TweenSystem::Record& TweenSystem::At(uint32_t index) const {
@@ -298,8 +323,13 @@ Tween TweenSystem::Create(uint8_t kind, const void* key, void* object, ObjectId 
   r.perSecond = r.duration > 0 ? 1 / r.duration : 0;
   r.object = object;
   r.owner = owner;
-  r.key = key;
-  ExtraAt(index).linkComponent = nullptr;
+  Extra& x = ExtraAt(index);
+  x.key = key;
+  x.link = {};
+  x.linkComponent = nullptr;
+  x.parent = x.firstChild = x.lastChild = x.next = kNone;
+  x.insertAt = 0;
+  if (kind == kSequence) r.end = kUnknownEnd;
   if (m_active.size() == m_active.capacity() && m_userDepth == 0) CompactActive();
   m_active.push_back({index, r.serial});
   return Tween(index, r.serial);
@@ -309,7 +339,7 @@ void TweenSystem::Release(uint32_t index) {
   Record& r = At(index);
   if (r.serial == 0) return;
   r.serial = 0;
-  for (uint32_t c = r.firstChild; c != kNone; c = At(c).next) Release(c);
+  for (uint32_t c = ExtraAt(index).firstChild; c != kNone; c = ExtraAt(c).next) Release(c);
   if (m_userDepth > 0) {
     m_releases.push_back(index);
     return;
@@ -360,7 +390,6 @@ void TweenSystem::FreeShakePath(Extra& x) {
   if (x.path == kNone) return;
   m_freeShakePaths.push_back(x.path);
   x.path = kNone;
-  x.points = nullptr;
   x.made = 0;
 }
 
@@ -371,8 +400,11 @@ void TweenSystem::EndNested(uint32_t index, bool complete) {
   if (r.flags & kDone) return;
   if (complete && TargetAlive(index)) {
     r.flags |= kEnding;
-    if (r.loops < 0) r.loops = 1;  // an endless tween completes at the end of a forward loop
-    if (!Goto(r, index, TotalDuration(r)) || r.serial != serial || (r.flags & kDone)) return;
+    if (r.loops < 0) {
+      r.loops = 1;  // an endless tween completes at the end of a forward loop
+      ForgetEnd(index);
+    }
+    if (!Goto(r, index, TotalDuration(index)) || r.serial != serial || (r.flags & kDone)) return;
     r.flags |= kDone;
     RunCallback(index, std::move(ExtraAt(index).onComplete));
     return;
@@ -383,7 +415,7 @@ void TweenSystem::EndNested(uint32_t index, bool complete) {
 void TweenSystem::RunCallback(uint32_t index, std::function<void()> fn) {
   if (!fn) return;
   const Record& r = At(index);
-  const Component* blame = detail::ObjectSlots::Alive(r.link) ? ExtraAt(index).linkComponent : nullptr;
+  const Component* blame = LinkAlive(r, index) ? ExtraAt(index).linkComponent : nullptr;
   UserCode user(*this);
   Scene::Guard("tween callback", blame, fn);
 }
@@ -392,7 +424,7 @@ void TweenSystem::RunCallback(uint32_t index, std::function<void()> fn) {
 void TweenSystem::Finish(uint32_t index) {
   std::function<void()> fn = std::move(ExtraAt(index).onComplete);
   const Component* blame =
-      detail::ObjectSlots::Alive(At(index).link) ? ExtraAt(index).linkComponent : nullptr;
+      LinkAlive(At(index), index) ? ExtraAt(index).linkComponent : nullptr;
   Release(index);
   if (!fn) return;
   UserCode user(*this);
@@ -414,7 +446,7 @@ void TweenSystem::CompleteNow(uint32_t index) {
       return;
     }
     r.flags |= kEnding;
-    for (uint32_t c = r.firstChild; c != kNone; c = At(c).next) {
+    for (uint32_t c = ExtraAt(index).firstChild; c != kNone; c = ExtraAt(c).next) {
       EndNested(c, true);
       if (r.serial != serial) return;
     }
@@ -427,7 +459,7 @@ void TweenSystem::CompleteNow(uint32_t index) {
   }
   r.flags |= kEnding;
   if (r.loops < 0) r.loops = 1;  // an endless tween completes at the end of a forward loop
-  if (!Goto(r, index, TotalDuration(r)) || r.serial != serial) return;
+  if (!Goto(r, index, TotalDuration(index)) || r.serial != serial) return;
   Finish(index);
 }
 
@@ -451,33 +483,51 @@ void TweenSystem::FinishAtCreation(Tween t) {
 
 // ---- advancing ----
 
-float TweenSystem::TotalDuration(const Record& r) const {
-  if (r.kind == kSequence) return SequenceEnd(r);
+float TweenSystem::TotalDuration(uint32_t index) {
+  const Record& r = At(index);
+  if (r.kind == kSequence) return SequenceEnd(index);
   return r.loops < 0 ? kForever : r.duration * static_cast<float>(r.loops);
 }
 
-float TweenSystem::SequenceEnd(const Record& seq) const {
+// Worked out again only after its children or their loops change.
+float TweenSystem::SequenceEnd(uint32_t index) {
+  Record& seq = At(index);
+  if (!std::isnan(seq.end)) [[likely]]
+    return seq.end;
   float end = 0;
-  for (uint32_t c = seq.firstChild; c != kNone; c = At(c).next) {
-    const Record& r = At(c);
-    end = std::max(end, r.insertAt + TotalDuration(r));
-  }
+  for (uint32_t c = ExtraAt(index).firstChild; c != kNone; c = ExtraAt(c).next)
+    end = std::max(end, ExtraAt(c).insertAt + TotalDuration(c));
+  seq.end = end;
   return end;
 }
 
-namespace {
-inline bool OwnersAlive(ObjectId owner, ObjectId link) {
-  return (owner.generation == 0 || detail::ObjectSlots::Alive(owner)) &&
-         (link.generation == 0 || detail::ObjectSlots::Alive(link));
+// A nested tween's loops changed: its sequence ends elsewhere.
+void TweenSystem::ForgetEnd(uint32_t index) {
+  if (At(index).flags & kNested) At(ExtraAt(index).parent).end = kUnknownEnd;
 }
-}  // namespace
 
-bool TweenSystem::TargetAlive(uint32_t index) {
-  const Record& r = At(index);
+// SetLink's object is there (false without one).
+[[gnu::always_inline]] inline bool TweenSystem::LinkAlive(const Record& r, uint32_t index) const {
+  return (r.flags & kLinked) && detail::ObjectSlots::Alive(ExtraAt(index).link);
+}
+
+// The target's object and SetLink's are there (those it has).
+[[gnu::always_inline]] inline bool TweenSystem::OwnersAlive(const Record& r, uint32_t index) const {
+  return (r.owner.generation == 0 || detail::ObjectSlots::Alive(r.owner)) &&
+         (!(r.flags & kLinked) || detail::ObjectSlots::Alive(ExtraAt(index).link));
+}
+
+[[gnu::always_inline]] inline bool TweenSystem::TargetAlive(uint32_t index) {
   // A nested tween belongs to its sequence, so the sequence's link ties it too.
-  if (OwnersAlive(r.owner, r.link) && (r.parent == kNone || OwnersAlive(At(r.parent).owner, At(r.parent).link)))
+  const Record& r = At(index);
+  if (OwnersAlive(r, index) && (!(r.flags & kNested) || OwnersAlive(At(ExtraAt(index).parent), ExtraAt(index).parent)))
+    [[likely]]
     return true;
-  // Never touched once gone; outside safe mode the drop is reported.
+  return ReportGone();
+}
+
+// Never touched once gone; outside safe mode the drop is reported.
+bool TweenSystem::ReportGone() {
   if (!m_safeMode) Log::Error("tween dropped: its target is gone");
   return false;
 }
@@ -506,7 +556,7 @@ bool TweenSystem::ReadStart(uint32_t index) {
       bool ok;
       {
         UserCode user(*this);
-        const Component* blame = r.link.generation ? x.linkComponent : nullptr;
+        const Component* blame = (r.flags & kLinked) ? x.linkComponent : nullptr;
         ok = Scene::Guard("tween getter", blame, [&] { v = x.get(); });
       }
       if (r.serial != serial || (r.flags & kDone)) return false;
@@ -557,7 +607,7 @@ bool TweenSystem::ReadStart(uint32_t index) {
       if (x.oneAxis && e > 0 && e < 1 && std::fabs(x.span * e) <= 2.3f) [[likely]] {
         float sin, cos;
         SinCosSmall(x.span * e, sin, cos);
-        t->SetLocalRotation(x.start * cos + x.quarter * sin);
+        t->SetLocalRotationUnit(Normalize(x.start * cos + x.quarter * sin));
       } else {
         t->SetLocalEulerAngles(r.from + r.to * e);
       }
@@ -569,7 +619,7 @@ bool TweenSystem::ReadStart(uint32_t index) {
       static_cast<Slider*>(r.object)->SetValue(snap ? std::round(v) : v);
       return r.serial == serial;  // its value-changed event may have ended it
     }
-    case kShake: ApplyShake(index, e); return true;
+    case kShake: ApplyShake(r, index, e); return true;
     case kTo: return ApplyTo(index, e);
     default: return true;
   }
@@ -597,24 +647,26 @@ void TweenSystem::PrepareRotation(uint32_t index) {
 // A shake's legs run between turning points; the last one ends on the start position. The
 // points are made once, in order, as the shake first reaches them, and read from then on: a
 // loop played again or backwards finds them made.
-[[gnu::always_inline]] inline void TweenSystem::ApplyShake(uint32_t index, float e) {
-  Record& r = At(index);
+[[gnu::always_inline]] inline void TweenSystem::ApplyShake(Record& r, uint32_t index, float e) {
   const bool snap = r.flags & kSnap;
-  Extra& x = ExtraAt(index);
-  const int legs = x.changes + 1;
-  const float progress = std::clamp(e, 0.0f, 1.0f) * static_cast<float>(legs);
+  const int legs = r.shake.changes + 1;
+  const float progress = Math::Clamp01(e) * static_cast<float>(legs);
   const int leg = std::min(static_cast<int>(progress), legs - 1);
-  if (x.made < static_cast<uint32_t>(leg) + 2) [[unlikely]]
-    ExtendShake(x, static_cast<size_t>(leg) + 2);
-  const Vector3* p = x.points + leg;
+  if (!(r.flags & kMadeAll)) [[unlikely]]
+    ExtendShake(r, index, static_cast<uint32_t>(leg) + 2);
+  const Vector3* p = r.shake.points + leg;
   Vector3 offset = e >= 1 ? Vector3(0.0f) : Mix(p[0], p[1], progress - static_cast<float>(leg));
   Vector3 v = r.from + offset;
   static_cast<Transform*>(r.object)->SetLocalPosition(snap ? Round(v) : v);
 }
 
-// Makes a shake's turning points up to `count` (the start counts as the first).
-void TweenSystem::ExtendShake(Extra& x, size_t count) {
+// Makes a shake's turning points up to `count` (the start counts as the first), and marks
+// the record once all of them are there: the start, the turning points and the end.
+void TweenSystem::ExtendShake(Record& r, uint32_t index, uint32_t count) {
+  Extra& x = ExtraAt(index);
+  if (x.made >= count) return;
   std::vector<Vector3>& points = m_shakePaths[x.path];
+  const int changes = r.shake.changes;
   if (points.empty()) {
     x.rng = x.seed;
     x.axis = RandomDirection(x.rng);
@@ -624,7 +676,7 @@ void TweenSystem::ExtendShake(Extra& x, size_t count) {
   const float turn = std::clamp(x.randomness, 0.0f, 180.0f);
   while (points.size() < count) {
     const int k = static_cast<int>(points.size());  // the turning point to make
-    if (k > x.changes) {
+    if (k > changes) {
       points.push_back(Vector3(0.0f));
       continue;
     }
@@ -632,11 +684,12 @@ void TweenSystem::ExtendShake(Extra& x, size_t count) {
     Vector3 across = glm::cross(x.axis, RandomDirection(x.rng));
     if (glm::dot(across, across) < 1e-8f) across = glm::cross(x.axis, Vector3(x.axis.y, x.axis.z, -x.axis.x));
     x.axis = glm::normalize(Math::AngleAxis(turn * Unit(x.rng), across) * x.axis);
-    const float fade = static_cast<float>(x.changes - k + 1) / static_cast<float>(x.changes);
+    const float fade = static_cast<float>(changes - k + 1) / static_cast<float>(changes);
     points.push_back(x.axis * (x.strength * fade * ((k % 2) ? 1.0f : -1.0f)));
   }
-  x.points = points.data();
+  r.shake.points = points.data();
   x.made = static_cast<uint32_t>(points.size());
+  if (x.made >= static_cast<uint32_t>(changes) + 2) r.flags |= kMadeAll;
 }
 
 // A To tween's setter; a failing one ends the tween, without callback.
@@ -645,7 +698,7 @@ void TweenSystem::ExtendShake(Extra& x, size_t count) {
   const uint32_t serial = r.serial;
   float v = Mix(r.from.x, r.to.x, e);
   Extra& x = ExtraAt(index);
-  const Component* blame = r.link.generation ? x.linkComponent : nullptr;
+  const Component* blame = (r.flags & kLinked) ? x.linkComponent : nullptr;
   bool ok;
   {
     UserCode user(*this);
@@ -664,18 +717,20 @@ bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
   Record& s = At(index);
   const uint32_t serial = s.serial;
   s.elapsed += dt;
-  const float total = SequenceEnd(s);
+  const float total = SequenceEnd(index);
   const float now = std::min(s.elapsed, total);
-  for (uint32_t c = s.firstChild; c != kNone; c = At(c).next) {
+  for (uint32_t c = ExtraAt(index).firstChild; c != kNone; c = ExtraAt(c).next) {
     Record& r = At(c);
     if (r.flags & (kDone | kPaused)) continue;
-    const float local = now - r.insertAt;
+    const float local = now - ExtraAt(c).insertAt;
     if (local < 0) continue;
-    if (!TargetAlive(c)) {
+    // The child's objects and the sequence's link (user code may have removed either).
+    if (!OwnersAlive(r, c) || !OwnersAlive(s, index)) [[unlikely]] {
+      ReportGone();
       r.flags |= kDone;
       continue;
     }
-    const float end = TotalDuration(r);
+    const float end = r.loops < 0 ? kForever : r.duration * static_cast<float>(r.loops);  // never a sequence
     const bool ended = local >= end;
     const bool ok = Goto(r, c, ended ? end : local);
     if (s.serial != serial) return false;
@@ -711,7 +766,8 @@ bool TweenSystem::AdvanceSequence(uint32_t index, float dt) {
 // takes the checks first: the first advance, a gone target, sequences.
 [[gnu::always_inline]] inline bool TweenSystem::Advance(uint32_t index, float dt) {
   Record& r = At(index);
-  if (r.kind < kTo && (r.flags & kStarted) && OwnersAlive(r.owner, r.link)) [[likely]]
+  if (r.kind < kTo && (r.flags & (kStarted | kLinked)) == kStarted &&
+      (r.owner.generation == 0 || detail::ObjectSlots::Alive(r.owner))) [[likely]]
     return Run(r, index, dt);
   return AdvanceChecked(index, dt);
 }
@@ -796,14 +852,17 @@ void TweenSystem::AddToSequence(const Sequence& seq, float at, Tween tween, bool
     Log::Error("a tween that has begun cannot join a sequence; it plays on its own");
     return;
   }
-  c->insertAt = append ? SequenceEnd(*s) : std::max(0.0f, at);
-  c->parent = seq.m_index;
+  Extra& sx = ExtraAt(seq.m_index);
+  Extra& cx = ExtraAt(tween.m_index);
+  cx.insertAt = append ? SequenceEnd(seq.m_index) : std::max(0.0f, at);
+  cx.parent = seq.m_index;
   c->flags |= kNested;
-  if (s->lastChild == kNone)
-    s->firstChild = tween.m_index;
+  if (sx.lastChild == kNone)
+    sx.firstChild = tween.m_index;
   else
-    At(s->lastChild).next = tween.m_index;
-  s->lastChild = tween.m_index;
+    ExtraAt(sx.lastChild).next = tween.m_index;
+  sx.lastChild = tween.m_index;
+  s->end = kUnknownEnd;
 }
 
 // Calls fn on every top-level tween keyed `target` with none of the `skip` flags, in creation
@@ -817,7 +876,7 @@ int TweenSystem::ForTarget(const void* target, uint8_t skip, Fn&& fn) {
     const Entry e = m_active[i];
     if (e.serial == 0) continue;
     Record& r = At(e.index);
-    if (r.serial != e.serial || (r.flags & skip) || r.key != target) continue;
+    if (r.serial != e.serial || (r.flags & skip) || ExtraAt(e.index).key != target) continue;
     if (fn(e.index, r)) ++n;
   }
   return n;
@@ -864,10 +923,10 @@ Tween Tweens::ShakePosition(Transform& target, float duration, float strength, i
   TweenSystem::Extra& x = sys.ExtraAt(t.m_index);
   x.strength = strength;
   x.randomness = randomness;
-  x.changes = std::max(2, static_cast<int>(std::lround(static_cast<double>(vibrato) * r.duration)));
+  const int changes = std::max(2, static_cast<int>(std::lround(static_cast<double>(vibrato) * r.duration)));
+  r.shake = {nullptr, changes};
   x.seed = sys.m_runtime.GetRng()();
-  x.path = sys.TakeShakePath(x.changes);
-  x.points = nullptr;
+  x.path = sys.TakeShakePath(changes);
   x.made = 0;
   return sys.Made(t);
 }
@@ -905,6 +964,17 @@ int Tweens::PlayTarget(const void* target) {
   });
 }
 
+void TweenSystem::SetLinkOf(uint32_t index, ObjectId link, const Component* component) {
+  Record& r = At(index);
+  Extra& x = ExtraAt(index);
+  x.link = link;
+  x.linkComponent = component;
+  if (link.generation != 0)
+    r.flags |= kLinked;
+  else
+    r.flags &= static_cast<uint8_t>(~kLinked);
+}
+
 // ---- handles ----
 
 bool Tween::IsActive() const {
@@ -926,6 +996,7 @@ Tween Tween::SetLoops(int loops, LoopType type) const {
   if (auto [sys, r] = TweenSystem::Lookup(*this); r && r->kind != kSequence && !(r->flags & kDone)) {
     r->loops = loops == -1 ? -1 : std::max(1, loops);
     r->loopType = type;
+    sys->ForgetEnd(m_index);
   }
   return *this;
 }
@@ -948,22 +1019,20 @@ Tween Tween::OnComplete(std::function<void()> fn) const {
 }
 
 Tween Tween::SetTarget(const void* target) const {
-  if (auto [sys, r] = TweenSystem::Lookup(*this); r) r->key = target;
+  if (auto [sys, r] = TweenSystem::Lookup(*this); r) sys->ExtraAt(m_index).key = target;
   return *this;
 }
 
 Tween Tween::SetLink(const GameObject& owner) const {
   if (auto [sys, r] = TweenSystem::Lookup(*this); r) {
-    r->link = owner.Id();
-    sys->ExtraAt(m_index).linkComponent = nullptr;
+    sys->SetLinkOf(m_index, owner.Id(), nullptr);
   }
   return *this;
 }
 
 Tween Tween::SetLink(const Component& owner) const {
   if (auto [sys, r] = TweenSystem::Lookup(*this); r) {
-    r->link = owner.GetGameObject().Id();
-    sys->ExtraAt(m_index).linkComponent = &owner;
+    sys->SetLinkOf(m_index, owner.GetGameObject().Id(), &owner);
   }
   return *this;
 }

@@ -406,6 +406,55 @@ TEST_F(TweenTest, ASequenceTiedToAGoneOwnerNeverTouchesItsNestedTweensValues) {
   EXPECT_EQ(done, 0);
 }
 
+// A sequence's end follows its children: loops set on a child that has joined (even once the
+// sequence plays) move it, and a tween appended then starts at the new end.
+TEST_F(TweenTest, ASequenceEndsWhereItsChildrenEndAfterTheyChange) {
+  float a = 0, b = 0;
+  Tween first = Tweens::To([&] { return a; }, [&](float v) { a = v; }, 1, 1);
+  rt::Sequence seq = Tweens::Sequence().Append(first);
+  int done = 0;
+  seq.OnComplete([&] { ++done; }).Play();
+  Step(0.5f);
+  EXPECT_FLOAT_EQ(a, 0.5f);
+
+  first.SetLoops(2);  // now ends at 2 s
+  Step(0.75f);        // 1.25 s: the second loop
+  EXPECT_FLOAT_EQ(a, 0.25f);
+  ASSERT_TRUE(seq.IsActive());
+
+  seq.Append(Tweens::To([&] { return b; }, [&](float v) { b = v; }, 1, 1));  // from 2 s
+  Step(1);  // 2.25 s
+  EXPECT_FLOAT_EQ(a, 1);
+  EXPECT_FLOAT_EQ(b, 0.25f);
+  EXPECT_TRUE(seq.IsActive());
+  EXPECT_EQ(done, 0);
+  Step(1);  // 3.25 s
+  EXPECT_FLOAT_EQ(b, 1);
+  EXPECT_FALSE(seq.IsActive());
+  EXPECT_EQ(done, 1);
+}
+
+// A move tied by SetLink to another object stops once that object is gone, though its own
+// target stays; unlinking by linking to a live object again keeps it going.
+TEST_F(TweenTest, AMoveTiedToAnotherObjectEndsWithThatObject) {
+  rt::Transform& mover = Make("mover");
+  rt::GameObject& holder = runtime.GetScene().CreateObject("holder");
+  rt::GameObject& other = runtime.GetScene().CreateObject("other");
+  Tween linked = Tweens::LocalMoveY(mover, 4, 1).SetLink(holder);
+  rt::Transform& second = Make("second");
+  Tween relinked = Tweens::LocalMoveY(second, 4, 1).SetLink(holder).SetLink(other);
+  Step(0.25f);
+  EXPECT_FLOAT_EQ(mover.LocalPosition().y, 1);
+  rt::Destroy(holder);
+  Step(0.25f);  // removed at this frame's destruction step
+  const float at = mover.LocalPosition().y;
+  Step(0.25f);
+  EXPECT_EQ(mover.LocalPosition().y, at);
+  EXPECT_FALSE(linked.IsActive());
+  EXPECT_TRUE(relinked.IsActive());
+  EXPECT_FLOAT_EQ(second.LocalPosition().y, 3);
+}
+
 // ClearTween's kill from inside the sequence: the nested tween that has ended is done, the
 // one inserted past the end and playing without end jumps to its end, the sequence ends once.
 TEST_F(TweenTest, ASequenceKilledFromANestedCallbackEndsOnce) {

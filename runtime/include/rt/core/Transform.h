@@ -54,6 +54,9 @@ class Transform {
   void SetLocalPosition(const Vector3& p);
   const Quaternion& LocalRotation() const { return m_localRotation; }
   void SetLocalRotation(const Quaternion& q);
+  /// SetLocalRotation for a rotation already of unit length (to a float's rounding), which
+  /// it keeps as it is: for callers that make unit rotations at every frame.
+  void SetLocalRotationUnit(const Quaternion& q);
   /// Degrees, R = Ry·Rx·Rz, each angle read back in [0, 360).
   Vector3 LocalEulerAngles() const { return Math::ToEuler(m_localRotation); }
   void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Math::Euler(degrees)); }

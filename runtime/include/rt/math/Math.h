@@ -9,6 +9,7 @@
 // Euler angles (x, y, z) in degrees mean R = yaw(y) · pitch(x) · roll(z):
 // z about Z first, then x about X, then y about Y.
 
+#include <algorithm>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -69,7 +70,7 @@ float Lerp(float a, float b, float t);
 /// a + (b − a)·t with t clamped to [0, 1].
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t);
 /// t clamped to [0, 1].
-float Clamp01(float t);
+inline float Clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
 
 /// Unsigned angle between two directions in degrees, in [0, 180]; 0 when either is zero.
 float Angle(const Vector3& from, const Vector3& to);
