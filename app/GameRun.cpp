@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "AutoPlayer.h"
 #include "GameTypes.h"
@@ -143,6 +144,9 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   std::optional<LogFile> logFile;
   if (!OpenLogFile(options, logFile)) return kExitFailure;
 
+  // The window's libraries loaded on a thread of their own from here on (joined at the end).
+  std::optional<std::jthread> preload;
+  if (!options.headless && !options.gles) preload.emplace([] { PreloadWindowLibraries(); });
   const rt::RuntimeOptions ro = RuntimeOptionsFor(options, argv0);
   rt::Runtime runtime(ro);
   runtime.GetPrefs().UseBackgroundWriter();  // saves never hold up a frame

@@ -64,11 +64,13 @@ void GameConfig::Prefetch(const rt::Assets& assets) {
   std::optional<std::filesystem::path> file = assets.Resolve(kResource, ".json");
   if (!file) return;
   g_readAhead = std::async(std::launch::async, [file = *file]() -> std::optional<ReadAhead> {
-    std::optional<std::string> text = rt::Assets::ReadWholeFile(file);
-    if (!text) return std::nullopt;
-    if (text->starts_with("\xEF\xBB\xBF")) text->erase(0, 3);
-    std::optional<rt::JsonValue> root = rt::Json::Read(*text);
-    return ReadAhead{std::move(*text), std::move(root)};
+    std::optional<std::string> bytes = rt::Assets::ReadWholeFile(file);
+    if (!bytes) return std::nullopt;
+    // As LoadText gives it: without a byte-order mark.
+    std::string_view text = *bytes;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::optional<rt::JsonValue> root = rt::Json::Read(text);
+    return ReadAhead{std::string(text), std::move(root)};
   });
 }
 
