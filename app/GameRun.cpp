@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "AutoPlayer.h"
 #include "GameTypes.h"
@@ -21,6 +22,7 @@
 #include "RunReport.h"
 #include "StageRunner.h"
 #include "WindowLayer.h"
+#include "core/GameConfig.h"
 #include "core/GameData.h"
 #include "rt/audio/Audio.h"
 #include "rt/audio/AudioBackend.h"
@@ -29,6 +31,7 @@
 #include "rt/data/PrefsStore.h"
 #include "rt/data/Template.h"
 #include "rt/data/Text.h"
+#include "rt/motion/Animation.h"
 
 namespace app {
 namespace {
@@ -141,10 +144,17 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   std::optional<LogFile> logFile;
   if (!OpenLogFile(options, logFile)) return kExitFailure;
 
+  // The window's libraries loaded on a thread of their own from here on (joined at the end).
+  std::optional<std::jthread> preload;
+  if (!options.headless && !options.gles) preload.emplace([] { PreloadWindowLibraries(); });
   const rt::RuntimeOptions ro = RuntimeOptionsFor(options, argv0);
   rt::Runtime runtime(ro);
   runtime.GetPrefs().UseBackgroundWriter();  // saves never hold up a frame
   game::RegisterGameTypes(runtime.GetTypes());
+  // Read and parsed on workers while the window opens and the scene's templates are read:
+  // the clips the scene's characters play and the level list its first frame starts with.
+  runtime.GetAnimation().Prefetch();
+  game::GameConfig::Prefetch(runtime.GetAssets());
   std::unique_ptr<WindowRun> window;
   if (!options.headless && !(window = OpenWindow(runtime, options, ro.dataDir))) return kExitNoWindow;
   // Nothing in the binary reads what the silent backends heard; kept, their logs would grow

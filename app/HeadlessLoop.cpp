@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <thread>
@@ -21,10 +22,12 @@ namespace {
 // Every step is this long, whatever the wall clock says.
 constexpr float kFrameTime = 1.0f / 60.0f;
 
-double ThreadCpuSeconds() {
+// The monotonic clock, read in user space: the thread's CPU clock is a system call on
+// some machines, and read twice a frame it was a tenth of a fast run's wall time.
+int64_t MonotonicNs() {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 // To `places` decimals: "2.604".
@@ -60,9 +63,9 @@ HeadlessLoop::~HeadlessLoop() {
 }
 
 bool HeadlessLoop::Step() {
-  const double cpuBefore = ThreadCpuSeconds();
+  const int64_t before = MonotonicNs();
   m_runtime.Step(kFrameTime);
-  m_cpuMicros.Add(static_cast<int>((ThreadCpuSeconds() - cpuBefore) * 1e6 + 0.5));
+  m_frameMicros.Add(static_cast<int>((MonotonicNs() - before + 500) / 1000));
   auto now = Clock::now();
   if (m_pace > 0) {
     if (m_start == Clock::time_point{}) m_start = now;
@@ -77,11 +80,11 @@ bool HeadlessLoop::Step() {
 }
 
 std::string HeadlessLoop::FiguresLine(std::chrono::steady_clock::time_point wallStart) const {
-  const auto [median, p99] = CpuPerStep();
+  const auto [median, p99] = TimePerStep();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   return "headless run: " + std::to_string(m_runtime.FrameCount()) + " frames, " +
          rt::Text::Float7(static_cast<float>(m_runtime.Now())) + " s of game time, " + Fixed(wall, 3) + " s wall, " +
-         std::to_string(PeakRssKb()) + " KB peak, CPU per frame median " + std::to_string(median) +
+         std::to_string(PeakRssKb()) + " KB peak, frame time median " + std::to_string(median) +
          " µs, 99th percentile " + std::to_string(p99) + " µs";
 }
 

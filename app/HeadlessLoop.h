@@ -28,10 +28,10 @@ class HeadlessLoop {
   /// One fixed step of the runtime (paced and shown as asked); always true.
   bool Step();
 
-  /// The CPU time of a step (this thread's), its median and 99th percentile in µs.
-  std::pair<int, int> CpuPerStep() const { return {m_cpuMicros.Median(), m_cpuMicros.Percentile(0.99)}; }
+  /// The time a step takes (the monotonic clock), its median and 99th percentile in µs.
+  std::pair<int, int> TimePerStep() const { return {m_frameMicros.Median(), m_frameMicros.Percentile(0.99)}; }
   /// The log's last line: frames, game time, and what is the machine's (wall time since
-  /// `wallStart`, peak memory, CPU per step), which the report keeps out.
+  /// `wallStart`, peak memory, time per step), which the report keeps out.
   std::string FiguresLine(std::chrono::steady_clock::time_point wallStart) const;
 
   /// A stage has ended: its line replaces the live one (on a terminal) or follows the last.
@@ -55,7 +55,7 @@ class HeadlessLoop {
   Clock::time_point m_printed{};
   // Whole µs up to 20 ms (a longer step counts as 20 ms): a step never allocates for it,
   // however long the run.
-  rt::Histogram m_cpuMicros{20000};
+  rt::Histogram m_frameMicros{20000};
 };
 
 }  // namespace app

@@ -1,6 +1,10 @@
 #include "WindowLayer.h"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <cstdlib>
+#include <string_view>
 
 #include <mutex>
 #include <system_error>
@@ -40,6 +44,30 @@ const WindowLayer* LoadWindowLayer(std::string& why) {
   });
   if (layer == nullptr) why = failure;
   return layer;
+}
+
+void PreloadWindowLibraries() {
+  std::string why;
+  LoadWindowLayer(why);  // a failure is the main thread's to report
+  // The names SDL and the GL dispatch library open (RTLD_NOW as SDL opens libGL).
+  void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (gl == nullptr) return;
+  if (dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_LOCAL) == nullptr) return;
+  // Mesa's driver file, most of the time spent: one file under every driver's name, so the
+  // software one serves whichever the GLX library picks. Looked for where Mesa looks: the
+  // folder named by LIBGL_DRIVERS_PATH, else "dri" beside libGL.
+  std::filesystem::path folder;
+  if (const char* paths = std::getenv("LIBGL_DRIVERS_PATH"); paths != nullptr && *paths != '\0') {
+    const std::string_view all(paths);
+    folder = std::string(all.substr(0, all.find(':')));
+  } else {
+    link_map* map = nullptr;
+    if (dlinfo(gl, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) return;
+    folder = std::filesystem::path(map->l_name).parent_path() / "dri";
+  }
+  const std::filesystem::path driver = folder / "swrast_dri.so";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(driver, ec)) dlopen(driver.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 }  // namespace app

@@ -54,4 +54,11 @@ inline constexpr const char* kWindowLayerSymbol = "splitstride_window_layer";
 /// cannot be opened or does not match this binary.
 const WindowLayer* LoadWindowLayer(std::string& why);
 
+/// Opens the module and the desktop GL libraries the window's SDL will ask for (libGL, Mesa's
+/// GLX and its driver, where they are installed), for a thread to run while the main one
+/// makes the runtime and starts SDL's video: loading them is the slowest part of a window's
+/// start-up. SDL's own opening then finds them loaded. Handles are kept for the process;
+/// what cannot be opened is left for SDL to meet as it would have.
+void PreloadWindowLibraries();
+
 }  // namespace app

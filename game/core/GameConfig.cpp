@@ -1,6 +1,8 @@
 #include "core/GameConfig.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <future>
 #include <utility>
 
 #include "rt/core/Log.h"
@@ -48,16 +50,53 @@ float ConfigFloat(const rt::JsonValue& value, std::string_view what) {
   return out;
 }
 
+namespace {
+// The level list read ahead: its text (as LoadText gives it) and the document.
+struct ReadAhead {
+  std::string text;
+  std::optional<rt::JsonValue> root;
+};
+std::future<std::optional<ReadAhead>> g_readAhead;
+}  // namespace
+
+void GameConfig::Prefetch(const rt::Assets& assets) {
+  if (g_readAhead.valid()) g_readAhead.wait();  // one at a time
+  std::optional<std::filesystem::path> file = assets.Resolve(kResource, ".json");
+  if (!file) return;
+  g_readAhead = std::async(std::launch::async, [file = *file]() -> std::optional<ReadAhead> {
+    std::optional<std::string> bytes = rt::Assets::ReadWholeFile(file);
+    if (!bytes) return std::nullopt;
+    // As LoadText gives it: without a byte-order mark.
+    std::string_view text = *bytes;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::optional<rt::JsonValue> root = rt::Json::Read(text);
+    return ReadAhead{std::string(text), std::move(root)};
+  });
+}
+
 void GameConfig::Init() {
   std::optional<std::string> text = rt::Assets::Current().LoadText(kResource);
+  std::optional<ReadAhead> ahead;
+  if (g_readAhead.valid()) {
+    try {
+      ahead = g_readAhead.get();
+    } catch (...) {
+      // Nothing read ahead: parsed here, as without it.
+    }
+  }
   if (!text) throw ConfigError(std::string("the level list \"") + kResource + "\" is missing");
+  if (ahead && ahead->text == *text) {
+    Adopt(std::move(ahead->root));
+    return;
+  }
   InitFromText(*text);
 }
 
-void GameConfig::InitFromText(std::string_view text) {
+void GameConfig::InitFromText(std::string_view text) { Adopt(rt::Json::Read(text)); }
+
+void GameConfig::Adopt(std::optional<rt::JsonValue> root) {
   cfgLevel.reset();
   const std::string list = std::string("the level list \"") + kResource + "\"";
-  std::optional<rt::JsonValue> root = rt::Json::Read(text);
   if (!root) {
     rt::Log::Error(kLevelList.Text("", list + " is not valid JSON"));
   } else if (!root->IsObject()) {

@@ -14,6 +14,10 @@
 #include "core/SingletonComponent.h"
 #include "rt/data/Json.h"
 
+namespace rt {
+class Assets;
+}
+
 namespace game {
 
 /// A fault in the level list or a piece entry; the message says where.
@@ -41,6 +45,10 @@ class GameConfig : public SingletonComponent<GameConfig> {
   void Init();
   /// The same from text already in hand (tests, the level tool, a reload of an edited list).
   void InitFromText(std::string_view text);
+  /// Reads and parses "config/level" of `assets` on a worker thread while the scene loads.
+  /// The next Init takes that document when the text it reads is the same, else parses its
+  /// own: what it answers and logs does not change.
+  static void Prefetch(const rt::Assets& assets);
   /// Trades documents with another configuration: a check builds the level list in hand
   /// through the one the builder reads, then trades back.
   void Swap(GameConfig& other) noexcept { cfgLevel.swap(other.cfgLevel); }
@@ -59,6 +67,9 @@ class GameConfig : public SingletonComponent<GameConfig> {
  private:
   const rt::JsonList& Levels() const;
   rt::JsonValueReader Level(int index) const;
+
+  /// Takes a parsed root as InitFromText does (its faults logged the same way).
+  void Adopt(std::optional<rt::JsonValue> root);
 
   std::optional<rt::JsonValue> cfgLevel;
 };

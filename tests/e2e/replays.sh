@@ -36,7 +36,7 @@ done
 cmp "$work/a.json" "$work/b.json" || fail "two runs of one replay wrote different reports"
 [ "$(grep -c '"outcome": "victory"' "$work/a.json")" -eq 3 ] || fail "the replay of levels 1-3 did not win them all"
 # Time and memory are on the log's last line, not in the report.
-grep -qE '^headless run: [0-9]+ frames, [0-9.]+ s of game time, [0-9.]+ s wall, [0-9]+ KB peak, CPU per frame median [0-9]+ µs, 99th percentile [0-9]+ µs$' \
+grep -qE '^headless run: [0-9]+ frames, [0-9.]+ s of game time, [0-9.]+ s wall, [0-9]+ KB peak, frame time median [0-9]+ µs, 99th percentile [0-9]+ µs$' \
   "$work/det-a.log" || fail "no figures line at the end of the headless run"
 
 # Without --stages a recording holds the run's own frames and every click, START too: the

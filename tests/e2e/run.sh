@@ -20,7 +20,7 @@ expect_rc 64 "bad frame count" -- "$bin" --headless --frames ten
 # A plain run on the shipped content: 120 frames, a clean log, the preferences saved.
 expect_rc 0 "headless run" -- "$bin" --headless --frames 120 --assets "$assets" --data-dir "$work/data" \
   --log "$work/run.log"
-grep -qE '^headless run: 120 frames, 2 s of game time, [0-9.]+ s wall, [0-9]+ KB peak, CPU per frame median [0-9]+ µs, 99th percentile [0-9]+ µs$' \
+grep -qE '^headless run: 120 frames, 2 s of game time, [0-9.]+ s wall, [0-9]+ KB peak, frame time median [0-9]+ µs, 99th percentile [0-9]+ µs$' \
   "$work/run.log" || fail "run summary missing"
 if grep -q '^error: ' "$work/run.log"; then fail "errors in the log"; grep '^error: ' "$work/run.log"; fi
 [ -f "$work/data/prefs.json" ] || fail "no preferences file in the data folder"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "SceneTestContext.h"
+#include "TempDir.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
 #include "rt/data/Json.h"
@@ -105,6 +106,44 @@ TEST_F(GameConfigTest, InitReadsTheResourceAndFailsWithoutIt) {
   GameConfig& config = shipped.GetScene().CreateObject("Config").AddComponent<GameConfig>();
   config.Init();
   EXPECT_GE(config.GetLevelCount(), 3);
+}
+
+// The list read ahead is taken only while the file still holds what was read; else Init
+// parses what it reads itself. Either way the same levels and the same lines.
+TEST(GameConfigReadAheadTest, InitAnswersAsWithoutTheReadAhead) {
+  struct Case {
+    const char* before;
+    const char* after;  // the file when Init runs
+    int levels;         // -1: not loaded
+    const char* line;   // an error line it logs, or ""
+  };
+  const Case cases[] = {
+      {R"({"levels": [{}, {}]})", R"({"levels": [{}, {}]})", 2, ""},
+      {R"({"levels": [{}, {}]})", R"({"levels": [{}, {}, {}]})", 3, ""},
+      {"\xEF\xBB\xBF{\"levels\": [{}]}", "\xEF\xBB\xBF{\"levels\": [{}]}", 1, ""},
+      {R"({"levels": [{}]})", "{ not json", -1, "is not valid JSON"},
+      {"[1]", "[1]", -1, "is not a JSON object"},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir dir("levels");
+    dir.Write("config/level.json", c.before);
+    rt::RuntimeOptions o;
+    o.assetsDir = dir.Path();
+    o.adNetwork = false;
+    rt::Runtime runtime(o);
+    GameConfig::Prefetch(runtime.GetAssets());
+    dir.Write("config/level.json", c.after);
+    GameConfig& config = runtime.GetScene().CreateObject("Config").AddComponent<GameConfig>();
+    rt::LogCapture log;
+    config.Init();
+    if (c.levels < 0) {
+      EXPECT_THROW(config.GetLevelCount(), ConfigError) << c.after;
+    } else {
+      EXPECT_EQ(config.GetLevelCount(), c.levels) << c.after;
+    }
+    EXPECT_EQ(log.ErrorCount(), *c.line ? 1 : 0) << c.after;
+    if (*c.line) EXPECT_TRUE(log.Contains(c.line)) << c.after;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "rt/data/Assets.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
 
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
@@ -23,12 +26,34 @@ std::optional<std::filesystem::path> Assets::Resolve(std::string_view path, std:
 std::optional<std::string> Assets::ReadFile(std::string_view relativePath) const {
   auto file = Resolve(relativePath, "");
   if (!file) return std::nullopt;
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(ss).str();
+  return ReadWholeFile(*file);
+}
+
+std::optional<std::string> Assets::ReadWholeFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // One read into a buffer of the file's size. What has no size (a pipe) is read in
+  // growing chunks to its end.
+  struct stat st {};
+  std::string bytes;
+  const bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  if (sized) bytes.resize(static_cast<size_t>(st.st_size));
+  size_t used = 0;
+  for (;;) {
+    if (sized && used == bytes.size()) break;
+    if (used == bytes.size()) bytes.resize(std::max<size_t>(bytes.size() * 2, 4096));
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(used);
+  return bytes;
 }
 
 std::optional<std::string> Assets::LoadText(std::string_view path) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
@@ -19,7 +20,9 @@ AnimationClipError::AnimationClipError(const std::string& file, const std::strin
 // The system: the list of enabled animations and the clip cache.
 
 AnimationSystem::AnimationSystem(Runtime& runtime) : m_runtime(runtime) {}
-AnimationSystem::~AnimationSystem() = default;
+AnimationSystem::~AnimationSystem() {
+  if (m_pending.valid()) m_pending.wait();
+}
 
 void AnimationSystem::Step() {
   const float dt = m_runtime.DeltaTime();
@@ -28,22 +31,82 @@ void AnimationSystem::Step() {
   for (Animation* a : m_active) Scene::Guard("animation", a, [a, dt] { a->Sample(dt); });
 }
 
+namespace {
+constexpr std::string_view kClipExtension = ".clip.json";
+
+// The clip's name when its file gives none: the path's last part.
+std::string_view DefaultClipName(std::string_view path) {
+  if (size_t slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return path;
+}
+}  // namespace
+
+void AnimationSystem::Prefetch() {
+  if (m_pending.valid()) return;
+  // The worker has its own copy of the folder's name and touches nothing of the runtime.
+  m_pending = std::async(std::launch::async, [root = m_runtime.GetAssets().Root()] {
+    ReadAheads out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.size() <= kClipExtension.size() || !name.ends_with(kClipExtension) || !it->is_regular_file(ec)) continue;
+      std::string rel = it->path().lexically_relative(root).generic_string();
+      const std::string file = rel;
+      rel.resize(rel.size() - kClipExtension.size());
+      std::optional<std::string> text = Assets::ReadWholeFile(it->path());
+      if (!text) continue;
+      ReadAhead entry;
+      try {
+        entry.clip = AnimationClip::Parse(*text, file, DefaultClipName(rel));
+      } catch (const AnimationClipError& e) {
+        entry.refusal = std::string("animation clip ") + e.what();
+      } catch (...) {
+        continue;  // left for LoadClip, which meets it the same way
+      }
+      entry.text = std::move(*text);
+      out.emplace(std::move(rel), std::move(entry));
+    }
+    return out;
+  });
+}
+
+std::optional<AnimationSystem::ReadAhead> AnimationSystem::TakeReadAhead(std::string_view path) {
+  if (m_pending.valid()) {
+    try {
+      m_readAhead = m_pending.get();
+    } catch (...) {
+      // Nothing read ahead: every clip is read here, as without it.
+    }
+  }
+  auto it = m_readAhead.find(path);
+  if (it == m_readAhead.end()) return std::nullopt;
+  ReadAhead entry = std::move(it->second);
+  m_readAhead.erase(it);
+  return entry;
+}
+
 std::shared_ptr<const AnimationClip> AnimationSystem::LoadClip(std::string_view path) {
   if (auto it = m_clips.find(path); it != m_clips.end()) return it->second;
-  const std::string file = std::string(path) + ".clip.json";
+  const std::string file = std::string(path) + std::string(kClipExtension);
   auto text = m_runtime.GetAssets().ReadFile(file);
+  std::optional<ReadAhead> ahead = TakeReadAhead(path);
   if (!text) {
     // Not cached: a file that appears later is found.
     Log::Error("animation clip " + std::string(path) + ": no such clip (" + file + ")");
     return nullptr;
   }
-  std::string_view name = path;
-  if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   std::shared_ptr<const AnimationClip> clip;
-  try {
-    clip = AnimationClip::Parse(*text, file, name);
-  } catch (const AnimationClipError& e) {
-    Log::Error(std::string("animation clip ") + e.what());
+  if (ahead && ahead->text == *text) {
+    clip = std::move(ahead->clip);
+    if (!ahead->refusal.empty()) Log::Error(ahead->refusal);
+  } else {
+    try {
+      clip = AnimationClip::Parse(*text, file, DefaultClipName(path));
+    } catch (const AnimationClipError& e) {
+      Log::Error(std::string("animation clip ") + e.what());
+    }
   }
   m_clips.emplace(std::string(path), clip);  // a refused clip is reported once
   return clip;

@@ -42,6 +42,19 @@ TEST_F(AssetsTest, TextByPathIsReadOnceAndCached) {
   EXPECT_EQ(Assets().LoadText("config/../outside"), "x") << "a path that stays inside is fine";
 }
 
+TEST_F(AssetsTest, FilesAreReadWholeByteForByte) {
+  ASSERT_FALSE(m_dir.empty());
+  std::string big(200000, 'x');
+  for (size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>(i % 256);  // NULs too
+  Write("a/big.bin", big);
+  Write("a/empty.bin", "");
+  EXPECT_EQ(Assets().ReadFile("a/big.bin"), big);
+  EXPECT_EQ(Assets().ReadFile("a/empty.bin"), "");
+  EXPECT_EQ(Assets().ReadFile("a/missing.bin"), std::nullopt);
+  EXPECT_EQ(Assets().ReadFile("a"), std::nullopt) << "a folder is no file";
+  EXPECT_EQ(rt::Assets::ReadWholeFile(m_dir / "a/big.bin"), big);
+}
+
 TEST_F(AssetsTest, RefusedTemplateIsLoggedOnceAndAnswersNone) {
   ASSERT_FALSE(m_dir.empty());
   Write("Level/Bad.prefab.json", "{ not json");

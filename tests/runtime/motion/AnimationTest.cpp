@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "TempDir.h"
 
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
@@ -232,6 +236,57 @@ TEST_F(AnimationTest, TemplateConfiguresClipsAndPlaysTheDefaultOne) {
   tpl->Instantiate(runtime.GetScene(), nullptr);
   EXPECT_EQ(log.ErrorCount(), 1);
   EXPECT_TRUE(log.Contains("anim/nothing_here"));
+}
+
+// Clips read ahead on the worker answer and log exactly as clips read when asked, also for
+// files changed, removed or added after the worker read them.
+TEST(AnimationClipTest, ClipsReadAheadAnswerAsClipsReadWhenAsked) {
+  testsupport::TempDir dir("clips");
+  const std::string clip = R"({"length": 1, "tracks": [{"path": "", "scale": [{"time": 0, "value": [1, 1, 1]}]}]})";
+  const std::string longer = R"({"length": 3, "tracks": [{"path": "", "scale": [{"time": 0, "value": [1, 1, 1]}]}]})";
+  dir.Write("c/first.clip.json", clip);
+  dir.Write("c/kept.clip.json", R"({"name": "own", "length": 2, "tracks": [{"path": "A", "scale": [{"time": 0, "value": [1, 1, 1]}]}]})");
+  dir.Write("c/bad.clip.json", "{");
+  dir.Write("c/deep/changed.clip.json", clip);
+  dir.Write("c/gone.clip.json", clip);
+  dir.Write("c/fixed.clip.json", "[]");
+  const char* paths[] = {"c/kept", "c/bad", "c/bad", "c/deep/changed", "c/gone", "c/fixed", "c/late", "c/none", "c/first"};
+
+  struct Outcome {
+    std::vector<std::string> answers;
+    std::vector<std::string> lines;
+  };
+  auto run = [&](bool ahead) {
+    Runtime runtime{RuntimeOptions{.assetsDir = dir.Path()}};
+    if (ahead) runtime.GetAnimation().Prefetch();
+    LogCapture log;
+    runtime.GetAnimation().LoadClip("c/first");  // the worker is done from here on
+    dir.Write("c/deep/changed.clip.json", longer);
+    std::filesystem::remove(dir.Path() / "c/gone.clip.json");
+    dir.Write("c/fixed.clip.json", clip);
+    dir.Write("c/late.clip.json", clip);
+    Outcome out;
+    for (const char* path : paths) {
+      auto got = runtime.GetAnimation().LoadClip(path);
+      out.answers.push_back(got ? got->name + " " + std::to_string(got->length) : "none");
+    }
+    out.lines = log.Lines();
+    // Put back for the other run.
+    dir.Write("c/deep/changed.clip.json", clip);
+    dir.Write("c/gone.clip.json", clip);
+    dir.Write("c/fixed.clip.json", "[]");
+    std::filesystem::remove(dir.Path() / "c/late.clip.json");
+    return out;
+  };
+  const Outcome plain = run(false);
+  const Outcome ahead = run(true);
+  EXPECT_EQ(ahead.answers, plain.answers);
+  EXPECT_EQ(ahead.lines, plain.lines);
+  const std::vector<std::string> want = {"own 2.000000", "none", "none", "changed 3.000000", "none",
+                                         "fixed 1.000000", "late 1.000000", "none", "first 1.000000"};
+  EXPECT_EQ(ahead.answers, want);
+  ASSERT_EQ(ahead.lines.size(), 3u);  // bad once, gone, none
+  EXPECT_NE(ahead.lines[0].find("c/bad.clip.json at /: not JSON"), std::string::npos) << ahead.lines[0];
 }
 
 TEST(AnimationClipTest, DamagedClipsAreRefusedNamingTheFault) {

@@ -36,6 +36,8 @@ class Assets {
   TemplatePtr LoadScene(std::string_view path);
   /// Raw bytes of a file below the folder (extension included), or none.
   std::optional<std::string> ReadFile(std::string_view relativePath) const;
+  /// Raw bytes of any file, or none; touches no Assets, so any thread may call it.
+  static std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
   /// Drops every cached resource.
   void ClearCache();

@@ -5,8 +5,10 @@
 // object that carries the Animation component. The component plays clips by name, one
 // layer at a time: Play switches at once, CrossFade blends over a time.
 
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -79,6 +81,10 @@ class AnimationSystem : public FrameSystem {
   /// The clip at <path>.clip.json, loaded once per runtime; none when it is missing or
   /// refused (logged with its path: a refused one once, a missing one at each ask).
   std::shared_ptr<const AnimationClip> LoadClip(std::string_view path);
+  /// Reads and parses every clip file below the assets folder on a worker thread, so that
+  /// the scene's first LoadClip calls find them done. LoadClip answers and logs as without
+  /// it: a clip read ahead is taken only while its file still holds the text that was read.
+  void Prefetch();
   /// Number of animations sampled at each step.
   size_t ActiveCount() const { return m_active.size(); }
 
@@ -87,9 +93,21 @@ class AnimationSystem : public FrameSystem {
   void Add(Animation& a);
   void Remove(Animation& a);
 
+  // A clip file read ahead: its text and what parsing it gave (a clip, or the refusal).
+  struct ReadAhead {
+    std::string text;
+    std::shared_ptr<const AnimationClip> clip;
+    std::string refusal;
+  };
+  using ReadAheads = std::map<std::string, ReadAhead, std::less<>>;
+  /// The read-ahead entry for `path`, waiting for the worker first; none when it has none.
+  std::optional<ReadAhead> TakeReadAhead(std::string_view path);
+
   Runtime& m_runtime;
   std::vector<Animation*> m_active;
   std::map<std::string, std::shared_ptr<const AnimationClip>, std::less<>> m_clips;
+  std::future<ReadAheads> m_pending;  // the worker of Prefetch, until first asked
+  ReadAheads m_readAhead;
 };
 
 /// Plays named clips on its object and the descendants the clips name.
