@@ -56,6 +56,7 @@ void GameConfig::Init() {
 
 void GameConfig::InitFromText(std::string_view text) {
   cfgLevel.reset();
+  m_levels = nullptr;
   const std::string list = std::string("the level list \"") + kResource + "\"";
   std::optional<rt::JsonValue> root = rt::Json::Read(text);
   if (!root) {
@@ -68,12 +69,14 @@ void GameConfig::InitFromText(std::string_view text) {
 }
 
 const rt::JsonList& GameConfig::Levels() const {
+  if (m_levels) return *m_levels;
   if (!cfgLevel) throw ConfigError("the level list is not loaded");
-  return rt::JsonValueReader(*cfgLevel, kLevelList)
-      .Member("levels", "the level list has no \"levels\"")
-      .Array("\"levels\" of the level list is not a list")
-      .Value()
-      .AsList();
+  m_levels = &rt::JsonValueReader(*cfgLevel, kLevelList)
+                  .Member("levels", "the level list has no \"levels\"")
+                  .Array("\"levels\" of the level list is not a list")
+                  .Value()
+                  .AsList();
+  return *m_levels;
 }
 
 rt::JsonValueReader GameConfig::Level(int index) const {

@@ -34,6 +34,12 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
   obj->m_instanceId = m_nextInstanceId++;
   obj->m_transform.m_object = obj;
   ++m_objectCount;
+  // Room to destroy every live object, taken while objects are being made (a build), so
+  // that tearing a stage down later allocates nothing.
+  if (m_doomed.capacity() < m_objectCount) {
+    m_doomed.reserve(2 * m_objectCount);
+    m_destroyQueue.reserve(2 * m_objectCount);
+  }
   if (parent) {
     obj->m_transform.Attach(parent);
     obj->m_activeInHierarchy = parent->GetGameObject().m_activeInHierarchy;
@@ -127,9 +133,12 @@ void Scene::RunStarts() {
     for (Component* c : m_unstarted)
       if (c->m_activeAndEnabled && !c->m_started) m_startBatch.push_back(c);
     if (m_startBatch.empty()) break;
-    std::stable_sort(m_startBatch.begin(), m_startBatch.end(), [](const Component* a, const Component* b) {
+    const auto byOrder = [](const Component* a, const Component* b) {
       return a->Type().ExecutionOrder() < b->Type().ExecutionOrder();
-    });
+    };
+    // stable_sort takes a buffer from the heap even for one element.
+    if (!std::is_sorted(m_startBatch.begin(), m_startBatch.end(), byOrder))
+      std::stable_sort(m_startBatch.begin(), m_startBatch.end(), byOrder);
     for (Component* c : m_startBatch) c->m_started = true;
     std::erase_if(m_unstarted, [](const Component* c) { return c->m_started; });
     for (size_t i = 0; i < m_startBatch.size(); ++i) {
@@ -142,6 +151,7 @@ void Scene::RunStarts() {
         m_unstarted.push_back(c);
         continue;
       }
+      ++m_startsRun;
       CallHook(*c, &Component::Start, "Start");
     }
   }

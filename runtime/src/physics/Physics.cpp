@@ -154,6 +154,7 @@ static_assert(alignof(ColliderState) <= alignof(std::max_align_t), "the pool ali
 // --- the world's core ---
 
 struct PhysicsCore {
+  static constexpr size_t kStepListRoom = 64;
   struct PairKey {
     uint64_t first, second;  // serials, first < second
     auto operator<=>(const PairKey&) const = default;
@@ -180,6 +181,11 @@ struct PhysicsCore {
     // Pairs are found by this code, only where a body takes part, so the broadphase
     // never pairs colliders up by itself.
     broadphase.m_deferedcollide = true;
+    // The step's lists, sized past what a run has at once, so a step allocates nothing.
+    current.reserve(kStepListRoom);
+    previous.reserve(kStepListRoom);
+    enters.reserve(kStepListRoom);
+    dirty.reserve(kStepListRoom);
   }
 
   ~PhysicsCore() {
