@@ -217,7 +217,23 @@ class TweenSystem::UserCode {
   TweenSystem& m_s;
 };
 
-TweenSystem::TweenSystem(Runtime& runtime) : m_runtime(runtime) { LoadSettings(); }
+TweenSystem::TweenSystem(Runtime& runtime) : m_runtime(runtime) {
+  LoadSettings();
+  // The first records are made with the system, so the first tween of a run (a tap's)
+  // allocates nothing.
+  m_chunks.reserve(16);
+  AddChunk();
+}
+
+void TweenSystem::AddChunk() {
+  m_chunks.push_back(std::make_unique<Chunk>());
+  // The lists of record indices get room for every record now, so that ending and making
+  // tweens later never grows them in a frame.
+  const size_t records = m_chunks.size() * kChunkSize;
+  m_free.reserve(records);
+  m_releases.reserve(records);
+  if (m_active.capacity() < records) m_active.reserve(records);
+}
 TweenSystem::~TweenSystem() = default;
 
 TweenSystem::Record& TweenSystem::At(uint32_t index) const {
@@ -286,7 +302,7 @@ Tween TweenSystem::Create(uint8_t kind, const void* key, void* object, ObjectId 
     index = m_free.back();
     m_free.pop_back();
   } else {
-    if ((m_size & (kChunkSize - 1)) == 0) m_chunks.push_back(std::make_unique<Chunk>());
+    if (m_size == m_chunks.size() * kChunkSize) AddChunk();
     index = m_size++;
   }
   Record& r = At(index);
