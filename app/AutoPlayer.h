@@ -54,7 +54,7 @@ class AutoPlayer : public rt::InputSource {
   };
 
   /// The plain player; the greedy one (--autoplay=greedy) also reaches for the risky speed-ups.
-  explicit AutoPlayer(bool greedy = false) : m_greedy(greedy) {}
+  explicit AutoPlayer(bool greedy = false) : m_greedy(greedy) { m_seen.reserve(64); }
   bool Greedy() const { return m_greedy; }
 
   /// How far ahead the player reacts at this forward speed (units per second).

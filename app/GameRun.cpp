@@ -184,6 +184,7 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   if (options.watch && window) watch.emplace(runtime);
   bool markFirstFrame = std::getenv("SPLITSTRIDE_FIRST_FRAME_MARK") != nullptr;
   StageRunner run(runtime, options, input, player ? &*player : nullptr, script ? &*script : nullptr, [&] {
+    if (hooks.beforeFrame) hooks.beforeFrame(runtime);
     bool more = window ? window->Step() : headless.Step();
     if (markFirstFrame && (!window || window->FirstFrameShown())) {
       markFirstFrame = false;

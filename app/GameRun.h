@@ -19,6 +19,8 @@ std::filesystem::path DefaultAssetsDir(const char* argv0);
 
 /// What a caller inside the binary (the level maps) watches of a run.
 struct RunHooks {
+  /// Before every frame of the run (after the runner's work between frames).
+  std::function<void(rt::Runtime&)> beforeFrame;
   /// After every frame of the run.
   std::function<void(rt::Runtime&)> afterFrame;
 };

@@ -157,8 +157,8 @@ StageResult StageRunner::Play(Leave leave) {
   m_clickFrame = 0;
   m_clickTime = 0;
   // What an earlier stage's script had left to replay does not spill into this one.
-  m_input.scripted = rt::ScriptedInput{};
-  m_input.runner = rt::ScriptedInput{};
+  m_input.scripted.Clear();
+  m_input.runner.Clear();
   Run(r, leave);
   Measure(r);
   if (r.outcome == "victory" && m_options.bonus) Bonus(r);

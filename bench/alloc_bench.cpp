@@ -1,9 +1,23 @@
 // Heap allocations per frame of a real headless campaign: the shipped scene and levels, the
 // stages played by the built-in player through the screens' buttons, exactly as
-// `splitstride --headless --autoplay --stages 1-N` plays them. The steady part is every frame
-// of a run, from the frame of the START tap to the frame of the death or the end line, so
-// the event frames (triggers, gold, sounds, vibration, animation changes, the tap) are in
-// it; building a stage and the outcome screens are not.
+// `splitstride --headless --autoplay --stages 1-N` plays them.
+//
+// A frame is one step of the runtime, on the game's thread: what the runner does between
+// two steps (scheduling its taps, scanning the road for the built-in player, writing the
+// stage lines) is the stand-in for the person holding the phone and is not counted, nor is
+// what the preferences' background writer does on its own thread.
+//
+// Every frame is steady (allocs_per_frame, worst_frame_allocs) except the load frames
+// (load_frame_allocs, per load frame): the ones whose start pass runs what a scene load or a
+// stage's build made, the road and the scenery. Their Start hooks build the scenery from its
+// templates and fill the pools, which is the loading a player sees as the stage coming up;
+// in the runner that is the START tap's frame because it taps at once, a player taps seconds
+// later. They are told apart by the runtime's own count of Start hooks run in the frame: a
+// build starts over a thousand components and the scene at launch over a hundred, while the
+// most any other frame starts (an effect spawned by a pickup or the finish) is a few dozen;
+// steady_starts_max shows that margin. Everything else is steady: the start screen, the
+// running frames with their triggers, gold, sounds and vibration, the death and the finish,
+// the outcome screens and the NEXT / RETRY / START taps.
 //
 // SPLITSTRIDE_ALLOC_TRACE=1 prints, after the run, the call stack of every allocation made
 // in a steady frame, grouped, most frequent first (resolve the offsets with addr2line -f -C
@@ -24,7 +38,8 @@
 #include "AllocCounter.h"
 #include "GameRun.h"
 #include "Options.h"
-#include "player/PlayerControl.h"
+#include "rt/core/Runtime.h"
+#include "rt/core/Scene.h"
 
 namespace {
 
@@ -43,9 +58,10 @@ int g_frameStackCount = 0;
 std::array<Stack, 512> g_stacks;  // the steady frames'
 int g_stackCount = 0;
 bool g_inHook = false;
+thread_local bool g_traceThread = false;  // the game's thread: other threads' allocations are not traced
 
 void TraceHook(std::size_t) {
-  if (g_inHook || g_frameStackCount == static_cast<int>(g_frameStacks.size())) return;
+  if (!g_traceThread || g_inHook || g_frameStackCount == static_cast<int>(g_frameStacks.size())) return;
   g_inHook = true;
   Stack& s = g_frameStacks[static_cast<size_t>(g_frameStackCount++)];
   s.depth = backtrace(s.frames.data(), kDepth);
@@ -73,36 +89,46 @@ void PrintStacks() {
   g_stackCount = 0;
 }
 
+// A frame that makes or starts at least this many objects or components is a load frame.
+constexpr std::uint64_t kLoadCount = 100;
+
 struct FrameWatch {
-  std::uint64_t last = 0;
-  bool wasRunning = false;
+  std::uint64_t before = 0;      // this thread's count as the frame began
+  std::uint64_t startsBefore = 0;
+  std::uint64_t madeBefore = 0;
   std::uint64_t steadyFrames = 0;
   std::uint64_t steadyAllocs = 0;
   std::uint64_t worst = 0;
   std::uint64_t eventFrames = 0;  // steady frames that allocated
-  std::uint64_t startFrames = 0;  // the START taps' frames
-  std::uint64_t startAllocs = 0;
+  std::uint64_t steadyStartsMax = 0;
+  std::uint64_t steadyMadeMax = 0;
+  std::uint64_t loadFrames = 0;
+  std::uint64_t loadAllocs = 0;
 
-  void AfterFrame() {
-    const std::uint64_t now = bench::AllocationCount();
-    const std::uint64_t allocs = now - last;
-    const game::PlayerControl* player = game::PlayerControl::Instance().Get();
-    const bool running = player && player->IsRunning();
-    const bool steady = running || wasRunning;
-    if (steady) {
+  void BeforeFrame(rt::Runtime& runtime) {
+    g_frameStackCount = 0;  // the runner's work between frames is not the frame's
+    startsBefore = runtime.GetScene().StartsRun();
+    madeBefore = runtime.GetScene().ObjectsMade();
+    before = bench::ThreadAllocationCount();
+  }
+
+  void AfterFrame(rt::Runtime& runtime) {
+    const std::uint64_t allocs = bench::ThreadAllocationCount() - before;
+    const std::uint64_t starts = runtime.GetScene().StartsRun() - startsBefore;
+    const std::uint64_t made = runtime.GetScene().ObjectsMade() - madeBefore;
+    const bool load = starts >= kLoadCount || made >= kLoadCount;
+    if (load) {
+      ++loadFrames;
+      loadAllocs += allocs;
+    } else {
       ++steadyFrames;
       steadyAllocs += allocs;
       worst = std::max(worst, allocs);
+      steadyStartsMax = std::max(steadyStartsMax, starts);
+      steadyMadeMax = std::max(steadyMadeMax, made);
       if (allocs) ++eventFrames;
-      if (!wasRunning) {
-        ++startFrames;
-        startAllocs += allocs;
-      }
     }
-    KeepFrameStacks(steady);
-    wasRunning = running;
-    // What this bookkeeping allocated is not the frame's.
-    last = bench::AllocationCount();
+    KeepFrameStacks(!load);
   }
 };
 
@@ -122,8 +148,9 @@ void Campaign(benchmark::State& state) {
     options.dataDir = dir / "data";
     options.logFile = dir / "run.log";
     app::RunHooks hooks;
-    hooks.afterFrame = [&](rt::Runtime&) { watch.AfterFrame(); };
-    watch.last = bench::AllocationCount();
+    hooks.beforeFrame = [&](rt::Runtime& runtime) { watch.BeforeFrame(runtime); };
+    hooks.afterFrame = [&](rt::Runtime& runtime) { watch.AfterFrame(runtime); };
+    g_traceThread = true;
     if (trace) bench::SetAllocationHook(&TraceHook);
     const int code = app::RunGame(options, "alloc_bench", hooks);
     bench::SetAllocationHook(nullptr);
@@ -135,9 +162,12 @@ void Campaign(benchmark::State& state) {
   state.counters["allocs_per_frame"] = static_cast<double>(watch.steadyAllocs) / frames;
   state.counters["worst_frame_allocs"] = static_cast<double>(watch.worst);
   state.counters["allocating_frames"] = static_cast<double>(watch.eventFrames) / state.iterations();
-  state.counters["start_frame_allocs"] =
-      static_cast<double>(watch.startAllocs) / static_cast<double>(std::max<std::uint64_t>(watch.startFrames, 1));
   state.counters["frames"] = static_cast<double>(watch.steadyFrames) / state.iterations();
+  state.counters["steady_starts_max"] = static_cast<double>(watch.steadyStartsMax);
+  state.counters["steady_made_max"] = static_cast<double>(watch.steadyMadeMax);
+  state.counters["load_frames"] = static_cast<double>(watch.loadFrames) / state.iterations();
+  state.counters["load_frame_allocs"] =
+      static_cast<double>(watch.loadAllocs) / static_cast<double>(std::max<std::uint64_t>(watch.loadFrames, 1));
 }
 // Stages 1-20: every shipped level, as the headless campaign plays them.
 BENCHMARK(Campaign)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

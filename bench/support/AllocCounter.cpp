@@ -8,9 +8,11 @@ namespace {
 // Relaxed: only the total matters, and it is read on the thread that did the work.
 std::atomic<std::uint64_t> g_allocations{0};
 std::atomic<bench::AllocationHook> g_hook{nullptr};
+thread_local std::uint64_t t_allocations = 0;
 
 void Count(std::size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  ++t_allocations;
   if (auto hook = g_hook.load(std::memory_order_relaxed)) hook(size);
 }
 
@@ -35,6 +37,7 @@ void* OrThrow(void* p) {
 
 namespace bench {
 std::uint64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+std::uint64_t ThreadAllocationCount() { return t_allocations; }
 void SetAllocationHook(AllocationHook hook) { g_hook.store(hook, std::memory_order_relaxed); }
 }  // namespace bench
 

@@ -9,6 +9,8 @@ namespace bench {
 
 /// Allocations since the program started; compare two reads around the measured code.
 std::uint64_t AllocationCount();
+/// Allocations made by the calling thread only (a background writer's are not in it).
+std::uint64_t ThreadAllocationCount();
 
 /// Called on every counted allocation while set (null: none), with the size asked for; it
 /// must not allocate through operator new itself. For finding where allocations come from.

@@ -59,6 +59,7 @@ void CSJSDKManager::Describe(rt::TypeBuilder<CSJSDKManager>& b) {
 }
 
 void CSJSDKManager::Start() {
+  m_debugLine.reserve(256);
   // The answer comes from the SDK's thread; only the main thread may touch the store, the
   // label and the loader, so it is posted to the runtime captured here.
   rt::Runtime* runtime = &rt::Runtime::Current();
@@ -71,7 +72,17 @@ void CSJSDKManager::Start() {
 }
 
 void CSJSDKManager::callbackmethod(bool success, std::string message) {
-  ShowDebug(std::string(17, '`') + "初始化" + std::string(6, '`') + rt::Text::Of(success) + "-----" + message);
+  // Joined in room kept since Start: this lands in a frame of the start screen.
+  if (auto self = Instance(); self && self->debug) {
+    std::string& line = self->m_debugLine;
+    line.assign(17, '`');
+    line += "初始化";
+    line.append(6, '`');
+    line += rt::Text::Of(success);
+    line += "-----";
+    line += message;
+    ShowDebug(line);
+  }
   // A failed start-up still counts the launch and may still show a splash.
   if (auto self = Instance()) self->ShowSplashAd();
 }

@@ -220,6 +220,7 @@ class CSJSDKManager : public SingletonComponent<CSJSDKManager> {
   };
 
  private:
+  std::string m_debugLine;  // the start-up's debug line, joined without allocating
   /// The SDK's start-up answer, on the main thread; goes on to the splash either way.
   static void callbackmethod(bool success, std::string message);
   /// The SDK's loader, made on first use; every access repeats the permission request.

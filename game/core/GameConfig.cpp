@@ -96,6 +96,7 @@ void GameConfig::InitFromText(std::string_view text) { Adopt(rt::Json::Read(text
 
 void GameConfig::Adopt(std::optional<rt::JsonValue> root) {
   cfgLevel.reset();
+  m_levels = nullptr;
   const std::string list = std::string("the level list \"") + kResource + "\"";
   if (!root) {
     rt::Log::Error(kLevelList.Text("", list + " is not valid JSON"));
@@ -107,12 +108,14 @@ void GameConfig::Adopt(std::optional<rt::JsonValue> root) {
 }
 
 const rt::JsonList& GameConfig::Levels() const {
+  if (m_levels) return *m_levels;
   if (!cfgLevel) throw ConfigError("the level list is not loaded");
-  return rt::JsonValueReader(*cfgLevel, kLevelList)
-      .Member("levels", "the level list has no \"levels\"")
-      .Array("\"levels\" of the level list is not a list")
-      .Value()
-      .AsList();
+  m_levels = &rt::JsonValueReader(*cfgLevel, kLevelList)
+                  .Member("levels", "the level list has no \"levels\"")
+                  .Array("\"levels\" of the level list is not a list")
+                  .Value()
+                  .AsList();
+  return *m_levels;
 }
 
 rt::JsonValueReader GameConfig::Level(int index) const {

@@ -51,7 +51,10 @@ class GameConfig : public SingletonComponent<GameConfig> {
   static void Prefetch(const rt::Assets& assets);
   /// Trades documents with another configuration: a check builds the level list in hand
   /// through the one the builder reads, then trades back.
-  void Swap(GameConfig& other) noexcept { cfgLevel.swap(other.cfgLevel); }
+  void Swap(GameConfig& other) noexcept {
+    cfgLevel.swap(other.cfgLevel);
+    m_levels = other.m_levels = nullptr;
+  }
 
   /// Number of levels.
   int GetLevelCount() const;
@@ -72,6 +75,9 @@ class GameConfig : public SingletonComponent<GameConfig> {
   void Adopt(std::optional<rt::JsonValue> root);
 
   std::optional<rt::JsonValue> cfgLevel;
+  // The checked "levels" list of cfgLevel, once found: the NEXT tap reads the count
+  // without building the reader's messages again.
+  mutable const rt::JsonList* m_levels = nullptr;
 };
 
 }  // namespace game

@@ -106,6 +106,7 @@ void PlayerControl::Describe(rt::TypeBuilder<PlayerControl>& b) {
 void PlayerControl::Start() {
   startPos = GetTransform().Position();
   m_rebornRec = RebornRecord{};
+  m_bursts.reserve(kBurstRoom);  // the sparkle's bursts, gathered at every coin
   if (auto camera = MyFollowCamera::Instance()) camera->SetTarget(followObj, GetTransform());
   m_animation = GetGameObject().GetComponentInChildren<rt::Animation>();
   m_meshRenderer = GetGameObject().GetComponentInChildren<rt::SkinnedMeshRenderer>();

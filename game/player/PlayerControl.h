@@ -180,6 +180,7 @@ class PlayerControl : public SingletonComponent<PlayerControl> {
   int m_nEatGold = 0;
   int m_nPassBlock = 0;
   // The sparkle's bursts of one pickup, in a list that keeps its room from coin to coin.
+  static constexpr size_t kBurstRoom = 16;
   std::vector<rt::ParticleBurst*> m_bursts;
 };
 

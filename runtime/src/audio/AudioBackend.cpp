@@ -19,7 +19,9 @@ const char* AudioEventKindName(AudioEventKind kind) {
   return "?";
 }
 
-RecordingAudioBackend::RecordingAudioBackend(Runtime& runtime) : m_runtime(runtime) {}
+RecordingAudioBackend::RecordingAudioBackend(Runtime& runtime) : m_runtime(runtime) {
+  m_voices.reserve(kVoiceRoom);  // more than a run has playing at once
+}
 
 bool RecordingAudioBackend::Ended(const Voice& v) const {
   const double length = v.clip.Length();

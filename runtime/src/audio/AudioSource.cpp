@@ -21,6 +21,7 @@ AudioSystem& AudioSource::System() {
 
 void AudioSource::Awake() {
   m_id = System().NextSourceId();
+  m_oneShots.reserve(kOneShotRoom);  // a burst of pickups then finds its room
   if (!m_clipPath.empty() && !m_clip) m_clip = System().LoadClip(m_clipPath);
 }
 

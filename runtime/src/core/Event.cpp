@@ -8,22 +8,48 @@
 
 namespace rt {
 
+namespace {
+// Copies: a handler may rebind or clear the event it runs from, or raise another. Each depth
+// of raising has its lists, kept from one raise to the next so that a tap allocates nothing.
+struct Copy {
+  std::vector<Event::Binding> bindings;
+  std::vector<std::shared_ptr<const std::function<void()>>> listeners;
+};
+thread_local std::deque<Copy> t_copies;  // a deque: deeper raises leave the outer ones in place
+thread_local size_t t_depth = 0;
+// Depths readied when events are bound: a handler raising another event is the deepest the
+// game goes.
+constexpr size_t kReadyDepths = 2;
+
+// Room for raising an event of `bindings` bindings (the longest operation named `name`
+// characters) and `listeners` listeners, taken while the scene is being set up.
+void Ready(size_t bindings, size_t name, size_t listeners) {
+  while (t_copies.size() < kReadyDepths) t_copies.emplace_back();
+  for (Copy& c : t_copies) {
+    if (c.bindings.size() < bindings) c.bindings.resize(bindings);
+    for (Event::Binding& b : c.bindings)
+      if (b.operation.capacity() < name) b.operation.reserve(name);
+    if (c.listeners.capacity() < listeners) c.listeners.reserve(listeners);
+  }
+}
+}  // namespace
+
 bool Event::Bind(Ref<GameObject> target, const ComponentType& type, const std::string& operation) {
   const OperationFn* fn = type.FindOperation(operation);
   if (!fn) return false;
   m_bindings.push_back({std::move(target), &type, operation, fn});
+  Ready(m_bindings.size(), operation.size(), m_listeners.size());
   return true;
 }
 
+void Event::AddListener(std::function<void()> listener) {
+  m_listeners.push_back(std::make_shared<const std::function<void()>>(std::move(listener)));
+  Ready(m_bindings.size(), 0, m_listeners.size());
+}
+
 void Event::Invoke() const {
-  // Copies: a handler may rebind or clear this very event, or raise another. Each depth of
-  // raising has its lists, kept from one raise to the next so that a tap allocates nothing.
-  struct Copy {
-    std::vector<Binding> bindings;
-    std::vector<std::shared_ptr<const std::function<void()>>> listeners;
-  };
-  thread_local std::deque<Copy> copies;  // a deque: deeper raises leave the outer ones in place
-  thread_local size_t depth = 0;
+  std::deque<Copy>& copies = t_copies;
+  size_t& depth = t_depth;
   if (copies.size() == depth) copies.emplace_back();
   Copy& copy = copies[depth];
   struct Depth {
@@ -35,11 +61,14 @@ void Event::Invoke() const {
       c.listeners.clear();  // a listener removed meanwhile goes now
     }
   } hold(depth, copy);
-  copy.bindings.assign(m_bindings.begin(), m_bindings.end());
+  // Element by element over the kept ones, so their operation names keep their buffers.
+  if (copy.bindings.size() < m_bindings.size()) copy.bindings.resize(m_bindings.size());
+  for (size_t i = 0; i < m_bindings.size(); ++i) copy.bindings[i] = m_bindings[i];
   copy.listeners.assign(m_listeners.begin(), m_listeners.end());
-  const std::vector<Binding>& bindings = copy.bindings;
+  const size_t count = m_bindings.size();
   const auto& listeners = copy.listeners;
-  for (const Binding& b : bindings) {
+  for (size_t i = 0; i < count; ++i) {
+    const Binding& b = copy.bindings[i];
     GameObject* obj = b.target.Get();
     Component* c = obj ? obj->FindComponent(*b.type) : nullptr;
     if (!c) {

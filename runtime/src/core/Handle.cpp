@@ -10,6 +10,8 @@ ObjectId ObjectSlots::Allocate() {
     return {index, s_generations[index]};
   }
   s_generations.push_back(1);
+  // The free list can hold every slot, so a release never allocates.
+  if (s_free.capacity() < s_generations.capacity()) s_free.reserve(s_generations.capacity());
   return {static_cast<uint32_t>(s_generations.size() - 1), 1};
 }
 

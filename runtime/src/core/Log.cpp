@@ -15,13 +15,23 @@ void Log::Write(std::string_view line) {
   if (auto& sink = CurrentSink()) sink(line);
 }
 
+namespace {
+constexpr size_t kLineRoom = 512;
+// The joined line of this thread; its room is taken when a sink is set (at start-up), so
+// even the first line of a run allocates nothing.
+thread_local std::string t_line;
+void ReserveLine() {
+  if (t_line.capacity() < kLineRoom) t_line.reserve(kLineRoom);
+}
+}  // namespace
+
 void Log::WritePieces(std::initializer_list<std::string_view> pieces) {
-  thread_local std::string buffer;
   thread_local bool inUse = false;
   // A sink that logs while a joined line is out gets a buffer of its own.
   std::string own;
-  std::string& line = inUse ? own : buffer;
+  std::string& line = inUse ? own : t_line;
   line.clear();
+  if (!inUse) ReserveLine();
   for (std::string_view piece : pieces) line += piece;
   struct Hold {
     bool& flag;
@@ -35,6 +45,7 @@ void Log::WritePieces(std::initializer_list<std::string_view> pieces) {
 void Log::Error(std::string_view message) { WritePieces({"error: ", message}); }
 
 Log::Sink Log::SetSink(Sink sink) {
+  ReserveLine();
   Sink previous = std::move(CurrentSink());
   CurrentSink() = std::move(sink);
   return previous;

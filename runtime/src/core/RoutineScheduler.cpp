@@ -28,7 +28,7 @@ RoutineScheduler::~RoutineScheduler() { StopAll(); }
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   Routine::Handle h = routine.Release();
   if (!h) return {};
-  auto status = std::make_shared<RoutineStatus>();
+  auto status = std::allocate_shared<RoutineStatus>(detail::PoolAllocator<RoutineStatus>());
   if (!owner.GetGameObject().ActiveInHierarchy()) {
     Log::Error("routine not started: " + owner.GetGameObject().Name() + " is inactive");
     h.destroy();

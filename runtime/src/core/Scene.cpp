@@ -34,6 +34,12 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
   obj->m_instanceId = m_nextInstanceId++;
   obj->m_transform.m_object = obj;
   ++m_objectCount;
+  // Room to destroy every live object, taken while objects are being made (a build), so
+  // that tearing a stage down later allocates nothing.
+  if (m_doomed.capacity() < m_objectCount) {
+    m_doomed.reserve(2 * m_objectCount);
+    m_destroyQueue.reserve(2 * m_objectCount);
+  }
   if (parent) {
     obj->m_transform.Attach(parent);
     obj->m_activeInHierarchy = parent->GetGameObject().m_activeInHierarchy;
@@ -171,6 +177,7 @@ void Scene::StartBatch() {
       m_unstarted.push_back(c);
       continue;
     }
+    ++m_startsRun;
     CallHook(*c, &Component::Start, "Start");
   }
 }

@@ -157,6 +157,12 @@ bool Animation::AddClip(std::shared_ptr<const AnimationClip> clip) {
   }
   State s;
   s.clip = std::move(clip);
+  // Room for the binding made at the clip's first sampling, so that a clip first played
+  // mid-run (a jump, a fall) allocates nothing then.
+  s.bindings.reserve(s.clip->tracks.size());
+  size_t tracks = s.clip->tracks.size();
+  for (const State& o : m_states) tracks += o.clip->tracks.size();
+  m_bindings.reserve(tracks);
   const int layer = s.clip->layer;
   auto at = std::find_if(m_states.begin(), m_states.end(), [layer](const State& o) { return o.clip->layer > layer; });
   m_states.insert(at, std::move(s));

@@ -242,6 +242,20 @@ class TweenSystem::UserCode {
 TweenSystem::TweenSystem(Runtime& runtime) : m_runtime(runtime) {
   static_assert(sizeof(Record) == 64, "a record is one cache line");
   LoadSettings();
+  // The first records are made with the system, so the first tween of a run (a tap's)
+  // allocates nothing.
+  m_chunks.reserve(16);
+  AddChunk();
+}
+
+void TweenSystem::AddChunk() {
+  m_chunks.push_back(std::make_unique<Chunk>());
+  // The lists of record indices get room for every record now, so that ending and making
+  // tweens later never grows them in a frame.
+  const size_t records = m_chunks.size() * kChunkSize;
+  m_free.reserve(records);
+  m_releases.reserve(records);
+  if (m_active.capacity() < records) m_active.reserve(records);
 }
 TweenSystem::~TweenSystem() = default;
 
@@ -311,7 +325,7 @@ Tween TweenSystem::Create(uint8_t kind, const void* key, void* object, ObjectId 
     index = m_free.back();
     m_free.pop_back();
   } else {
-    if ((m_size & (kChunkSize - 1)) == 0) m_chunks.push_back(std::make_unique<Chunk>());
+    if (m_size == m_chunks.size() * kChunkSize) AddChunk();
     index = m_size++;
   }
   Record& r = At(index);

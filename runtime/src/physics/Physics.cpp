@@ -158,6 +158,7 @@ static_assert(alignof(ColliderState) <= alignof(std::max_align_t), "the pool ali
 // --- the world's core ---
 
 struct PhysicsCore {
+  static constexpr size_t kStepListRoom = 64;
   struct PairKey {
     uint64_t first, second;  // serials, first < second
     auto operator<=>(const PairKey&) const = default;
@@ -172,7 +173,13 @@ struct PhysicsCore {
     Ref<Collider> first, second;
   };
 
-  PhysicsCore() = default;
+  PhysicsCore() {
+    // The step's lists, sized past what a run has at once, so a step allocates nothing.
+    current.reserve(kStepListRoom);
+    previous.reserve(kStepListRoom);
+    enters.reserve(kStepListRoom);
+    dirty.reserve(kStepListRoom);
+  }
   PhysicsCore(const PhysicsCore&) = delete;
   PhysicsCore& operator=(const PhysicsCore&) = delete;
 

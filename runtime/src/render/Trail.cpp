@@ -1,5 +1,7 @@
 #include "rt/render/Trail.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +15,13 @@ void TrailRenderer::Describe(TypeBuilder<TrailRenderer>& b) {
       .Field("minVertexDistance", &TrailRenderer::minVertexDistance)
       .Field("width", &TrailRenderer::width)
       .Field("color", &TrailRenderer::color);
+}
+
+void TrailRenderer::Start() {
+  if (!m_ring.empty() || !(time > 0)) return;
+  // A point a frame at most, plus the one being added; a faster frame rate still grows it.
+  const float frames = std::min(time, 60.0f) * 60;
+  m_ring.resize(std::max<size_t>(16, static_cast<size_t>(std::ceil(frames)) + 2));
 }
 
 void TrailRenderer::OnDisable() { Clear(); }

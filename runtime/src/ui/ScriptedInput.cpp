@@ -12,11 +12,28 @@ void ScriptedInput::Hold(uint64_t down, uint64_t up) {
   Add(up, {PointerEvent::Kind::Up, {540, 960}});
 }
 
-void ScriptedInput::Click(uint64_t frame, std::string path) {
-  Insert({frame, {PointerEvent::Kind::Down, {0, 0}}, std::move(path)});
+void ScriptedInput::Click(uint64_t frame, std::string_view path) {
+  std::string kept;
+  if (!m_spare.empty()) {
+    kept = std::move(m_spare.back());
+    m_spare.pop_back();
+  }
+  kept.assign(path);
+  Insert({frame, {PointerEvent::Kind::Down, {0, 0}}, std::move(kept)});
+}
+
+void ScriptedInput::Clear() { Recycle(); }
+
+void ScriptedInput::Recycle() {
+  for (Entry& e : m_entries)
+    if (!e.clickPath.empty()) m_spare.push_back(std::move(e.clickPath));
+  m_entries.clear();
+  m_next = 0;
 }
 
 void ScriptedInput::Insert(Entry e) {
+  // Every entry replayed: start the list over rather than let it grow all run.
+  if (m_next > 0 && m_next == m_entries.size()) Recycle();
   // After every entry of the same frame, so overlapping holds and unsorted scripts replay
   // as written; an entry for a frame already polled is never replayed.
   auto at = std::upper_bound(m_entries.begin() + static_cast<std::ptrdiff_t>(m_next), m_entries.end(), e.frame,

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <cmath>
 #include <fstream>
@@ -567,8 +568,24 @@ void Toggle::RaiseValueChanged() {
   const bool value = m_isOn;
   m_onValueChanged.Invoke();
   if (m_listeners.empty()) return;
-  auto listeners = m_listeners;  // a listener may add or drop listeners
-  for (const auto& l : listeners) Scene::Guard("value-changed listener", this, [&] { l(value); });
+  // A listener may add or drop listeners, or flip another toggle: each depth of raising
+  // holds its own copy of the list, kept from one raise to the next so a tap allocates nothing.
+  using Listeners = std::vector<std::shared_ptr<const std::function<void(bool)>>>;
+  thread_local std::deque<Listeners> copies;  // a deque: deeper raises leave the outer ones in place
+  thread_local size_t depth = 0;
+  if (copies.size() == depth) copies.emplace_back();
+  Listeners& listeners = copies[depth];
+  struct Depth {
+    size_t& d;
+    Listeners& l;
+    Depth(size_t& d_, Listeners& l_) : d(d_), l(l_) { ++d; }
+    ~Depth() {
+      --d;
+      l.clear();  // a listener dropped meanwhile goes now
+    }
+  } hold(depth, listeners);
+  listeners.assign(m_listeners.begin(), m_listeners.end());
+  for (const auto& l : listeners) Scene::Guard("value-changed listener", this, [&] { (*l)(value); });
 }
 
 // ToggleGroup

@@ -750,6 +750,29 @@ TEST_F(UiSceneTest, ScriptedInputClicksByPathAtItsFrame) {
   EXPECT_TRUE(script.Finished());
 }
 
+// The list starts over once every entry has been replayed, reusing the path buffers: a
+// later click must still hit its own widget at its own frame, and a cleared one none.
+TEST_F(UiSceneTest, ScriptedClicksAfterEarlierOnesReplayedAndAfterAClear) {
+  rt::ScriptedInput script;
+  runtime.GetInput().SetSource(&script);
+  script.Click(1, "Canvas/StartUI/toggleMusic");
+  script.Click(2, "Canvas/StartUI/btnStart");
+  for (int i = 0; i < 2; ++i) Frame();
+  ASSERT_TRUE(script.Finished());
+  // Scheduled out of order after the list was spent; the longer path takes the shorter's buffer.
+  script.Click(5, "Canvas/StartUI/btnStart");
+  script.Click(4, "Canvas/StartUI/toggleMusic");
+  script.Click(9, "Canvas/StartUI/btnStart");
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_FALSE(script.Finished());
+  script.Clear();  // the frame-9 click goes unplayed
+  EXPECT_TRUE(script.Finished());
+  script.Click(7, "Canvas/StartUI/btnStart");
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(probe->calls, (std::vector<std::string>{"music", "start@2", "music", "start@5", "start@7"}));
+  EXPECT_TRUE(script.Finished());
+}
+
 TEST_F(UiSceneTest, ClicksByPathThatReachNoActiveWidgetAreLogged) {
   rt::ScriptedInput script;
   script.Click(1, "Canvas/StartUI/btnMissing");

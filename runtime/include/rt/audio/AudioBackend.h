@@ -133,6 +133,7 @@ class RecordingAudioBackend : public AudioBackend {
   VoiceId m_next = 1;
   // What plays now: a handful at most, so a plain list that keeps its room, and the source
   // objects' names kept once each. A voice's start then allocates nothing once warm.
+  static constexpr size_t kVoiceRoom = 32;
   std::vector<Voice> m_voices;
   std::vector<std::string> m_names;
   std::deque<AudioEvent> m_events;

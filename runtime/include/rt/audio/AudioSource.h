@@ -85,6 +85,7 @@ class AudioSource : public Component {
   AudioSystem* m_audio = nullptr;
   int m_id = 0;
   AudioVoice m_clipVoice;
+  static constexpr size_t kOneShotRoom = 16;
   std::vector<AudioVoice> m_oneShots;
 };
 

@@ -26,9 +26,7 @@ class Event {
   /// Adds a binding; false (and nothing added) when the type has no such operation.
   bool Bind(Ref<GameObject> target, const ComponentType& type, const std::string& operation);
   /// Adds a listener in code (called after the bindings).
-  void AddListener(std::function<void()> listener) {
-    m_listeners.push_back(std::make_shared<const std::function<void()>>(std::move(listener)));
-  }
+  void AddListener(std::function<void()> listener);
   void RemoveAllListeners() { m_listeners.clear(); }
   /// Calls each binding on the first component of its type on its object (a gone object
   /// or missing component is logged), then each listener; each under the error boundary.

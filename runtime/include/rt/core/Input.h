@@ -29,6 +29,11 @@ class InputSource {
 
 class InputState {
  public:
+  // Room for the presses of a busy frame in both lists (they trade places each frame).
+  InputState() {
+    m_queue.reserve(kEventRoom);
+    m_events.reserve(kEventRoom);
+  }
   /// Queue events for the next input step (tests, sources, the window).
   void Queue(PointerEvent e) { m_queue.push_back(e); }
   void QueueDown(Vector2 position = {540, 960}) { Queue({PointerEvent::Kind::Down, position}); }
@@ -56,6 +61,7 @@ class InputState {
   const std::vector<PointerEvent>& Events() const { return m_events; }
 
  private:
+  static constexpr size_t kEventRoom = 16;
   InputSource* m_source = nullptr;
   std::vector<PointerEvent> m_queue;
   std::vector<PointerEvent> m_events;

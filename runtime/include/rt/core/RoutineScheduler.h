@@ -7,6 +7,7 @@
 
 #include "rt/core/Handle.h"
 #include "rt/core/Routine.h"
+#include "rt/core/SmallPool.h"
 
 namespace rt {
 
@@ -14,6 +15,11 @@ class Component;
 class GameObject;
 
 struct RoutineRecord {
+  // From the pools, as the routine's frame is: starting a routine allocates nothing once one
+  // has finished.
+  static void* operator new(std::size_t size) { return detail::SmallPool::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { detail::SmallPool::Free(p, size); }
+
   Routine::Handle handle;
   Component* owner = nullptr;
   ObjectId ownerObject;

@@ -35,6 +35,8 @@ class Scene {
   const std::vector<GameObject*>& Roots() const { return m_roots; }
   /// Number of live objects.
   size_t ObjectCount() const { return m_objectCount; }
+  /// Objects made since the scene was made (what a frame made is the difference).
+  uint64_t ObjectsMade() const { return static_cast<uint64_t>(m_nextInstanceId - 1); }
 
   Ref<GameObject> Find(std::string_view name) const;
   Ref<GameObject> FindWithTag(std::string_view tag) const;
@@ -42,6 +44,8 @@ class Scene {
 
   // Frame steps, called by Runtime::Step in its order.
   void RunStarts();
+  /// Start hooks run since the scene was made (what a frame started is the difference).
+  uint64_t StartsRun() const { return m_startsRun; }
   void RunUpdates();
   void RunLateUpdates();
   void RunDestructions();
@@ -95,6 +99,7 @@ class Scene {
   // Set when some component may be due to start, so idle frames skip the scan of the
   // components still waiting (those on inactive objects can wait a whole stage).
   bool m_startsDue = false;
+  uint64_t m_startsRun = 0;
   // Scratch of the start step, kept to avoid allocation: the batch, the same bucketed by
   // execution order, and the orders met.
   std::vector<Component*> m_startBatch;

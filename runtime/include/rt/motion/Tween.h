@@ -149,6 +149,7 @@ class TweenSystem : public FrameSystem {
   Extra& ExtraAt(uint32_t index) const;
   Record* Find(const Tween& t) const;
   Tween Create(uint8_t kind, const void* key, void* object, ObjectId owner, float duration);
+  void AddChunk();
   Tween Made(Tween t);
   /// A tween of `target` towards `to` (what each kind reads of it), snapped or not.
   Tween Aimed(uint8_t kind, void* target, ObjectId owner, Vector3 to, float duration, bool snap);

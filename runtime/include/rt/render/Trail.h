@@ -24,6 +24,9 @@ class TrailRenderer : public Component {
  public:
   static void Describe(TypeBuilder<TrailRenderer>& b);
 
+  /// Makes room for the points of `time` at 60 frames a second, so the first run that
+  /// fills the line allocates nothing.
+  void Start() override;
   /// Drops the points; the line starts afresh.
   void OnDisable() override;
   /// Ages the points, drops the ones older than `time`, and adds the present position

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rt/core/Input.h"
@@ -26,14 +27,20 @@ class ScriptedInput : public InputSource {
   /// At that frame's input step, a Down and an Up at the centre of the widget at `path`
   /// (root name, then child names, "/"-separated); a path that reaches no active widget
   /// is logged as an error and clicks nothing.
-  void Click(uint64_t frame, std::string path);
+  void Click(uint64_t frame, std::string_view path);
+  /// Drops every entry, replayed or not; the storage is kept for the next ones.
+  void Clear();
   void Poll(InputState& input, uint64_t frame) override;
   bool Finished() const { return m_next >= m_entries.size(); }
 
  private:
   void Insert(Entry e);
+  /// Empties the list, keeping the paths' buffers for later clicks.
+  void Recycle();
   std::vector<Entry> m_entries;  // in frame order
   size_t m_next = 0;
+  // Path strings of dropped entries, reused so a tap each stage allocates nothing.
+  std::vector<std::string> m_spare;
 };
 
 }  // namespace rt

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -375,7 +376,9 @@ class Toggle : public Widget {
   /// its last toggle that is on.
   void SetIsOn(bool on);
   /// Called with the new value on each change, after the operations bound in scene data.
-  void AddValueChangedListener(std::function<void(bool)> listener) { m_listeners.push_back(std::move(listener)); }
+  void AddValueChangedListener(std::function<void(bool)> listener) {
+    m_listeners.push_back(std::make_shared<const std::function<void(bool)>>(std::move(listener)));
+  }
   /// Drops the listeners added in code (bindings from scene data stay).
   void RemoveAllListeners() { m_listeners.clear(); }
   /// The value-changed event (bindings from scene data; its listeners take no value).
@@ -404,7 +407,8 @@ class Toggle : public Widget {
   Ref<ToggleGroup> m_group;
   Ref<ToggleGroup> m_joined;  // the group whose member list holds this toggle
   Event m_onValueChanged;
-  std::vector<std::function<void(bool)>> m_listeners;
+  // Shared, so that a raise can hold on to them without copying the callables.
+  std::vector<std::shared_ptr<const std::function<void(bool)>>> m_listeners;
 };
 
 /// Keeps at most one of its toggles on: the toggles that name it and are enabled on
