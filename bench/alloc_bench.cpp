@@ -12,10 +12,11 @@
 // stage's build made, the road and the scenery. Their Start hooks build the scenery from its
 // templates and fill the pools, which is the loading a player sees as the stage coming up;
 // in the runner that is the START tap's frame because it taps at once, a player taps seconds
-// later. They are told apart by the runtime's own count of Start hooks run in the frame: a
-// build starts over a thousand components and the scene at launch over a hundred, while the
-// most any other frame starts (an effect spawned by a pickup or the finish) is a few dozen;
-// steady_starts_max shows that margin. Everything else is steady: the start screen, the
+// later. They are told apart by the runtime's own counts: a build makes a stage's objects
+// (a hundred and more; a short road's build starts few components now that those without a
+// start hook are only marked) and the scene at launch starts over a hundred, while other
+// frames make none and start at most a few dozen (an effect spawned by a pickup or the
+// finish); steady_made_max and steady_starts_max show that margin. Everything else is steady: the start screen, the
 // running frames with their triggers, gold, sounds and vibration, the death and the finish,
 // the outcome screens and the NEXT / RETRY / START taps.
 //
@@ -89,8 +90,9 @@ void PrintStacks() {
   g_stackCount = 0;
 }
 
-// A frame that makes or starts at least this many objects or components is a load frame.
-constexpr std::uint64_t kLoadCount = 100;
+// A frame that starts at least this many components, or makes this many objects, is a load frame.
+constexpr std::uint64_t kLoadStarts = 100;
+constexpr std::uint64_t kLoadMade = 20;
 
 struct FrameWatch {
   std::uint64_t before = 0;      // this thread's count as the frame began
@@ -116,7 +118,7 @@ struct FrameWatch {
     const std::uint64_t allocs = bench::ThreadAllocationCount() - before;
     const std::uint64_t starts = runtime.GetScene().StartsRun() - startsBefore;
     const std::uint64_t made = runtime.GetScene().ObjectsMade() - madeBefore;
-    const bool load = starts >= kLoadCount || made >= kLoadCount;
+    const bool load = starts >= kLoadStarts || made >= kLoadMade;
     if (load) {
       ++loadFrames;
       loadAllocs += allocs;

@@ -91,12 +91,19 @@ void DecorationSystem::KeepAwake(Decoration& d) { d.m_mayRest = false; }
 
 void DecorationSystem::Place(Decoration& d) {
   d.m_pending = false;
+  // Room for all of them awake, so waking a column mid-run never grows the list.
+  if (m_awake.capacity() < m_count) m_awake.reserve(std::max(m_count, 2 * m_awake.capacity()));
   if (d.m_where && d.m_mayRest) {
     const Vector3 p = d.m_where->Position();
     const int64_t cx = Column(p.x), cz = Column(p.z);
     d.m_cell = Key(cx, cz);
     auto [it, made] = m_cells.try_emplace(d.m_cell);
     Cell& cell = it->second;
+    if (made) {
+      // Room for every column in both near sets, so a sweep mid-run never grows them.
+      if (m_near.capacity() < m_cells.size()) m_near.reserve(std::max(m_cells.size(), 2 * m_near.capacity()));
+      if (m_scratch.capacity() < m_cells.size()) m_scratch.reserve(std::max(m_cells.size(), 2 * m_scratch.capacity()));
+    }
     if (made && NearAny(cx, cz)) {
       cell.near = true;
       m_near.push_back(d.m_cell);
