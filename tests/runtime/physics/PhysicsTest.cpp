@@ -415,6 +415,33 @@ TEST_F(PhysicsTest, RaysSeeAMovedTriggerOnceItIsMadeSolid) {
 
 // Trigger enters.
 
+TEST_F(PhysicsTest, CollidersSwitchedBetweenTriggerAndSolidAnswerAsTheyAreNow) {
+  // Switched while new (before any query) and again once in the world: rays hit only what
+  // is solid at the time, and a body's solid box pairs only with what is a trigger then.
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  player.GetComponent<rt::Collider>()->SetTrigger(false);
+  auto& rock = Ear("rock", {0, 0, 0.5f}, {1, 1, 1}, nullptr, false);  // solid against solid
+  auto& gate = Ear("gate", {0, 5, 10}, {1, 1, 1}, nullptr, true);
+  auto& rockBox = *rock.GetGameObject().GetComponent<rt::Collider>();
+  auto& gateBox = *gate.GetGameObject().GetComponent<rt::Collider>();
+  gateBox.SetTrigger(false);  // still new: made solid before it is in the tree
+  ASSERT_TRUE(Ray({0, 10, 10}, {0, -1, 0}));
+  EXPECT_EQ(hit.Collider(), &gateBox);
+  EXPECT_EQ(Enters(Step()), V{});
+
+  rockBox.SetTrigger(true);  // in the tree: moves over to the triggers
+  EXPECT_EQ(Enters(Step()), (V{"player<-rock", "rock<-player"}));
+  EXPECT_FALSE(Ray({0, 10, 0.9f}, {0, -1, 0}));
+  gateBox.SetTrigger(true);
+  EXPECT_FALSE(Ray({0, 10, 10}, {0, -1, 0}));
+  player.GetTransform().SetPosition({0, 5, 10});
+  EXPECT_EQ(Enters(Step()), (V{"player<-gate", "gate<-player"}));
+  rockBox.SetTrigger(false);
+  ASSERT_TRUE(Ray({0, 10, 0.9f}, {0, -1, 0}));
+  EXPECT_EQ(hit.Collider(), &rockBox);
+  EXPECT_EQ(runtime.GetPhysics().ColliderCount(), 3u);
+}
+
 TEST_F(PhysicsTest, EnterFiresOnBothSidesOnceAndAgainAfterSeparating) {
   rt::GameObject& player = Body("player", {0, 0, 0});
   Ear("gate", {0, 0, 5});
