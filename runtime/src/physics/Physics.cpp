@@ -152,6 +152,15 @@ struct ColliderState final : TransformWatcher {
   int dirtyIndex = -1;                // place in the to-sync list
   int bodyIndex = -1;                 // place in the list of body colliders
   bool trigger = false;               // which tree it goes in: the triggers' or the solids'
+  // A body's: the colliders whose places in the trees touch its own, the only ones its box
+  // can meet while it stays within its place; kept until a place touching it changes. Each
+  // with a copy of its place, so the step reads one short array, not every collider.
+  struct Near {
+    btDbvtVolume volume;
+    ColliderState* state;
+  };
+  bool nearValid = false;
+  std::vector<Near> near;
 };
 
 static_assert(alignof(ColliderState) <= alignof(std::max_align_t), "the pool aligns to max_align_t");
@@ -236,7 +245,15 @@ struct PhysicsCore {
     const btDbvtVolume volume = leaf->volume;
     FreeNode(leaf);
     s.leaf = TreeOf(s).insert(volume, &s);
+    Touched(volume);
     ++insertedSinceRebuild;
+  }
+
+  // A place in a tree came, went or moved: the bodies it touches look for their neighbours
+  // again at the next step.
+  void Touched(const btDbvtVolume& volume) {
+    for (ColliderState* a : bodies)
+      if (a->nearValid && Intersect(a->leaf->volume, volume)) a->nearValid = false;
   }
 
   // A collider made a trigger or solid again moves to the other tree (a pending one goes
@@ -251,6 +268,8 @@ struct PhysicsCore {
     TreeOf(s).remove(s.leaf);
     s.trigger = s.owner.m_isTrigger;
     s.leaf = TreeOf(s).insert(volume, &s);
+    Touched(volume);
+    s.nearValid = false;  // a trigger looks among the solids too
     ++insertedSinceRebuild;
   }
 
@@ -260,6 +279,7 @@ struct PhysicsCore {
     Unlist(dirty, s, &ColliderState::dirtyIndex);
     Unlist(bodies, s, &ColliderState::bodyIndex);
     if (Linked(s)) {
+      Touched(s.leaf->volume);
       TreeOf(s).remove(s.leaf);
     } else if (s.leaf) {
       const auto i = static_cast<size_t>(s.pendingIndex);
@@ -327,7 +347,9 @@ struct PhysicsCore {
     // A body's box that is still within its padded place stays where it is in the tree.
     if (s.body && s.leaf->volume.Contain(s.bounds)) return;
     btDbvtVolume v = LeafVolume(s);
+    Touched(s.leaf->volume);
     TreeOf(s).update(s.leaf, v);
+    Touched(v);
   }
 
   // The outermost live KinematicBody above (or on) the collider's object.
@@ -349,6 +371,7 @@ struct PhysicsCore {
     s.body = FindBody(s.owner);
     if (s.body && s.bodyIndex < 0) {
       s.bodyIndex = static_cast<int>(bodies.size());
+      s.nearValid = false;
       bodies.push_back(&s);
     } else if (!s.body) {
       Unlist(bodies, s, &ColliderState::bodyIndex);
@@ -455,6 +478,7 @@ struct PhysicsCore {
       t.m_root = items.empty() ? nullptr : Split(items.data(), items.size(), nullptr);
       t.m_leaves = static_cast<int>(items.size());
     }
+    for (ColliderState* a : bodies) a->nearValid = false;
     insertedSinceRebuild = 0;
     ++rebuilds;
   }
@@ -559,16 +583,42 @@ struct PhysicsCore {
     }
   };
 
+  struct NearQuery final : btDbvt::ICollide {
+    ColliderState* a = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+      auto* b = static_cast<ColliderState*>(leaf->data);
+      if (b != a) a->near.push_back({leaf->volume, b});
+    }
+  };
+
+  // Partners are looked for among the triggers always, among the solids only when the
+  // body's box is a trigger itself (two solids make no pair).
+  void Walk(const btDbvtVolume& volume, bool trigger, btDbvt::ICollide& q) {
+    trees[kTriggers].collideTVNoStackAlloc(trees[kTriggers].m_root, volume, stack, q);
+    if (trigger) trees[kSolids].collideTVNoStackAlloc(trees[kSolids].m_root, volume, stack, q);
+  }
+
   void FindPairs() {
     current.clear();
     PairQuery q;
     q.core = this;
+    NearQuery gather;
     for (ColliderState* a : bodies) {
       q.a = a;
-      // The body's exact box, not its padded place, looks for partners: among the triggers
-      // always, among the solids only when it is a trigger itself (two solids make no pair).
-      trees[kTriggers].collideTVNoStackAlloc(trees[kTriggers].m_root, a->bounds, stack, q);
-      if (a->trigger) trees[kSolids].collideTVNoStackAlloc(trees[kSolids].m_root, a->bounds, stack, q);
+      // The body's exact box, not its padded place, looks for partners: the leaves a tree
+      // walk with it would reach are those of its near list whose places it touches.
+      if (!a->leaf->volume.Contain(a->bounds)) {
+        Walk(a->bounds, a->trigger, q);
+        continue;
+      }
+      if (!a->nearValid) {
+        a->near.clear();
+        gather.a = a;
+        Walk(a->leaf->volume, a->trigger, gather);
+        a->nearValid = true;
+      }
+      for (const ColliderState::Near& b : a->near)
+        if (Intersect(b.volume, a->bounds)) q.Process(b.state->leaf);
     }
     std::sort(current.begin(), current.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
     // A pair seen at the last step stays quiet; one not seen then has begun.
