@@ -4,7 +4,8 @@
 // the new colliders into the collision world.
 //
 // Counters: us_per_piece and build_ns_per_piece (the build alone), start_pass_ms and
-// first_step_ms (means over the iterations; the repetitions give their medians). With cold:1
+// first_step_ms, and clear_ms: the frame that takes the whole stage down again (means over
+// the iterations; the repetitions give their medians). With cold:1
 // the caches are emptied before each build, as after a run.
 
 #include <benchmark/benchmark.h>
@@ -74,12 +75,12 @@ void BM_BuildStage(benchmark::State& state) {
   stage.Config().InitFromText(GeneratedLevel(pieces));
 
   size_t objects = 0;
-  double total = 0, starts = 0, steps = 0;
+  double total = 0, starts = 0, steps = 0, clears = 0;
   using Clock = std::chrono::steady_clock;
   auto since = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
   for (auto _ : state) {
-    // Only the build is timed; the next frame's start and physics steps are counted
-    // apart, and clearing the stage (a destruction step) is not timed.
+    // Only the build is timed; the next frame's start and physics steps and the frame that
+    // clears the stage are counted apart.
     if (cold) EvictCaches();
     auto start = Clock::now();
     logic.BuildStage(1);
@@ -93,13 +94,16 @@ void BM_BuildStage(benchmark::State& state) {
     runtime.GetPhysics().Step();
     steps += since(start);
     objects = runtime.GetScene().ObjectCount();
+    start = Clock::now();
     stage.Clear();
+    clears += since(start);
   }
   const double builds = static_cast<double>(state.iterations());
   state.counters["us_per_piece"] = total / builds / pieces * 1e6;
   state.counters["build_ns_per_piece"] = total / builds / pieces * 1e9;
   state.counters["start_pass_ms"] = starts / builds * 1e3;
   state.counters["first_step_ms"] = steps / builds * 1e3;
+  state.counters["clear_ms"] = clears / builds * 1e3;
   state.counters["objects"] = static_cast<double>(objects);
   rt::Log::SetSink(rt::Log::StderrSink);
 }

@@ -44,6 +44,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   status->record = record.get();
   h.promise().record = record.get();
   ++owner.m_routines;
+  ++owner.GetGameObject().m_routines;
   RoutineRecord& r = *record;
   m_records.push_back(std::move(record));
   Resume(r);
@@ -81,7 +82,11 @@ void RoutineScheduler::Finish(RoutineRecord& r, RoutineState state) {
   r.waiting = false;
   r.status->state = state;
   r.status->record = nullptr;
-  if (r.owner && detail::ObjectSlots::Alive(r.ownerObject) && r.owner->m_routines > 0) --r.owner->m_routines;
+  if (r.owner && detail::ObjectSlots::Alive(r.ownerObject)) {
+    if (r.owner->m_routines > 0) --r.owner->m_routines;
+    GameObject& obj = r.owner->GetGameObject();
+    if (obj.m_routines > 0) --obj.m_routines;
+  }
   r.owner = nullptr;
   ++m_dead;
 }
@@ -103,9 +108,7 @@ void RoutineScheduler::StopOwnedBy(const Component& owner) {
 }
 
 void RoutineScheduler::StopOwnedBy(const GameObject& obj) {
-  bool any = false;
-  for (const auto& c : obj.Components()) any |= c->m_routines > 0;
-  if (!any) return;
+  if (obj.m_routines == 0) return;
   for (size_t i = 0; i < m_records.size(); ++i)
     if (m_records[i]->owner && &m_records[i]->owner->GetGameObject() == &obj) Stop(*m_records[i]);
 }

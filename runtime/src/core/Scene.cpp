@@ -29,6 +29,7 @@ void Scene::ReportError(std::string_view what, const Component* c) {
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
   auto* obj = new GameObject(*this);
+  ++m_growth;
   obj->m_name = std::move(name);
   obj->m_id = detail::ObjectSlots::Allocate();
   obj->m_instanceId = m_nextInstanceId++;
@@ -52,6 +53,7 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
 
 void Scene::Reparent(GameObject& obj, Transform* parent) {
   Transform& t = obj.m_transform;
+  ++m_growth;
   if (!t.m_parent) m_roots.erase(std::find(m_roots.begin(), m_roots.end(), &obj));
   t.Detach();
   t.Attach(parent);
@@ -61,6 +63,7 @@ void Scene::Reparent(GameObject& obj, Transform* parent) {
 
 Component& Scene::AttachComponent(GameObject& obj, std::unique_ptr<Component> c) {
   Component& ref = *c;
+  ++m_growth;
   ref.m_object = &obj;
   obj.m_components.push_back(std::move(c));
   return ref;
@@ -213,8 +216,10 @@ void Scene::RemoveTree(GameObject& obj) {
   // OnDisable then OnDestroy for the whole subtree first, while everything is still there.
   // A hook may add components to objects already walked; walk again until every component
   // has had its hooks, so none stays registered with a facility (colliders, widgets, ...).
+  // Only a pass in which objects or components were made or moved can leave some unwalked.
   size_t handled = 1;
   for (int pass = 0; handled > 0 && pass < 16; ++pass) {
+    const uint64_t growth = m_growth;
     handled = 0;
     obj.Visit([&](const GameObject& o) {
       auto& g = const_cast<GameObject&>(o);
@@ -232,6 +237,7 @@ void Scene::RemoveTree(GameObject& obj) {
       }
       return true;
     }, true);
+    if (m_growth == growth) break;
   }
   Transform& t = obj.m_transform;
   if (!t.m_parent) m_roots.erase(std::find(m_roots.begin(), m_roots.end(), &obj));

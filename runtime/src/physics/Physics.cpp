@@ -151,6 +151,16 @@ struct ColliderState final : TransformWatcher {
   int pendingIndex = -1;              // place in the pending list, while in it
   int dirtyIndex = -1;                // place in the to-sync list
   int bodyIndex = -1;                 // place in the list of body colliders
+  bool trigger = false;               // which tree it goes in: the triggers' or the solids'
+  // A body's: the colliders whose places in the trees touch its own, the only ones its box
+  // can meet while it stays within its place; kept until a place touching it changes. Each
+  // with a copy of its place, so the step reads one short array, not every collider.
+  struct Near {
+    btDbvtVolume volume;
+    ColliderState* state;
+  };
+  bool nearValid = false;
+  std::vector<Near> near;
 };
 
 static_assert(alignof(ColliderState) <= alignof(std::max_align_t), "the pool aligns to max_align_t");
@@ -186,7 +196,7 @@ struct PhysicsCore {
   ~PhysicsCore() {
     while (!pending.empty()) Leave(StateOf(pending.back()));
     std::vector<ColliderState*> rest;
-    Leaves(rest);
+    for (btDbvt& t : trees) Leaves(t, rest);
     for (ColliderState* s : rest) Leave(*s);
   }
 
@@ -208,8 +218,13 @@ struct PhysicsCore {
     btAlignedFree(node);
   }
 
-  /// In the tree (else its leaf waits in the pending list).
-  bool Linked(const ColliderState& s) const { return s.leaf && (s.leaf->parent || tree.m_root == s.leaf); }
+  /// The tree the collider goes in.
+  btDbvt& TreeOf(const ColliderState& s) { return trees[s.trigger ? kTriggers : kSolids]; }
+  const btDbvt& TreeOf(const ColliderState& s) const { return trees[s.trigger ? kTriggers : kSolids]; }
+  /// In its tree (else its leaf waits in the pending list).
+  bool Linked(const ColliderState& s) const { return s.leaf && (s.leaf->parent || TreeOf(s).m_root == s.leaf); }
+  /// Colliders in the trees, the pending ones left out.
+  size_t LinkedCount() const { return static_cast<size_t>(trees[kSolids].m_leaves + trees[kTriggers].m_leaves); }
 
   // New colliders wait for the next query or step, which puts them into the tree together:
   // a stage laid out in one go, inserted one by one in road order, would grow a tree as
@@ -221,6 +236,7 @@ struct PhysicsCore {
     if (s.core) return;
     s.core = this;
     s.serial = ++lastSerial;
+    s.trigger = c.m_isTrigger;
     c.GetTransform().AddWatcher(s);
     Place(s);
     UpdateBody(s);
@@ -235,7 +251,32 @@ struct PhysicsCore {
     ColliderState& s = StateOf(leaf);
     const btDbvtVolume volume = leaf->volume;
     FreeNode(leaf);
-    s.leaf = tree.insert(volume, &s);
+    s.leaf = TreeOf(s).insert(volume, &s);
+    Touched(volume);
+    ++insertedSinceRebuild;
+  }
+
+  // A place in a tree came, went or moved: the bodies it touches look for their neighbours
+  // again at the next step.
+  void Touched(const btDbvtVolume& volume) {
+    for (ColliderState* a : bodies)
+      if (a->nearValid && Intersect(a->leaf->volume, volume)) a->nearValid = false;
+  }
+
+  // A collider made a trigger or solid again moves to the other tree (a pending one goes
+  // into the right one when it is linked).
+  void TriggerChanged(ColliderState& s) {
+    if (s.trigger == s.owner.m_isTrigger) return;
+    if (!Linked(s)) {
+      s.trigger = s.owner.m_isTrigger;
+      return;
+    }
+    const btDbvtVolume volume = s.leaf->volume;
+    TreeOf(s).remove(s.leaf);
+    s.trigger = s.owner.m_isTrigger;
+    s.leaf = TreeOf(s).insert(volume, &s);
+    Touched(volume);
+    s.nearValid = false;  // a trigger looks among the solids too
     ++insertedSinceRebuild;
   }
 
@@ -245,7 +286,8 @@ struct PhysicsCore {
     Unlist(dirty, s, &ColliderState::dirtyIndex);
     Unlist(bodies, s, &ColliderState::bodyIndex);
     if (Linked(s)) {
-      tree.remove(s.leaf);
+      Touched(s.leaf->volume);
+      TreeOf(s).remove(s.leaf);
     } else if (s.leaf) {
       const auto i = static_cast<size_t>(s.pendingIndex);
       pending[i] = pending.back();
@@ -312,7 +354,9 @@ struct PhysicsCore {
     // A body's box that is still within its padded place stays where it is in the tree.
     if (s.body && s.leaf->volume.Contain(s.bounds)) return;
     btDbvtVolume v = LeafVolume(s);
-    tree.update(s.leaf, v);
+    Touched(s.leaf->volume);
+    TreeOf(s).update(s.leaf, v);
+    Touched(v);
   }
 
   // The outermost live KinematicBody above (or on) the collider's object.
@@ -334,6 +378,7 @@ struct PhysicsCore {
     s.body = FindBody(s.owner);
     if (s.body && s.bodyIndex < 0) {
       s.bodyIndex = static_cast<int>(bodies.size());
+      s.nearValid = false;
       bodies.push_back(&s);
     } else if (!s.body) {
       Unlist(bodies, s, &ColliderState::bodyIndex);
@@ -354,7 +399,7 @@ struct PhysicsCore {
   // in one by one.
   void InsertPending() {
     if (pending.empty()) return;
-    const size_t total = static_cast<size_t>(tree.m_leaves) + pending.size();
+    const size_t total = LinkedCount() + pending.size();
     const size_t fresh = insertedSinceRebuild + pending.size();
     if (autoRebuild && fresh >= kBulkMin && fresh * 4 >= total) {
       Build();
@@ -392,10 +437,9 @@ struct PhysicsCore {
 
   // The tree built in one pass.
 
-  // Every leaf of the tree, with its collider in `states` when given; the inner nodes are
-  // freed when `freeInner` is set (the caller then owns the leaves).
-  std::vector<btDbvtNode*>& Leaves(std::vector<ColliderState*>& states, bool freeInner = false) {
-    scratchLeaves.clear();
+  // Every leaf of the tree, added to scratchLeaves, with its collider added to `states`; the
+  // inner nodes are freed when `freeInner` is set (the caller then owns the leaves).
+  void Leaves(btDbvt& tree, std::vector<ColliderState*>& states, bool freeInner = false) {
     walk.clear();
     if (tree.m_root) walk.push_back(tree.m_root);
     while (!walk.empty()) {
@@ -414,7 +458,6 @@ struct PhysicsCore {
       tree.m_root = nullptr;
       tree.m_leaves = 0;
     }
-    return scratchLeaves;
   }
 
   // The tree is made anew from all its leaves and the pending colliders together: each
@@ -429,14 +472,20 @@ struct PhysicsCore {
     }
     dirty.clear();
     scratchStates.clear();
-    Leaves(scratchStates, true);
+    scratchLeaves.clear();
+    for (btDbvt& t : trees) Leaves(t, scratchStates, true);
     // The pending leaves are ready: made and placed at entry.
     scratchLeaves.insert(scratchLeaves.end(), pending.begin(), pending.end());
     pending.clear();
-    items.clear();
-    for (btDbvtNode* leaf : scratchLeaves) items.push_back({leaf->volume.Center(), leaf});
-    tree.m_root = items.empty() ? nullptr : Split(items.data(), items.size(), nullptr);
-    tree.m_leaves = static_cast<int>(items.size());
+    for (int which : {kSolids, kTriggers}) {
+      items.clear();
+      for (btDbvtNode* leaf : scratchLeaves)
+        if ((which == kTriggers) == StateOf(leaf).trigger) items.push_back({leaf->volume.Center(), leaf});
+      btDbvt& t = trees[which];
+      t.m_root = items.empty() ? nullptr : Split(items.data(), items.size(), nullptr);
+      t.m_leaves = static_cast<int>(items.size());
+    }
+    for (ColliderState* a : bodies) a->nearValid = false;
     insertedSinceRebuild = 0;
     ++rebuilds;
   }
@@ -510,6 +559,8 @@ struct PhysicsCore {
       signs[i] = inverse[i] < 0;
     }
     const btVector3 zero(0, 0, 0);
+    // Only solid colliders can be hit: the triggers' tree is not walked.
+    const btDbvt& tree = trees[kSolids];
     tree.rayTestInternal(tree.m_root, q.origin, q.origin + q.dir * q.reach, inverse, signs, q.reach, zero, zero,
                          rayStack, q);
     if (!q.best) return false;
@@ -539,14 +590,42 @@ struct PhysicsCore {
     }
   };
 
+  struct NearQuery final : btDbvt::ICollide {
+    ColliderState* a = nullptr;
+    void Process(const btDbvtNode* leaf) override {
+      auto* b = static_cast<ColliderState*>(leaf->data);
+      if (b != a) a->near.push_back({leaf->volume, b});
+    }
+  };
+
+  // Partners are looked for among the triggers always, among the solids only when the
+  // body's box is a trigger itself (two solids make no pair).
+  void Walk(const btDbvtVolume& volume, bool trigger, btDbvt::ICollide& q) {
+    trees[kTriggers].collideTVNoStackAlloc(trees[kTriggers].m_root, volume, stack, q);
+    if (trigger) trees[kSolids].collideTVNoStackAlloc(trees[kSolids].m_root, volume, stack, q);
+  }
+
   void FindPairs() {
     current.clear();
     PairQuery q;
     q.core = this;
+    NearQuery gather;
     for (ColliderState* a : bodies) {
       q.a = a;
-      // The body's exact box, not its padded place, looks for partners.
-      tree.collideTVNoStackAlloc(tree.m_root, a->bounds, stack, q);
+      // The body's exact box, not its padded place, looks for partners: the leaves a tree
+      // walk with it would reach are those of its near list whose places it touches.
+      if (!a->leaf->volume.Contain(a->bounds)) {
+        Walk(a->bounds, a->trigger, q);
+        continue;
+      }
+      if (!a->nearValid) {
+        a->near.clear();
+        gather.a = a;
+        Walk(a->leaf->volume, a->trigger, gather);
+        a->nearValid = true;
+      }
+      for (const ColliderState::Near& b : a->near)
+        if (Intersect(b.volume, a->bounds)) q.Process(b.state->leaf);
     }
     std::sort(current.begin(), current.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
     // A pair seen at the last step stays quiet; one not seen then has begun.
@@ -594,7 +673,11 @@ struct PhysicsCore {
     }
   }
 
-  btDbvt tree;  // every collider in the world but the pending ones; leaves carry the ColliderState
+  // Every collider in the world but the pending ones, solids and triggers apart: rays walk
+  // only the solids, and a solid body's box looks for partners only among the triggers.
+  // Leaves carry the ColliderState.
+  static constexpr int kSolids = 0, kTriggers = 1;
+  btDbvt trees[2];
 
   std::vector<btDbvtNode*> pending;    // leaves of colliders entered, not yet in the tree
   std::vector<ColliderState*> dirty;   // moved since the last sync
@@ -629,7 +712,10 @@ Collider::~Collider() {
   if (m_state && m_state->core) m_state->core->Leave(*m_state);
 }
 
-void Collider::SetTrigger(bool isTrigger) { m_isTrigger = isTrigger; }
+void Collider::SetTrigger(bool isTrigger) {
+  m_isTrigger = isTrigger;
+  if (m_state && m_state->core) m_state->core->TriggerChanged(*m_state);
+}
 
 bool Collider::InWorld() const { return m_state && m_state->core; }
 
@@ -687,7 +773,7 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, floa
 }
 
 size_t PhysicsWorld::ColliderCount() const {
-  return static_cast<size_t>(m_core->tree.m_leaves) + m_core->pending.size();
+  return m_core->LinkedCount() + m_core->pending.size();
 }
 
 void PhysicsWorld::RebuildTree() {

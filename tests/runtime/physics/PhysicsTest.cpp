@@ -81,6 +81,8 @@ class PhysicsTest : public ::testing::Test {
     return out;
   }
 
+  rt::GameObject& Find(const std::string& name) { return *runtime.GetScene().Find(name).Get(); }
+
   rt::Runtime runtime;
   rt::RaycastHit hit;
 };
@@ -415,6 +417,33 @@ TEST_F(PhysicsTest, RaysSeeAMovedTriggerOnceItIsMadeSolid) {
 
 // Trigger enters.
 
+TEST_F(PhysicsTest, CollidersSwitchedBetweenTriggerAndSolidAnswerAsTheyAreNow) {
+  // Switched while new (before any query) and again once in the world: rays hit only what
+  // is solid at the time, and a body's solid box pairs only with what is a trigger then.
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  player.GetComponent<rt::Collider>()->SetTrigger(false);
+  auto& rock = Ear("rock", {0, 0, 0.5f}, {1, 1, 1}, nullptr, false);  // solid against solid
+  auto& gate = Ear("gate", {0, 5, 10}, {1, 1, 1}, nullptr, true);
+  auto& rockBox = *rock.GetGameObject().GetComponent<rt::Collider>();
+  auto& gateBox = *gate.GetGameObject().GetComponent<rt::Collider>();
+  gateBox.SetTrigger(false);  // still new: made solid before it is in the tree
+  ASSERT_TRUE(Ray({0, 10, 10}, {0, -1, 0}));
+  EXPECT_EQ(hit.Collider(), &gateBox);
+  EXPECT_EQ(Enters(Step()), V{});
+
+  rockBox.SetTrigger(true);  // in the tree: moves over to the triggers
+  EXPECT_EQ(Enters(Step()), (V{"player<-rock", "rock<-player"}));
+  EXPECT_FALSE(Ray({0, 10, 0.9f}, {0, -1, 0}));
+  gateBox.SetTrigger(true);
+  EXPECT_FALSE(Ray({0, 10, 10}, {0, -1, 0}));
+  player.GetTransform().SetPosition({0, 5, 10});
+  EXPECT_EQ(Enters(Step()), (V{"player<-gate", "gate<-player"}));
+  rockBox.SetTrigger(false);
+  ASSERT_TRUE(Ray({0, 10, 0.9f}, {0, -1, 0}));
+  EXPECT_EQ(hit.Collider(), &rockBox);
+  EXPECT_EQ(runtime.GetPhysics().ColliderCount(), 3u);
+}
+
 TEST_F(PhysicsTest, EnterFiresOnBothSidesOnceAndAgainAfterSeparating) {
   rt::GameObject& player = Body("player", {0, 0, 0});
   Ear("gate", {0, 0, 5});
@@ -467,6 +496,49 @@ TEST_F(PhysicsTest, AnimatedAndMovedVolumesAreSynchronisedAtThePhysicsStep) {
   Step();
   Ear("speed2", {0, -1, 10}, {4, 0.5f, 4});
   EXPECT_EQ(Enters(Step()), (V{"foot<-speed2", "speed2<-foot"}));
+}
+
+TEST_F(PhysicsTest, ABodyStandingStillMeetsWhatChangesAroundIt) {
+  // The body does not move, so nothing of its own tells the world to look again: every
+  // change comes from the other side, near its place or from far away.
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    V enters;
+  };
+  const Case cases[] = {
+      {"a volume moved onto it from afar",
+       [this] { Find("far").GetTransform().SetPosition({0, 0, 0.5f}); }, {"player<-far", "far<-player"}},
+      {"a volume made on it", [this] { Ear("new", {0, 0.5f, 0}); }, {"player<-new", "new<-player"}},
+      {"a solid on it made a trigger",
+       [this] { Find("rock").GetComponent<rt::Collider>()->SetTrigger(true); },
+       {"player<-rock", "rock<-player"}},
+      {"a volume beside it grown onto it",
+       [this] { Find("pad").GetComponent<rt::BoxCollider>()->SetSize({1, 1, 3}); },
+       {"player<-pad", "pad<-player"}},
+      {"the volume on it taken away and another put there",
+       [this] {
+         Find("on").GetComponent<rt::Collider>()->SetEnabled(false);
+         Ear("again", {0, -0.5f, 0});
+       },
+       {"player<-again", "again<-player"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    runtime.GetScene().Clear();
+    // A solid body's box: a solid on it makes no pair until it is a trigger.
+    Body("player", {0, 0, 0}).GetComponent<rt::Collider>()->SetTrigger(false);
+    Ear("far", {0, 0, 50});
+    Ear("rock", {0, 0, 0.9f}, {1, 1, 1}, nullptr, false);
+    Ear("pad", {0, 0, -1.8f});
+    Ear("on", {0, -0.5f, 0});
+    for (int i = 0; i < 40; ++i) Ear("coin" + std::to_string(i), {3, 0, i * 1.5f - 30});
+    EXPECT_EQ(Enters(Step()), (V{"player<-on", "on<-player"}));
+    EXPECT_EQ(Enters(Step()), V{});
+    c.change();
+    EXPECT_EQ(Enters(Step()), c.enters);
+    EXPECT_EQ(Enters(Step()), V{});
+  }
 }
 
 TEST_F(PhysicsTest, AVolumeThatLeftAndCameBackFiresAgain) {

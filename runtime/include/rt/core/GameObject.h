@@ -94,6 +94,7 @@ class GameObject {
  private:
   friend class Scene;
   friend class Transform;
+  friend class RoutineScheduler;
   explicit GameObject(Scene& scene);
   void Visit(const auto& fn, bool includeInactive) const;
 
@@ -105,6 +106,9 @@ class GameObject {
   bool m_activeInHierarchy = false;
   bool m_marked = false;
   int m_instanceId = 0;
+  // Routines owned by its components, so taking a tree down or deactivating it skips the
+  // scheduler for the objects with none without looking at their components.
+  uint32_t m_routines = 0;
   ObjectId m_id;
   Transform m_transform;
   std::vector<std::unique_ptr<Component>> m_components;

@@ -108,6 +108,8 @@ class Scene {
   std::vector<Ref<GameObject>> m_destroyQueue;
   std::vector<GameObject*> m_doomed;  // removed in this destruction step, freed at its end
   bool m_clearing = false;
+  // Bumped whenever an object or component is made or an object moves to another parent.
+  uint64_t m_growth = 0;
 };
 
 }  // namespace rt
