@@ -7,7 +7,6 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -188,10 +187,15 @@ struct UiDrawer::Impl final : UiSpriteTextures {
         if (in) out[i] = Decode(bytes, why);
       }
     };
-    std::thread worker(decodeNext);
+    // An SDL thread, so that the decoder's error text kept per thread is freed when it ends.
+    auto body = [](void* work) {
+      (*static_cast<decltype(decodeNext)*>(work))();
+      return 0;
+    };
+    SDL_Thread* worker = SDL_CreateThread(body, "decode", &decodeNext);
     if (pageNeeded) EnsurePage(0);
     decodeNext();
-    worker.join();
+    if (worker) SDL_WaitThread(worker, nullptr);
     for (size_t i = 0; i < files.size(); ++i)
       if (out[i]) decoded.emplace(files[i].native(), out[i]);
   }
