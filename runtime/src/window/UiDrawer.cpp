@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,7 +14,9 @@
 
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
+#include "rt/core/GameObject.h"
 #include "rt/ui/Sprite.h"
+#include "rt/ui/Ui.h"
 #include "rt/window/Gl.h"
 #include "rt/window/GlyphCache.h"
 #include "rt/window/SceneDrawer.h"
@@ -76,6 +79,7 @@ void main() {
 struct UiDrawer::Impl final : UiSpriteTextures {
   Impl(Runtime& rt, const std::filesystem::path& fontFile)
       : runtime(rt), glyphs({fontFile, kDefaultFont}), builder(&glyphs, this) {}
+  ~Impl() override { DropDecoded(); }
 
   UiSpritePlace PlaceOf(const Sprite& sprite) override {
     const std::string& key = sprite.File().native();
@@ -105,11 +109,13 @@ struct UiDrawer::Impl final : UiSpriteTextures {
       return {};
     }
     std::string why;
-    SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
-    if (!loaded) why = IMG_GetError();
-    else if (!rgba) why = SDL_GetError();
-    if (loaded) SDL_FreeSurface(loaded);
+    SDL_Surface* rgba = nullptr;
+    if (auto ahead = decoded.find(sprite.File().native()); ahead != decoded.end()) {
+      rgba = ahead->second;
+      decoded.erase(ahead);
+    } else {
+      rgba = Decode(bytes, why);
+    }
     SDL_Surface* keep = rgba;
     UiSpritePlace place;
     SpritePlace at;
@@ -134,6 +140,88 @@ struct UiDrawer::Impl final : UiSpriteTextures {
     if (keep) SDL_FreeSurface(keep);
     if (place.texture == 0) Log::Error("sprite " + sprite.Path() + ": cannot be decoded: " + why);
     return place;
+  }
+
+  /// The PNG's pixels as RGBA; null with the decoder's reason when it cannot be decoded.
+  static SDL_Surface* Decode(const std::string& bytes, std::string& why) {
+    SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+    if (!loaded) why = IMG_GetError();
+    else if (!rgba) why = SDL_GetError();
+    if (loaded) SDL_FreeSurface(loaded);
+    return rgba;
+  }
+
+  // Before the first layout the pictures the shown UI uses are decoded on a worker while
+  // the first atlas page is made (the GL zero-fills its 21 MB), then by both threads. Only
+  // what decoded is kept, for Load to take; a picture that did not is read again there, which
+  // logs why. What the layout did not take is freed after it.
+  void DecodeAhead() {
+    decodedAhead = true;
+    std::vector<std::filesystem::path> files;
+    std::unordered_set<std::string> seen;
+    bool pageNeeded = false;
+    std::vector<Canvas*> canvases;
+    runtime.GetUi().CanvasesInDrawOrder(canvases);
+    auto visit = [&](auto& self, const GameObject& o) -> void {
+      if (!o.ActiveInHierarchy()) return;
+      if (Ref<Image> image = o.GetComponent<Image>(); image && image->ActiveAndEnabled()) {
+        const Sprite& sprite = image->ShownSprite();
+        if (sprite && seen.insert(sprite.File().native()).second) {
+          files.push_back(sprite.File());
+          pageNeeded = pageNeeded || UiSpriteAtlas::Suits(sprite.Width(), sprite.Height());
+        }
+      }
+      const Transform& t = o.GetTransform();
+      for (int i = 0; i < t.ChildCount(); ++i) self(self, t.GetChild(i).GetGameObject());
+    };
+    for (Canvas* canvas : canvases) visit(visit, canvas->GetGameObject());
+    if (files.empty()) return;
+    std::vector<SDL_Surface*> out(files.size(), nullptr);
+    std::atomic<size_t> next{0};
+    auto decodeNext = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+        std::ifstream in(files[i], std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string why;
+        if (in) out[i] = Decode(bytes, why);
+      }
+    };
+    // An SDL thread, so that the decoder's error text kept per thread is freed when it ends.
+    auto body = [](void* work) {
+      (*static_cast<decltype(decodeNext)*>(work))();
+      return 0;
+    };
+    SDL_Thread* worker = SDL_CreateThread(body, "decode", &decodeNext);
+    if (pageNeeded) EnsurePage(0);
+    decodeNext();
+    if (worker) SDL_WaitThread(worker, nullptr);
+    for (size_t i = 0; i < files.size(); ++i)
+      if (out[i]) decoded.emplace(files[i].native(), out[i]);
+  }
+
+  void DropDecoded() {
+    for (auto& [file, surface] : decoded) SDL_FreeSurface(surface);
+    decoded.clear();
+  }
+
+  void EnsurePage(int at) {
+    const int side = spriteAtlas.PageSide();
+    glActiveTexture(GL_TEXTURE0);
+    while (pages.size() <= static_cast<size_t>(at)) {
+      Texture page = MakeTexture();
+      glBindTexture(GL_TEXTURE_2D, page.Get());
+      for (int level = 0; level < UiSpriteAtlas::kLevels; ++level)
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, side >> level, side >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, UiSpriteAtlas::kLevels - 1);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      pages.push_back(std::move(page));
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
   }
 
   static bool Opaque(SDL_Surface& rgba) {
@@ -162,21 +250,7 @@ struct UiDrawer::Impl final : UiSpriteTextures {
         for (int k = 0; k < 3; ++k) row[x * 4 + k] = static_cast<uint8_t>((row[x * 4 + k] * a + 127) / 255);
       }
     }
-    const int side = spriteAtlas.PageSide();
-    glActiveTexture(GL_TEXTURE0);
-    while (pages.size() <= static_cast<size_t>(at.page)) {
-      Texture page = MakeTexture();
-      glBindTexture(GL_TEXTURE_2D, page.Get());
-      for (int level = 0; level < UiSpriteAtlas::kLevels; ++level)
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, side >> level, side >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, UiSpriteAtlas::kLevels - 1);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      pages.push_back(std::move(page));
-    }
+    EnsurePage(at.page);
     int bw = 0, bh = 0;
     glActiveTexture(GL_TEXTURE0);
     UiSpriteAtlas::Block(rgba, w, h, pitch, block, bw, bh);
@@ -252,6 +326,8 @@ struct UiDrawer::Impl final : UiSpriteTextures {
   std::vector<uint8_t> block, half;
   std::unordered_map<std::string, UiSpritePlace> sprites;
   std::unordered_set<std::string> failed;
+  std::unordered_map<std::string, SDL_Surface*> decoded;  // by DecodeAhead, until Load takes them
+  bool decodedAhead = false;
 };
 
 UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
@@ -300,7 +376,9 @@ void UiDrawer::SetSceneDrawer(SceneDrawer* scene) { m_impl->scene = scene; }
 
 void UiDrawer::Layout(int widthPx, int heightPx) {
   Impl& m = *m_impl;
+  if (!m.decodedAhead) m.DecodeAhead();
   m.builder.Build(m.runtime, widthPx, heightPx, m.batch);
+  m.DropDecoded();
   m.laidOut = {widthPx, heightPx};
 }
 

@@ -104,6 +104,19 @@ class UiPicture {
     drawer->Draw(ctx.Width(), ctx.Height(), stats);
     pixels = ctx.ReadPixels();
   }
+  // The same, laid out first as the window does (the first layout decodes the shown pictures
+  // ahead).
+  void LayOutAndDraw() {
+    runtime.Step(kDt);
+    if (!drawer) drawer = std::make_unique<rt::window::UiDrawer>(runtime);
+    glViewport(0, 0, ctx.Width(), ctx.Height());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    stats.Reset();
+    drawer->Layout(ctx.Width(), ctx.Height());
+    drawer->Draw(ctx.Width(), ctx.Height(), stats);
+    pixels = ctx.ReadPixels();
+  }
   // The colour at a canvas point.
   Rgb At(Vector2 canvas) const {
     Vector2 p = rt::window::CanvasFit::For(ctx.Width(), ctx.Height()).ToPixels(canvas);
@@ -376,6 +389,64 @@ void SolidPng(const std::string& path, int w, int h, uint32_t abgr) {
     for (int x = 0; x < w; ++x) static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x] = abgr;
   ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
   SDL_FreeSurface(s);
+}
+
+// The window's first layout decodes the shown pictures on two threads: the frames, the
+// broken picture's report and a picture shown only later come out as when each is decoded
+// at its first draw. The same sprite shown twice, one too large for a page and one hidden
+// at first cover the look-up's cases.
+TEST(UiDrawer, PicturesDecodedAheadOfTheFirstLayoutDrawAndReportAsWhenDecodedAtFirstUse) {
+  SolidPng("UI/red", 8, 8, 0xFF0000FFu);
+  SolidPng("UI/blue", 8, 8, 0xFFFF0000u);
+  SolidPng("UI/wide", 1600, 4, 0xFF00FF00u);
+  SolidPng("UI/later", 8, 8, 0xFFFFFFFFu);
+  {
+    std::ifstream in(UiPicture::AssetsDir() / "UI/red.png", std::ios::binary);
+    std::string header(33, '\0');
+    in.read(header.data(), 33);
+    std::ofstream(UiPicture::AssetsDir() / "UI/broken.png", std::ios::binary) << header << "garbage";
+  }
+  struct Run {
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<std::string> log;
+  };
+  auto run = [](bool layOutFirst) {
+    Run out;
+    UiPicture p(540, 960);
+    if (!p.ctx.Ok()) return out;
+    rt::LogCapture log;
+    rt::GameObject& canvas = p.Canvas();
+    const std::pair<const char*, Vector2> shown[] = {
+        {"UI/red", {-150, 300}}, {"UI/blue", {150, 300}}, {"UI/red", {0, 0}}, {"UI/wide", {0, -150}},
+        {"UI/broken", {0, -300}}, {"UI/later", {0, 400}}};
+    rt::GameObject* later = nullptr;
+    for (const auto& [path, at] : shown) {
+      rt::GameObject& box = p.Box(canvas, {200, 100}, at);
+      box.AddComponent<rt::Image>().SetSprite(p.runtime.GetUi().LoadSprite(path));
+      later = &box;
+    }
+    later->SetActive(false);
+    for (int frame = 0; frame < 2; ++frame) {
+      if (layOutFirst) p.LayOutAndDraw();
+      else p.Draw();
+      out.frames.push_back(p.pixels);
+      later->SetActive(true);
+    }
+    out.log = log.Lines();
+    return out;
+  };
+  const Run onDemand = run(false);
+  if (onDemand.frames.empty()) GTEST_SKIP() << "no GL context";
+  const Run ahead = run(true);
+  ASSERT_EQ(ahead.frames.size(), 2u);
+  EXPECT_TRUE(ahead.frames[0] == onDemand.frames[0]);
+  EXPECT_TRUE(ahead.frames[1] == onDemand.frames[1]);
+  EXPECT_FALSE(ahead.frames[0] == ahead.frames[1]);  // the later picture shows
+  EXPECT_EQ(ahead.log, onDemand.log);
+  EXPECT_EQ(std::count_if(ahead.log.begin(), ahead.log.end(),
+                          [](const std::string& l) { return l.find("sprite UI/broken") != std::string::npos; }),
+            1);
+  std::filesystem::remove_all(UiPicture::AssetsDir());
 }
 
 TEST(UiDrawer, SpritesShareAtlasPagesWithTextAndNeverShowTheirNeighbours) {
