@@ -82,7 +82,7 @@ class Budgets:
         head = ("row", "figure", "measured", "budget", "ratio", "")
         lines = [head]
         for number, figure, value, budget, ratio, ok in self.rows:
-            shown = "failed" if value is None else f"{value:.3g}"
+            shown = "failed" if value is None else f"{value:,.0f}" if value >= 1000 else f"{value:.3g}"
             lines.append((str(number), figure, shown, budget, "-" if ratio is None else f"{ratio:.2f}",
                           "ok" if ok else "OVER"))
         if markdown:
