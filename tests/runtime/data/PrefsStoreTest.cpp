@@ -368,6 +368,25 @@ std::optional<int> OneGeneration(const PrefsStore& store) {
   return g;
 }
 
+// Kills the child after `delay`, reaps it, reopens the file and reads its generation:
+// nothing when any of that went wrong (the failure is recorded).
+void KillAndReadGeneration(pid_t child, std::chrono::microseconds delay, const fs::path& file, int round,
+                           std::optional<int>& generation) {
+  std::this_thread::sleep_for(delay);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << "round " << round << ": child ended by itself, exit code "
+      << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+
+  LogCapture log;
+  PrefsStore store(file);
+  ASSERT_EQ(log.ErrorCount(), 0) << "round " << round << ": " << log.Lines().front();
+  generation = OneGeneration(store);
+  ASSERT_TRUE(generation.has_value()) << "round " << round << ": keys hold a mix of generations";
+}
+
 // Saves generation after generation until killed; exits non-zero on any failure.
 [[noreturn]] void SaveForever(const fs::path& file) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -406,19 +425,9 @@ TEST_F(PrefsStoreTest, KilledWhileSavingLeavesOneWholeGeneration) {
     ASSERT_GE(child, 0);
     if (child == 0) SaveForever(File());
 
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "round " << round << ": child ended by itself, exit code "
-        << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-
-    LogCapture log;
-    PrefsStore store(File());
-    ASSERT_EQ(log.ErrorCount(), 0) << "round " << round << ": " << log.Lines().front();
-    const std::optional<int> g = OneGeneration(store);
-    ASSERT_TRUE(g.has_value()) << "round " << round << ": keys hold a mix of generations";
+    std::optional<int> g;
+    KillAndReadGeneration(child, std::chrono::microseconds(delayUs(random)), File(), round, g);
+    if (HasFatalFailure()) return;
     ASSERT_GE(*g, last) << "round " << round << ": generation went backwards";
     if (*g > last) ++advanced;
     last = *g;
@@ -608,19 +617,9 @@ TEST_F(PrefsStoreTest, KilledWhileWritingInBackgroundLosesNothingFlushed) {
     ASSERT_GE(child, 0);
     if (child == 0) SaveInBackgroundForever(File(), flushed);
 
-    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "round " << round << ": child ended by itself, exit code "
-        << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-
-    LogCapture log;
-    PrefsStore store(File());
-    ASSERT_EQ(log.ErrorCount(), 0) << "round " << round << ": " << log.Lines().front();
-    const std::optional<int> g = OneGeneration(store);
-    ASSERT_TRUE(g.has_value()) << "round " << round << ": keys hold a mix of generations";
+    std::optional<int> g;
+    KillAndReadGeneration(child, std::chrono::microseconds(delayUs(random)), File(), round, g);
+    if (HasFatalFailure()) return;
     ASSERT_GE(*g, last) << "round " << round << ": generation went backwards";
     const int promised = flushed->load();
     ASSERT_GE(*g, promised) << "round " << round << ": older than the last flush that returned";
