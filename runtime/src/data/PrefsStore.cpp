@@ -468,13 +468,14 @@ template <class Map>
 void CopyInto(Map& to, const Map& from) {
   if (to.size() == from.size()) {
     bool sameKeys = true;
-    for (auto t = to.begin(), f = from.begin(); f != from.end(); ++t, ++f)
+    auto t = to.begin();
+    for (auto f = from.begin(); f != from.end(); ++t, ++f)
       if (t->first != f->first) {
         sameKeys = false;
         break;
       }
     if (sameKeys) {
-      auto t = to.begin();
+      t = to.begin();
       for (const auto& entry : from) (t++)->second = entry.second;
       return;
     }
