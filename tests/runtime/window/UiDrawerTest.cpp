@@ -93,27 +93,16 @@ class UiPicture {
     return o;
   }
 
-  // One frame stepped, then the UI drawn and read back.
-  void Draw() {
+  // One frame stepped, then the UI drawn and read back; `layOutFirst` lays it out first as
+  // the window does (the first layout decodes the shown pictures ahead).
+  void Draw(bool layOutFirst = false) {
     runtime.Step(kDt);
     if (!drawer) drawer = std::make_unique<rt::window::UiDrawer>(runtime);
     glViewport(0, 0, ctx.Width(), ctx.Height());
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     stats.Reset();
-    drawer->Draw(ctx.Width(), ctx.Height(), stats);
-    pixels = ctx.ReadPixels();
-  }
-  // The same, laid out first as the window does (the first layout decodes the shown pictures
-  // ahead).
-  void LayOutAndDraw() {
-    runtime.Step(kDt);
-    if (!drawer) drawer = std::make_unique<rt::window::UiDrawer>(runtime);
-    glViewport(0, 0, ctx.Width(), ctx.Height());
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    stats.Reset();
-    drawer->Layout(ctx.Width(), ctx.Height());
+    if (layOutFirst) drawer->Layout(ctx.Width(), ctx.Height());
     drawer->Draw(ctx.Width(), ctx.Height(), stats);
     pixels = ctx.ReadPixels();
   }
@@ -427,8 +416,7 @@ TEST(UiDrawer, PicturesDecodedAheadOfTheFirstLayoutDrawAndReportAsWhenDecodedAtF
     }
     later->SetActive(false);
     for (int frame = 0; frame < 2; ++frame) {
-      if (layOutFirst) p.LayOutAndDraw();
-      else p.Draw();
+      p.Draw(layOutFirst);
       out.frames.push_back(p.pixels);
       later->SetActive(true);
     }
