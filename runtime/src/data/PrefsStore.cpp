@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -36,6 +38,12 @@ namespace {
 constexpr const char* kIntMember = "int";
 constexpr const char* kFloatMember = "float";
 constexpr const char* kStringMember = "string";
+
+// Keys a run may add before the table grows, and the room each new entry's strings get:
+// the game's keys and values are shorter, but for the shop record.
+constexpr size_t kSpareKeys = 32;
+constexpr size_t kKeyRoom = 32;
+constexpr size_t kTextRoom = 64;
 
 // JSON has no infinities or NaN, so those floats are kept as these strings.
 constexpr const char* kNaN = "nan";
@@ -249,35 +257,34 @@ void AppendFloat(std::string& out, float f) {
 // Text that is not UTF-8 goes through nlohmann, which replaces the bad bytes.
 void PrefsStore::Serialize(const Values& values, std::string& out) {
   out.clear();
-  for (const auto& [key, value] : values) {
-    const std::string* text = std::get_if<std::string>(&value);
-    if (!IsUtf8(key) || (text && !IsUtf8(*text))) {
+  for (const Entry& e : values) {
+    if (!IsUtf8(e.key) || (e.kind == Entry::Kind::String && !IsUtf8(e.text))) {
       out = SerializeWithJson(values);
       return;
     }
   }
   out += "{\n";
-  // The kinds sorted, as a JSON object is, and their alternatives in Value.
-  const char* kinds[] = {kFloatMember, kIntMember, kStringMember};
-  constexpr size_t kIndex[] = {1, 0, 2};
+  // The kinds sorted, as a JSON object is.
+  const char* names[] = {kFloatMember, kIntMember, kStringMember};
+  constexpr Entry::Kind kKinds[] = {Entry::Kind::Float, Entry::Kind::Int, Entry::Kind::String};
   for (size_t kind = 0; kind < 3; ++kind) {
     out += '\t';
-    AppendQuoted(out, kinds[kind]);
+    AppendQuoted(out, names[kind]);
     out += ": {";
     bool first = true;
-    for (const auto& [key, value] : values) {
-      if (value.index() != kIndex[kind]) continue;
+    for (const Entry& e : values) {
+      if (e.kind != kKinds[kind]) continue;
       out += first ? "\n\t\t" : ",\n\t\t";
       first = false;
-      AppendQuoted(out, key);
+      AppendQuoted(out, e.key);
       out += ": ";
-      if (const int* i = std::get_if<int>(&value)) {
+      if (e.kind == Entry::Kind::Int) {
         char digits[16];
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, *i).ptr);
-      } else if (const float* f = std::get_if<float>(&value)) {
-        AppendFloat(out, *f);
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, e.whole).ptr);
+      } else if (e.kind == Entry::Kind::Float) {
+        AppendFloat(out, e.real);
       } else {
-        AppendQuoted(out, std::get<std::string>(value));
+        AppendQuoted(out, e.text);
       }
     }
     out += first ? "}" : "\n\t}";
@@ -288,13 +295,13 @@ void PrefsStore::Serialize(const Values& values, std::string& out) {
 
 std::string PrefsStore::SerializeWithJson(const Values& values) {
   json root = {{kIntMember, json::object()}, {kFloatMember, json::object()}, {kStringMember, json::object()}};
-  for (const auto& [key, value] : values) {
-    if (const int* i = std::get_if<int>(&value))
-      root[kIntMember][key] = *i;
-    else if (const float* f = std::get_if<float>(&value))
-      root[kFloatMember][key] = FloatToJson(*f);
+  for (const Entry& e : values) {
+    if (e.kind == Entry::Kind::Int)
+      root[kIntMember][e.key] = e.whole;
+    else if (e.kind == Entry::Kind::Float)
+      root[kFloatMember][e.key] = FloatToJson(e.real);
     else
-      root[kStringMember][key] = std::get<std::string>(value);
+      root[kStringMember][e.key] = e.text;
   }
   // Bytes that are not UTF-8 become U+FFFD rather than making every later save fail.
   std::string text = root.dump(1, '\t', false, json::error_handler_t::replace);
@@ -302,8 +309,88 @@ std::string PrefsStore::SerializeWithJson(const Values& values) {
   return text;
 }
 
+// --- the table of values ---
+
+void PrefsStore::Values::MakeRoom(size_t spare) {
+  const size_t want = m_size + spare;
+  if (m_entries.size() >= want) return;
+  m_entries.reserve(want);
+  while (m_entries.size() < want) {
+    Entry& e = m_entries.emplace_back();
+    e.key.reserve(kKeyRoom);
+    e.text.reserve(kTextRoom);
+  }
+}
+
+size_t PrefsStore::Values::Place(std::string_view key) const {
+  // The order of std::string's <, the order the file lists its keys in.
+  return static_cast<size_t>(
+      std::lower_bound(begin(), end(), key, [](const Entry& e, std::string_view k) { return std::string_view(e.key) < k; }) -
+      begin());
+}
+
+const PrefsStore::Entry* PrefsStore::Values::Find(std::string_view key) const {
+  const size_t at = Place(key);
+  return at < m_size && m_entries[at].key == key ? &m_entries[at] : nullptr;
+}
+
+PrefsStore::Entry* PrefsStore::Values::Find(std::string_view key) {
+  return const_cast<Entry*>(std::as_const(*this).Find(key));
+}
+
+PrefsStore::Entry& PrefsStore::Values::Add(std::string_view key) {
+  const size_t at = Place(key);
+  if (at < m_size && m_entries[at].key == key) return m_entries[at];
+  return InsertAt(at, key);
+}
+
+PrefsStore::Entry& PrefsStore::Values::InsertAt(size_t at, std::string_view key) {
+  if (m_size == m_entries.size()) MakeRoom(std::max(kSpareKeys, m_size));
+  // The first spare entry comes to `at`; the strings move, none is copied.
+  const auto first = m_entries.begin();
+  std::rotate(first + static_cast<std::ptrdiff_t>(at), first + static_cast<std::ptrdiff_t>(m_size),
+              first + static_cast<std::ptrdiff_t>(m_size + 1));
+  ++m_size;
+  Entry& e = m_entries[at];
+  e.key.assign(key);
+  e.text.clear();
+  e.kind = Entry::Kind::Int;
+  e.whole = 0;
+  e.real = 0;
+  return e;
+}
+
+void PrefsStore::Values::EraseAt(size_t at) {
+  // The entry becomes the first spare one, its strings' room kept.
+  const auto first = m_entries.begin();
+  std::rotate(first + static_cast<std::ptrdiff_t>(at), first + static_cast<std::ptrdiff_t>(at + 1),
+              first + static_cast<std::ptrdiff_t>(m_size));
+  --m_size;
+}
+
+void PrefsStore::Values::Erase(std::string_view key) {
+  const size_t at = Place(key);
+  if (at < m_size && m_entries[at].key == key) EraseAt(at);
+}
+
+void PrefsStore::Values::CopyFrom(const Values& from) {
+  size_t at = 0;
+  for (const Entry& f : from) {
+    // Keys this copy has and `from` no longer has go to the spare ones.
+    while (at < m_size && m_entries[at].key < f.key) EraseAt(at);
+    if (at == m_size || m_entries[at].key != f.key) InsertAt(at, f.key);
+    Entry& t = m_entries[at++];
+    t.kind = f.kind;
+    t.whole = f.whole;
+    t.real = f.real;
+    if (f.kind == Entry::Kind::String) t.text = f.text;
+  }
+  m_size = at;
+}
+
 PrefsStore::PrefsStore(fs::path file) : m_file(std::move(file)) {
   if (!m_file.empty()) Load();
+  m_values.MakeRoom(kSpareKeys);
 }
 
 void PrefsStore::Load() {
@@ -321,19 +408,34 @@ void PrefsStore::Load() {
     for (const auto& [name, member] : root.Members())
       if (name != kIntMember && name != kFloatMember && name != kStringMember)
         root.Fail("unknown member \"" + name + "\"");
-    std::map<std::string, Value> values;
-    auto add = [&](const char* member, const std::string& key, Value v) {
-      if (!values.emplace(key, std::move(v)).second)
+    Values values;
+    auto add = [&](const char* member, const std::string& key) -> Entry& {
+      if (values.Find(key))
         root.Fail("key \"" + key + "\" appears under more than one kind (last \"" + member + "\")");
+      return values.Add(key);
     };
     // Each kind's object; a missing one holds nothing.
     auto entries = [&](const char* member) {
       std::optional<JsonReader> kind = root.Optional(member);
       return kind ? kind->Members("is not an object") : std::vector<std::pair<std::string, JsonReader>>{};
     };
-    for (const auto& [key, v] : entries(kIntMember)) add(kIntMember, key, IntFrom(v));
-    for (const auto& [key, v] : entries(kFloatMember)) add(kFloatMember, key, FloatFrom(v));
-    for (const auto& [key, v] : entries(kStringMember)) add(kStringMember, key, v.String(kWrongKind));
+    for (const auto& [key, v] : entries(kIntMember)) {
+      const int whole = IntFrom(v);
+      Entry& e = add(kIntMember, key);
+      e.whole = whole;
+    }
+    for (const auto& [key, v] : entries(kFloatMember)) {
+      const float real = FloatFrom(v);
+      Entry& e = add(kFloatMember, key);
+      e.kind = Entry::Kind::Float;
+      e.real = real;
+    }
+    for (const auto& [key, v] : entries(kStringMember)) {
+      const std::string& text = v.String(kWrongKind);
+      Entry& e = add(kStringMember, key);
+      e.kind = Entry::Kind::String;
+      e.text = text;
+    }
     m_values = std::move(values);
   } catch (const JsonReadError& e) {
     MoveAside(e.what());
@@ -365,37 +467,43 @@ bool PrefsStore::MoveAside(const std::string& reason) {
 }
 
 int PrefsStore::GetInt(const std::string& key, int def) const {
-  auto it = m_values.find(key);
-  if (it == m_values.end()) return def;
-  const int* v = std::get_if<int>(&it->second);
-  return v ? *v : def;
+  const Entry* e = m_values.Find(key);
+  return e && e->kind == Entry::Kind::Int ? e->whole : def;
 }
 
-void PrefsStore::SetInt(const std::string& key, int value) { m_values[key] = value; }
+void PrefsStore::SetInt(const std::string& key, int value) {
+  Entry& e = m_values.Add(key);
+  e.kind = Entry::Kind::Int;
+  e.whole = value;
+}
 
 float PrefsStore::GetFloat(const std::string& key, float def) const {
-  auto it = m_values.find(key);
-  if (it == m_values.end()) return def;
-  const float* v = std::get_if<float>(&it->second);
-  return v ? *v : def;
+  const Entry* e = m_values.Find(key);
+  return e && e->kind == Entry::Kind::Float ? e->real : def;
 }
 
-void PrefsStore::SetFloat(const std::string& key, float value) { m_values[key] = value; }
+void PrefsStore::SetFloat(const std::string& key, float value) {
+  Entry& e = m_values.Add(key);
+  e.kind = Entry::Kind::Float;
+  e.real = value;
+}
 
 std::string PrefsStore::GetString(const std::string& key, const std::string& def) const {
-  auto it = m_values.find(key);
-  if (it == m_values.end()) return def;
-  const std::string* v = std::get_if<std::string>(&it->second);
-  return v ? *v : def;
+  const Entry* e = m_values.Find(key);
+  return e && e->kind == Entry::Kind::String ? e->text : def;
 }
 
-void PrefsStore::SetString(const std::string& key, const std::string& value) { m_values[key] = value; }
+void PrefsStore::SetString(const std::string& key, const std::string& value) {
+  Entry& e = m_values.Add(key);
+  e.kind = Entry::Kind::String;
+  e.text = value;
+}
 
-bool PrefsStore::HasKey(const std::string& key) const { return m_values.count(key) != 0; }
+bool PrefsStore::HasKey(const std::string& key) const { return m_values.Find(key) != nullptr; }
 
-void PrefsStore::DeleteKey(const std::string& key) { m_values.erase(key); }
+void PrefsStore::DeleteKey(const std::string& key) { m_values.Erase(key); }
 
-void PrefsStore::DeleteAll() { m_values.clear(); }
+void PrefsStore::DeleteAll() { m_values.Clear(); }
 
 namespace {
 
@@ -462,27 +570,6 @@ std::string FailureMessage(const fs::path& file, const std::string& error) {
          " (further failures are not reported until a save succeeds)";
 }
 
-// Copies a snapshot into `to`, in place when both hold the same keys (the usual case: a
-// save changes values, not keys), so that strings keep their memory and nothing allocates.
-template <class Map>
-void CopyInto(Map& to, const Map& from) {
-  if (to.size() == from.size()) {
-    bool sameKeys = true;
-    auto t = to.begin();
-    for (auto f = from.begin(); f != from.end(); ++t, ++f)
-      if (t->first != f->first) {
-        sameKeys = false;
-        break;
-      }
-    if (sameKeys) {
-      t = to.begin();
-      for (const auto& entry : from) (t++)->second = entry.second;
-      return;
-    }
-  }
-  to = from;
-}
-
 }  // namespace
 
 // Writes the snapshots Save hands it, on its own thread. A snapshot waits up to
@@ -490,7 +577,14 @@ void CopyInto(Map& to, const Map& from) {
 // logs: failures are kept as lines for the store to log at its next Flush.
 class PrefsStore::Writer {
  public:
-  explicit Writer(const fs::path& file) : m_target(file), m_thread([this] { Run(); }) {}
+  // The snapshots get room for `keys` keys, so that handing one over allocates nothing.
+  Writer(const fs::path& file, size_t keys) : m_target(file), m_thread([this, keys] {
+    m_writing.MakeRoom(keys);
+    Run();
+  }) {
+    std::lock_guard lock(m_mutex);
+    m_pending.MakeRoom(keys);
+  }
 
   // Writes what is pending, then stops.
   ~Writer() {
@@ -511,7 +605,7 @@ class PrefsStore::Writer {
     bool failing = false;
     {
       std::lock_guard lock(m_mutex);
-      CopyInto(m_pending, values);
+      m_pending.CopyFrom(values);
       if (m_submitted == m_taken) m_firstPending = std::chrono::steady_clock::now();
       ++m_submitted;
       wake = m_idle;  // while it gathers, the writer wakes by itself
@@ -628,7 +722,7 @@ PrefsStore& PrefsStore::operator=(PrefsStore&&) noexcept = default;
 
 void PrefsStore::UseBackgroundWriter() {
   if (m_file.empty() || m_writer) return;
-  m_writer = std::make_unique<Writer>(m_file);
+  m_writer = std::make_unique<Writer>(m_file, m_values.Size() + kSpareKeys);
 }
 
 bool PrefsStore::Save() {

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
-#include <variant>
+#include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -83,8 +83,44 @@ class PrefsStore {
   static std::filesystem::path DefaultDataDir();
 
  private:
-  using Value = std::variant<int, float, std::string>;
-  using Values = std::map<std::string, Value>;
+  /// One key and its value. Both strings keep their room whatever the entry holds next, so
+  /// a spare entry taken for a new key, or a value of another kind, allocates nothing.
+  struct Entry {
+    enum class Kind : unsigned char { Int, Float, String };
+    std::string key;
+    std::string text;  // the value of a String
+    Kind kind = Kind::Int;
+    int whole = 0;     // the value of an Int
+    float real = 0;    // the value of a Float
+  };
+
+  /// The keys in order, then spare entries whose strings have room made in advance: the
+  /// first write of a key in a frame takes a spare entry instead of allocating a node.
+  class Values {
+   public:
+    /// Room for `spare` more keys than the table holds.
+    void MakeRoom(size_t spare);
+    const Entry* Find(std::string_view key) const;
+    Entry* Find(std::string_view key);
+    /// The key's entry, a spare one taken for it (in order) when it has none.
+    Entry& Add(std::string_view key);
+    void Erase(std::string_view key);
+    void Clear() { m_size = 0; }
+    size_t Size() const { return m_size; }
+    const Entry* begin() const { return m_entries.data(); }
+    const Entry* end() const { return m_entries.data() + m_size; }
+    /// Becomes a copy of `from`, keeping each of its keys' entries where both hold the key,
+    /// so strings stay in entries that have room for them.
+    void CopyFrom(const Values& from);
+
+   private:
+    size_t Place(std::string_view key) const;
+    Entry& InsertAt(size_t at, std::string_view key);
+    void EraseAt(size_t at);
+
+    std::vector<Entry> m_entries;  // [0, m_size) in key order; the rest spare
+    size_t m_size = 0;
+  };
   class Writer;
 
   void Load();
