@@ -34,6 +34,7 @@ void Save(benchmark::State& state) {
   }
   std::uint64_t files = 0;
   std::uint64_t allocations = 0;
+  std::uint64_t newKeyAllocations = 0;
   std::chrono::duration<double, std::micro> elapsed{0};
   {
     rt::PrefsStore store(dir / rt::PrefsStore::kFileName);
@@ -54,6 +55,19 @@ void Save(benchmark::State& state) {
     }
     elapsed = std::chrono::steady_clock::now() - start;
     allocations = bench::AllocationCount() - before;
+    // Keys first written mid-run (a fresh data folder's gold, stage and mute keys), each
+    // saved at once: counted on this thread, the writer's own work left out.
+    // The strings are made first: the caller's own would count otherwise.
+    const std::string keys[] = {"a_new_key", "login_time_of_the_player", "zz_last", "m_middle", "b_text"};
+    const std::string text = "a string value well past the short-string room";
+    const std::uint64_t beforeNew = bench::ThreadAllocationCount();
+    for (const std::string& key : keys) {
+      store.SetInt(key, gold);
+      store.Save();
+    }
+    store.SetString(keys[4], text);
+    store.Save();
+    newKeyAllocations = bench::ThreadAllocationCount() - beforeNew;
     store.Flush();
     files = store.FilesWritten();
   }
@@ -62,6 +76,7 @@ void Save(benchmark::State& state) {
   state.counters["us_per_write"] = elapsed.count() / saves;
   state.counters["files_per_write"] = static_cast<double>(files) / saves;
   state.counters["allocs_per_write"] = static_cast<double>(allocations) / saves;
+  state.counters["new_key_allocs"] = static_cast<double>(newKeyAllocations);
   std::filesystem::remove_all(dir);
 }
 
