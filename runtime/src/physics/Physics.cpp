@@ -169,6 +169,7 @@ static_assert(alignof(ColliderState) <= alignof(std::max_align_t), "the pool ali
 
 struct PhysicsCore {
   static constexpr size_t kStepListRoom = 64;
+  static constexpr size_t kNearRoom = 64;
   struct PairKey {
     uint64_t first, second;  // serials, first < second
     auto operator<=>(const PairKey&) const = default;
@@ -379,6 +380,8 @@ struct PhysicsCore {
     if (s.body && s.bodyIndex < 0) {
       s.bodyIndex = static_cast<int>(bodies.size());
       s.nearValid = false;
+      // Past the 20 or so neighbours a run's bodies have: gathering them never grows it.
+      s.near.reserve(kNearRoom);
       bodies.push_back(&s);
     } else if (!s.body) {
       Unlist(bodies, s, &ColliderState::bodyIndex);
