@@ -18,12 +18,14 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "TempDir.h"
@@ -504,6 +506,61 @@ TEST_F(PrefsStoreTest, BackgroundSnapshotIsTheStoreAtItsSave) {
       EXPECT_EQ(reopened.GetString(key, "none"), text == "a\xff" "b" ? "a\xEF\xBF\xBD" "b" : text)
           << step.what << ": " << key;
     }
+  }
+}
+
+TEST_F(PrefsStoreTest, KeysAddedAndRemovedInAnyOrderKeepTheStoreAndItsFileInStep) {
+  // Far more keys than a store has room for at open, added, removed and changed in kind in
+  // a shuffled order, each save's file compared with the layout of the same values dumped
+  // by nlohmann.
+  using Model = std::map<std::string, std::variant<int, float, std::string>>;
+  auto expectedFile = [](const Model& model) {
+    nlohmann::json root = {{"int", nlohmann::json::object()}, {"float", nlohmann::json::object()},
+                           {"string", nlohmann::json::object()}};
+    for (const auto& [key, value] : model) {
+      if (const int* i = std::get_if<int>(&value)) root["int"][key] = *i;
+      else if (const float* f = std::get_if<float>(&value)) root["float"][key] = static_cast<double>(*f);
+      else root["string"][key] = std::get<std::string>(value);
+    }
+    return root.dump(1, '\t') + "\n";
+  };
+  std::vector<std::string> keys;
+  for (int i = 0; i < 90; ++i)
+    keys.push_back(i % 7 == 0 ? "a key longer than any room made in advance, number " + std::to_string(i)
+                              : "k" + std::to_string(i * 37 % 101));
+  std::mt19937 random(7);
+  Model model;
+  PrefsStore store(File());
+  store.UseBackgroundWriter();
+  for (int step = 0; step < 600; ++step) {
+    const std::string& key = keys[random() % keys.size()];
+    switch (random() % 5) {
+      case 0: store.SetInt(key, step); model[key] = step; break;
+      case 1: store.SetFloat(key, step + 0.5f); model[key] = step + 0.5f; break;
+      case 2: {
+        const std::string text(random() % 3 == 0 ? 100 + step % 50 : step % 12, static_cast<char>('a' + step % 26));
+        store.SetString(key, text);
+        model[key] = text;
+        break;
+      }
+      default: store.DeleteKey(key); model.erase(key); break;
+    }
+    if (step == 400) {
+      store.DeleteAll();
+      model.clear();
+    }
+    ASSERT_TRUE(store.Save());
+    if (step % 25 != 24) continue;
+    ASSERT_TRUE(store.Flush());
+    ASSERT_EQ(ReadBytes(File()), expectedFile(model)) << "after step " << step;
+  }
+  for (const std::string& key : keys) {
+    const auto it = model.find(key);
+    ASSERT_EQ(store.HasKey(key), it != model.end()) << key;
+    if (it == model.end()) continue;
+    if (const int* i = std::get_if<int>(&it->second)) EXPECT_EQ(store.GetInt(key, -1), *i) << key;
+    if (const float* f = std::get_if<float>(&it->second)) EXPECT_EQ(store.GetFloat(key, -1), *f) << key;
+    if (const std::string* t = std::get_if<std::string>(&it->second)) EXPECT_EQ(store.GetString(key, "-"), *t) << key;
   }
 }
 
