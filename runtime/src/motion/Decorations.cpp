@@ -73,6 +73,8 @@ void DecorationSystem::Add(Decoration& d, const Component* owner, Transform* whe
   d.m_pending = true;
   m_pending.push_back(&d);
   ++m_count;
+  // Its room awake is made now, with the object, not when it is placed at its start mid-run.
+  if (m_awake.capacity() < m_count) m_awake.reserve(std::max(m_count, 2 * m_awake.capacity()));
 }
 
 void DecorationSystem::Remove(Decoration& d) {

@@ -190,6 +190,8 @@ struct PhysicsCore {
     previous.reserve(kStepListRoom);
     enters.reserve(kStepListRoom);
     dirty.reserve(kStepListRoom);
+    // A ray walk starts with 128 places and doubles them for a deeper tree: room for three doublings.
+    rayStack.reserve(1024);
   }
   PhysicsCore(const PhysicsCore&) = delete;
   PhysicsCore& operator=(const PhysicsCore&) = delete;
