@@ -578,13 +578,8 @@ std::string FailureMessage(const fs::path& file, const std::string& error) {
 class PrefsStore::Writer {
  public:
   // The snapshots get room for `keys` keys, so that handing one over allocates nothing.
-  Writer(const fs::path& file, size_t keys) : m_target(file), m_thread([this, keys] {
-    m_writing.MakeRoom(keys);
-    Run();
-  }) {
-    std::lock_guard lock(m_mutex);
-    m_pending.MakeRoom(keys);
-  }
+  Writer(const fs::path& file, size_t keys)
+      : m_target(file), m_pending(keys), m_writing(keys), m_thread([this] { Run(); }) {}
 
   // Writes what is pending, then stops.
   ~Writer() {

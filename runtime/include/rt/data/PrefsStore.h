@@ -98,6 +98,9 @@ class PrefsStore {
   /// first write of a key in a frame takes a spare entry instead of allocating a node.
   class Values {
    public:
+    Values() = default;
+    /// Empty, with room for `spare` keys.
+    explicit Values(size_t spare) { MakeRoom(spare); }
     /// Room for `spare` more keys than the table holds.
     void MakeRoom(size_t spare);
     const Entry* Find(std::string_view key) const;
