@@ -1,11 +1,9 @@
 #include "rt/core/GameObject.h"
 
 #include <array>
-#include <atomic>
 #include <stdexcept>
 #include <string>
 
-#include "rt/core/LayerChanges.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
 
@@ -29,21 +27,14 @@ std::string_view Layers::IndexToName(int index) {
   return index >= 0 && index < kCount ? kLayerNames[static_cast<size_t>(index)] : std::string_view{};
 }
 
-namespace {
-std::atomic<uint64_t> g_layerChanges{0};
-}  // namespace
-
 GameObject::GameObject(Scene& scene) : m_scene(&scene) {}
 
 GameObject::~GameObject() = default;
 
 void GameObject::SetLayer(int layer) {
   if (layer < 0 || layer >= Layers::kCount) throw std::out_of_range("layer " + std::to_string(layer) + " is not 0..31");
-  if (layer != m_layer && !m_components.empty()) g_layerChanges.fetch_add(1, std::memory_order_relaxed);
   m_layer = layer;
 }
-
-uint64_t LayerChanges() { return g_layerChanges.load(std::memory_order_relaxed); }
 
 void GameObject::SetActive(bool active) {
   if (active == m_activeSelf) return;

@@ -18,7 +18,6 @@
 #include <LinearMath/btTransform.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -26,7 +25,6 @@
 #include <new>
 #include <vector>
 
-#include "rt/core/LayerChanges.h"
 #include "rt/core/Runtime.h"
 #include "rt/core/Scene.h"
 #include "rt/core/SmallPool.h"
@@ -153,8 +151,7 @@ struct ColliderState final : TransformWatcher {
   int pendingIndex = -1;              // place in the pending list, while in it
   int dirtyIndex = -1;                // place in the to-sync list
   int bodyIndex = -1;                 // place in the list of body colliders
-  bool trigger = false;               // which tree it goes in: the triggers' or its layer's solids'
-  int layer = 0;                      // its object's layer as the trees have it
+  bool trigger = false;               // which tree it goes in: the triggers' or the solids'
   // A body's: the colliders whose places in the trees touch its own, the only ones its box
   // can meet while it stays within its place; kept until a place touching it changes. Each
   // with a copy of its place, so the step reads one short array, not every collider.
@@ -222,17 +219,12 @@ struct PhysicsCore {
   }
 
   /// The tree the collider goes in.
-  static int TreeIndex(const ColliderState& s) { return s.trigger ? kTriggers : kSolids + s.layer; }
-  btDbvt& TreeOf(const ColliderState& s) { return trees[TreeIndex(s)]; }
-  const btDbvt& TreeOf(const ColliderState& s) const { return trees[TreeIndex(s)]; }
+  btDbvt& TreeOf(const ColliderState& s) { return trees[s.trigger ? kTriggers : kSolids]; }
+  const btDbvt& TreeOf(const ColliderState& s) const { return trees[s.trigger ? kTriggers : kSolids]; }
   /// In its tree (else its leaf waits in the pending list).
   bool Linked(const ColliderState& s) const { return s.leaf && (s.leaf->parent || TreeOf(s).m_root == s.leaf); }
   /// Colliders in the trees, the pending ones left out.
-  size_t LinkedCount() const {
-    size_t n = 0;
-    for (const btDbvt& t : trees) n += static_cast<size_t>(t.m_leaves);
-    return n;
-  }
+  size_t LinkedCount() const { return static_cast<size_t>(trees[kSolids].m_leaves + trees[kTriggers].m_leaves); }
 
   // New colliders wait for the next query or step, which puts them into the tree together:
   // a stage laid out in one go, inserted one by one in road order, would grow a tree as
@@ -245,7 +237,6 @@ struct PhysicsCore {
     s.core = this;
     s.serial = ++lastSerial;
     s.trigger = c.m_isTrigger;
-    s.layer = c.GetGameObject().Layer();
     c.GetTransform().AddWatcher(s);
     Place(s);
     UpdateBody(s);
@@ -287,33 +278,6 @@ struct PhysicsCore {
     Touched(volume);
     s.nearValid = false;  // a trigger looks among the solids too
     ++insertedSinceRebuild;
-  }
-
-  // A solid whose object took another layer moves to that layer's tree.
-  void LayerChanged(ColliderState& s) {
-    const int layer = s.owner.GetGameObject().Layer();
-    if (layer == s.layer) return;
-    if (s.trigger || !Linked(s)) {
-      s.layer = layer;
-      return;
-    }
-    const btDbvtVolume volume = s.leaf->volume;
-    TreeOf(s).remove(s.leaf);
-    s.layer = layer;
-    s.leaf = TreeOf(s).insert(volume, &s);
-    ++insertedSinceRebuild;
-  }
-
-  // Objects took other layers since the last look: every collider's is looked at.
-  void CheckLayers() {
-    const uint64_t changes = LayerChanges();
-    if (changes == seenLayerChanges) return;
-    seenLayerChanges = changes;
-    scratchStates.clear();
-    scratchLeaves.clear();
-    for (btDbvt& t : trees) Leaves(t, scratchStates);
-    for (btDbvtNode* leaf : pending) scratchStates.push_back(&StateOf(leaf));
-    for (ColliderState* s : scratchStates) LayerChanged(*s);
   }
 
   void Leave(ColliderState& s) {
@@ -459,7 +423,6 @@ struct PhysicsCore {
   // What a ray needs: the new colliders and the moved solid ones. A moved trigger volume
   // (the character's, every frame) cannot be hit and waits for the step.
   void SyncForRays() {
-    CheckLayers();
     InsertPending();
     for (size_t i = 0; i < dirty.size();) {
       ColliderState& s = *dirty[i];
@@ -514,19 +477,13 @@ struct PhysicsCore {
     // The pending leaves are ready: made and placed at entry.
     scratchLeaves.insert(scratchLeaves.end(), pending.begin(), pending.end());
     pending.clear();
-    // The leaves sorted into their trees by a count of each, then each tree split.
-    size_t starts[kTreeCount + 1] = {};
-    for (btDbvtNode* leaf : scratchLeaves) ++starts[TreeIndex(StateOf(leaf)) + 1];
-    for (int i = 0; i < kTreeCount; ++i) starts[i + 1] += starts[i];
-    items.resize(scratchLeaves.size());
-    size_t next[kTreeCount];
-    std::copy(starts, starts + kTreeCount, next);
-    for (btDbvtNode* leaf : scratchLeaves) items[next[TreeIndex(StateOf(leaf))]++] = {leaf->volume.Center(), leaf};
-    for (int which = 0; which < kTreeCount; ++which) {
-      const size_t n = starts[which + 1] - starts[which];
+    for (int which : {kSolids, kTriggers}) {
+      items.clear();
+      for (btDbvtNode* leaf : scratchLeaves)
+        if ((which == kTriggers) == StateOf(leaf).trigger) items.push_back({leaf->volume.Center(), leaf});
       btDbvt& t = trees[which];
-      t.m_root = n == 0 ? nullptr : Split(items.data() + starts[which], n, nullptr);
-      t.m_leaves = static_cast<int>(n);
+      t.m_root = items.empty() ? nullptr : Split(items.data(), items.size(), nullptr);
+      t.m_leaves = static_cast<int>(items.size());
     }
     for (ColliderState* a : bodies) a->nearValid = false;
     insertedSinceRebuild = 0;
@@ -602,14 +559,10 @@ struct PhysicsCore {
       signs[i] = inverse[i] < 0;
     }
     const btVector3 zero(0, 0, 0);
-    // Only solid colliders on the mask's layers can be hit: only their trees are walked.
-    // The nearest hit (the earliest entered of equals) does not depend on the order.
-    const btVector3 end = q.origin + q.dir * q.reach;
-    for (unsigned layers = q.mask & kAllLayers; layers != 0; layers &= layers - 1) {
-      const btDbvt& tree = trees[kSolids + std::countr_zero(layers)];
-      if (tree.m_root)
-        tree.rayTestInternal(tree.m_root, q.origin, end, inverse, signs, q.reach, zero, zero, rayStack, q);
-    }
+    // Only solid colliders can be hit: the triggers' tree is not walked.
+    const btDbvt& tree = trees[kSolids];
+    tree.rayTestInternal(tree.m_root, q.origin, q.origin + q.dir * q.reach, inverse, signs, q.reach, zero, zero,
+                         rayStack, q);
     if (!q.best) return false;
     hit.distance = q.bestDistance;
     hit.point = origin + unit * q.bestDistance;
@@ -649,9 +602,7 @@ struct PhysicsCore {
   // body's box is a trigger itself (two solids make no pair).
   void Walk(const btDbvtVolume& volume, bool trigger, btDbvt::ICollide& q) {
     trees[kTriggers].collideTVNoStackAlloc(trees[kTriggers].m_root, volume, stack, q);
-    if (!trigger) return;
-    for (int which = kSolids; which < kTreeCount; ++which)
-      if (trees[which].m_root) trees[which].collideTVNoStackAlloc(trees[which].m_root, volume, stack, q);
+    if (trigger) trees[kSolids].collideTVNoStackAlloc(trees[kSolids].m_root, volume, stack, q);
   }
 
   void FindPairs() {
@@ -722,13 +673,11 @@ struct PhysicsCore {
     }
   }
 
-  // Every collider in the world but the pending ones: the triggers in one tree, the solids
-  // in a tree per layer. Rays walk only the solids of their mask's layers (the character's
-  // side ray, a few walls, not the whole road), and a solid body's box looks for partners
-  // only among the triggers. Leaves carry the ColliderState.
-  static constexpr int kTriggers = 0, kSolids = 1, kTreeCount = kSolids + Layers::kCount;
-  static constexpr unsigned kAllLayers = Layers::kCount >= 32 ? ~0u : (1u << Layers::kCount) - 1;
-  btDbvt trees[kTreeCount];
+  // Every collider in the world but the pending ones, solids and triggers apart: rays walk
+  // only the solids, and a solid body's box looks for partners only among the triggers.
+  // Leaves carry the ColliderState.
+  static constexpr int kSolids = 0, kTriggers = 1;
+  btDbvt trees[2];
 
   std::vector<btDbvtNode*> pending;    // leaves of colliders entered, not yet in the tree
   std::vector<ColliderState*> dirty;   // moved since the last sync
@@ -743,7 +692,6 @@ struct PhysicsCore {
   std::vector<PairKey> previous;       // pairs overlapping at the last step, sorted
   std::vector<Begun> enters;
   uint64_t lastSerial = 0;
-  uint64_t seenLayerChanges = LayerChanges();
   size_t insertedSinceRebuild = 0;
   size_t rebuilds = 0;
   int liveBodies = 0;

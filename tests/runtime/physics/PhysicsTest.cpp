@@ -334,50 +334,6 @@ TEST_F(PhysicsTest, ATreeBuiltInOnePassAnswersAsOneGrownByInserts) {
   EXPECT_EQ(hit.Collider()->Name(), "twinA");
 }
 
-TEST_F(PhysicsTest, ARayOverSeveralLayersAnswersAsTheNearestOfEachLayerAlone) {
-  // Boxes on three layers, some moved to another layer while waiting to go in, some once in
-  // the world, one moved while a trigger and then made solid.
-  const int kDefault = 0;
-  const int layers[] = {kRoad, kWall, kDefault};
-  std::vector<rt::BoxCollider*> boxes;
-  for (int i = 0; i < 240; ++i) {
-    const float f = static_cast<float>(i);
-    const Vector3 at{std::fmod(f * 1.3f, 11.0f) - 5, std::fmod(f * 0.7f, 3.0f), std::fmod(f * 2.9f, 31.0f)};
-    boxes.push_back(&Box("b" + std::to_string(i), at, {0.6f + std::fmod(f, 2.0f), 1, 1}, false, nullptr, layers[i % 3]));
-  }
-  for (int i = 0; i < 240; i += 7) boxes[i]->GetGameObject().SetLayer(layers[(i + 1) % 3]);  // still pending
-  Ray({0, 10, 5}, {0, -1, 0});  // puts them in
-  for (int i = 3; i < 240; i += 11) boxes[i]->GetGameObject().SetLayer(layers[(i + 2) % 3]);  // in the world
-  boxes[5]->SetTrigger(true);
-  boxes[5]->GetGameObject().SetLayer(kWall);
-  boxes[5]->SetTrigger(false);
-  Box("twinA", {30, 0, 40}, {2, 2, 2}, false, nullptr, kWall);
-  Box("twinB", {30, 0, 40}, {2, 2, 2}, false, nullptr, kRoad);
-
-  const int all = rt::Layers::Mask("RoadRay", "CameraRay") | 1;
-  int hits = 0;
-  for (int x = -6; x <= 6; ++x)
-    for (int z = -2; z <= 32; z += 2)
-      for (const Vector3 dir : {Vector3(0, -1, 0), Vector3(0.3f, -1, 0.2f), Vector3(0.1f, 0, 1)}) {
-        const Vector3 origin = dir.y == 0 ? Vector3(x * 0.5f, 0.5f, -5.0f + z) : Vector3(x, 10, z);
-        rt::RaycastHit best;
-        for (int layer : layers) {
-          rt::RaycastHit h;
-          if (!runtime.GetPhysics().Raycast(origin, dir, 60, 1 << layer, h)) continue;
-          EXPECT_EQ(h.Collider()->GetGameObject().Layer(), layer);
-          if (!best.Collider() || h.Distance() < best.Distance()) best = h;
-        }
-        ASSERT_EQ(Ray(origin, dir, 60, all), best.Collider() != nullptr);
-        EXPECT_EQ(hit.Collider(), best.Collider()) << origin.x << " " << origin.z;
-        EXPECT_EQ(hit.Distance(), best.Distance());
-        hits += hit.Collider() != nullptr;
-      }
-  EXPECT_GT(hits, 100);
-  // Equal distances on two layers: the earlier entered still wins.
-  ASSERT_TRUE(Ray({30, 10, 40}, {0, -1, 0}, 60, all));
-  EXPECT_EQ(hit.Collider()->Name(), "twinA");
-}
-
 TEST_F(PhysicsTest, CollidersChangedBeforeTheirFirstQueryAreSeenAsTheyAreThen) {
   // Each case in a lane of its own; nothing is queried until all are made and changed.
   struct Case {
