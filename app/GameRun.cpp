@@ -186,6 +186,7 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   StageRunner run(runtime, options, input, player ? &*player : nullptr, script ? &*script : nullptr, [&] {
     if (hooks.beforeFrame) hooks.beforeFrame(runtime);
     bool more = window ? window->Step() : headless.Step();
+    if (logFile) logFile->FrameEnded(window ? std::chrono::steady_clock::now() : headless.StepEnded());
     if (markFirstFrame && (!window || window->FirstFrameShown())) {
       markFirstFrame = false;
       MarkFirstFrame();

@@ -65,8 +65,11 @@ HeadlessLoop::~HeadlessLoop() {
 bool HeadlessLoop::Step() {
   const int64_t before = MonotonicNs();
   m_runtime.Step(kFrameTime);
-  m_frameMicros.Add(static_cast<int>((MonotonicNs() - before + 500) / 1000));
-  auto now = Clock::now();
+  const int64_t after = MonotonicNs();
+  m_frameMicros.Add(static_cast<int>((after - before + 500) / 1000));
+  // The steady clock is the monotonic one: the step's end is read once.
+  const auto now = Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(after)));
+  m_stepEnded = now;
   if (m_pace > 0) {
     if (m_start == Clock::time_point{}) m_start = now;
     auto due = m_start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_runtime.Now() / m_pace));

@@ -28,6 +28,8 @@ class HeadlessLoop {
   /// One fixed step of the runtime (paced and shown as asked); always true.
   bool Step();
 
+  /// When the last step ended (the steady clock).
+  std::chrono::steady_clock::time_point StepEnded() const { return m_stepEnded; }
   /// The time a step takes (the monotonic clock), its median and 99th percentile in µs.
   std::pair<int, int> TimePerStep() const { return {m_frameMicros.Median(), m_frameMicros.Percentile(0.99)}; }
   /// The log's last line: frames, game time, and what is the machine's (wall time since
@@ -53,6 +55,7 @@ class HeadlessLoop {
   rt::Log::Sink m_previousSink;
   Clock::time_point m_start{};
   Clock::time_point m_printed{};
+  Clock::time_point m_stepEnded{};
   // Whole µs up to 20 ms (a longer step counts as 20 ms): a step never allocates for it,
   // however long the run.
   rt::Histogram m_frameMicros{20000};

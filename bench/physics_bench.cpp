@@ -195,14 +195,17 @@ struct ShippedLevel {
     const rt::Transform& root = stage->Root().GetTransform();
     for (int i = 0; i < root.ChildCount(); ++i) {
       const rt::Transform& piece = root.GetChild(i);
-      if (piece.GetGameObject().Name().rfind("Road_", 0) == 0)
+      if (piece.GetGameObject().Name().rfind("Road_", 0) == 0) {
         probes.push_back(piece.Position() + piece.Forward() * 1.5f + Vector3(0, 3, 0));
+        rights.push_back(piece.Right());
+      }
     }
   }
   rt::Runtime runtime;
   std::unique_ptr<game::StandaloneStage> stage;
   rt::GameObject* player = nullptr;
   std::vector<Vector3> probes;
+  std::vector<Vector3> rights;  // of each probe's piece
 };
 
 void ShippedLevelRay(benchmark::State& state) {
@@ -230,7 +233,27 @@ void ShippedLevelRay(benchmark::State& state) {
   state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 
+// The character's side ray: from its root across the road, looking for walls only.
+void ShippedLevelSideRay(benchmark::State& state) {
+  static std::unique_ptr<ShippedLevel> level;
+  if (!level) level = std::make_unique<ShippedLevel>();
+  rt::PhysicsWorld& physics = level->runtime.GetPhysics();
+  const int mask = rt::Layers::Mask("CameraRay");
+  rt::RaycastHit hit;
+  size_t i = 0;
+  int hits = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    hits += physics.Raycast(level->probes[i] - Vector3(0, 2.5f, 0), level->rights[i], 10, mask, hit);
+    i = i + 1 < level->probes.size() ? i + 1 : 0;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["ns_per_ray"] = seconds / static_cast<double>(state.iterations()) * 1e9;
+  state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(ShippedLevelRay)->ArgName("moving")->Arg(0)->Arg(1);
+BENCHMARK(ShippedLevelSideRay);
 BENCHMARK(RayAfterBulkInsert)->ArgName("rebuilt")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Frame)->ArgName("pieces")->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

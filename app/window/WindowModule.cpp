@@ -103,6 +103,7 @@ std::unique_ptr<WindowRun> Open(rt::Runtime& runtime, const Options& options, co
     if (paused) runtime.GetAudio().Backend().PauseAll();
     else runtime.GetAudio().Backend().ResumeAll();
     if (paused) runtime.GetPrefs().Flush();  // the system may end a game in the background
+    if (paused) rt::Log::Flush();
   });
   auto haptics = std::make_unique<rt::window::SdlHapticsBackend>();
   haptics->SetDeferred(true);

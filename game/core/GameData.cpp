@@ -1,5 +1,6 @@
 #include "core/GameData.h"
 
+#include "rt/core/Log.h"
 #include "rt/data/Prefs.h"
 
 namespace game {
@@ -27,6 +28,9 @@ void GameData::SetMuteSound(int value) { Write(kMuteSound, value); }
 int GameData::muteShake() const { return rt::Prefs::GetInt(kMuteShake, 0); }
 void GameData::SetMuteShake(int value) { Write(kMuteShake, value); }
 void GameData::SaveData() { rt::Prefs::Save(); }
-void GameData::Flush() { rt::Prefs::Flush(); }
+void GameData::Flush() {
+  rt::Prefs::Flush();
+  rt::Log::Flush();
+}
 
 }  // namespace game

@@ -1,7 +1,8 @@
 #pragma once
 // Gold, the current stage and the three mute switches, read from and written to the
 // preferences store every time: nothing is cached, every write is saved at once (handed to
-// the store's background writer when it has one; Flush waits for the disk).
+// the store's background writer when it has one; Flush waits for the disk and writes out
+// the log's held lines).
 
 #include "core/SingletonComponent.h"
 

@@ -9,6 +9,10 @@ Log::Sink& CurrentSink() {
   static Log::Sink sink = &Log::StderrSink;
   return sink;
 }
+Log::Flusher& CurrentFlusher() {
+  static Log::Flusher flusher;
+  return flusher;
+}
 }  // namespace
 
 void Log::Write(std::string_view line) {
@@ -48,6 +52,16 @@ Log::Sink Log::SetSink(Sink sink) {
   ReserveLine();
   Sink previous = std::move(CurrentSink());
   CurrentSink() = std::move(sink);
+  return previous;
+}
+
+void Log::Flush() {
+  if (auto& flusher = CurrentFlusher()) flusher();
+}
+
+Log::Flusher Log::SetFlusher(Flusher flusher) {
+  Flusher previous = std::move(CurrentFlusher());
+  CurrentFlusher() = std::move(flusher);
   return previous;
 }
 

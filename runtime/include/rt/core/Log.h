@@ -1,6 +1,7 @@
 #pragma once
 // The runtime's log: one line at a time to one sink. The game's log has no levels;
-// runtime errors are ordinary lines that start with "error: ".
+// runtime errors are ordinary lines that start with "error: ". A sink may hold lines back
+// (the log file does); Flush() hands them on, at the moments the saved data is flushed too.
 
 #include <functional>
 #include <initializer_list>
@@ -13,6 +14,7 @@ namespace rt {
 class Log {
  public:
   using Sink = std::function<void(std::string_view line)>;
+  using Flusher = std::function<void()>;
 
   /// Writes one line (no trailing newline expected) to the current sink.
   static void Write(std::string_view line);
@@ -23,6 +25,10 @@ class Log {
   static void Error(std::string_view message);
   /// Replaces the sink; returns the previous one. A null sink drops lines.
   static Sink SetSink(Sink sink);
+  /// Writes out whatever lines a sink holds back: the end of a stage, a pause, the exit.
+  static void Flush();
+  /// Replaces what Flush() calls; returns the previous one. Null by default (nothing held).
+  static Flusher SetFlusher(Flusher flusher);
   /// The default sink: every line to stderr.
   static void StderrSink(std::string_view line);
 };
