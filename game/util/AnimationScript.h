@@ -47,6 +47,18 @@ class AnimationScript : public rt::Component, private rt::Decoration {
   float floatSpeed = 0;
   /// Length of one bobbing phase, in seconds.
   float floatRate = 0;
+
+ private:
+  // What a shared track's member reads and writes at every frame, next to the fields it
+  // checks (one or two cache lines for the whole of its step).
+  bool goingUp = true;     // bobbing phase: only the end of a goingUp phase turns back
+  float floatTimer = 0;    // seconds in the current bobbing phase
+  rt::Vector3 m_invParentScale{1, 1, 1};  // a step in its own axes, in its parent's units
+  uint64_t m_moved = 0;    // last frame whose motion its pose has
+  struct Track;
+  std::shared_ptr<Track> m_track;
+
+ public:
   /// Scale approached while shrinking.
   rt::Vector3 startScale{0, 0, 0};
   /// Scale approached while growing.
@@ -57,8 +69,6 @@ class AnimationScript : public rt::Component, private rt::Decoration {
   float scaleRate = 0;
 
  private:
-  struct Track;
-
   // Each frame: spin, then bob, then pulse, each when switched on.
   void Animate() override;
   bool Rest() override;
@@ -73,18 +83,13 @@ class AnimationScript : public rt::Component, private rt::Decoration {
   // the one before it).
   void CatchUp(const Track& k, bool before);
 
-  bool goingUp = true;     // bobbing phase: only the end of a goingUp phase turns back
-  float floatTimer = 0;    // seconds in the current bobbing phase
   bool scalingUp = true;   // true while approaching endScale
   float scaleTimer = 0;    // seconds in the current scale phase
 
-  std::shared_ptr<Track> m_track;
   bool m_alone = false;        // moves on its own for good
-  uint64_t m_moved = 0;        // last frame whose motion its pose has
   // The track's spin and drift at m_moved, kept while it rests.
   rt::Quaternion m_turnedAt{1, 0, 0, 0};
   rt::Vector3 m_driftAt{0, 0, 0};
-  rt::Vector3 m_invParentScale{1, 1, 1};  // a step in its own axes, in its parent's units
 };
 
 }  // namespace game

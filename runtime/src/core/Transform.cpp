@@ -21,6 +21,7 @@ void Transform::AddWatcher(TransformWatcher& w) {
   RemoveWatcher(w);
   w.m_nextWatcher = m_watchers;
   m_watchers = &w;
+  m_watched = true;
 }
 
 void Transform::RemoveWatcher(TransformWatcher& w) {
@@ -28,36 +29,26 @@ void Transform::RemoveWatcher(TransformWatcher& w) {
     if (*at == &w) {
       *at = w.m_nextWatcher;
       w.m_nextWatcher = nullptr;
+      m_watched = m_watchers != nullptr;
       return;
     }
 }
 
-void Transform::SetLocalPosition(const Vector3& p) {
-  m_localPosition = p;
-  Invalidate();
-}
-
 void Transform::SetLocalRotation(const Quaternion& q) {
   m_localRotation = glm::normalize(q);
-  Invalidate();
+  Moved();
 }
 
 void Transform::SetLocalScale(const Vector3& s) {
   m_localScale = s;
-  Invalidate();
+  Moved();
 }
 
 void Transform::SetLocalPose(const Vector3& p, const Quaternion& q, const Vector3& s) {
   m_localPosition = p;
   m_localRotation = glm::normalize(q);
   m_localScale = s;
-  Invalidate();
-}
-
-void Transform::SetLocalPositionAndUnitRotation(const Vector3& p, const Quaternion& unit) {
-  m_localPosition = p;
-  m_localRotation = unit;
-  Invalidate();
+  Moved();
 }
 
 const Matrix4& Transform::LocalToWorld() const {
@@ -100,7 +91,7 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     m_localPosition = p;
     m_localRotation = glm::normalize(q);
   }
-  Invalidate();
+  Moved();
 }
 
 Vector3 Transform::LossyScale() const {
@@ -147,11 +138,6 @@ void Transform::LookAt(const Vector3& point, const Vector3& worldUp) {
   Vector3 dir = point - Position();
   if (glm::dot(dir, dir) < 1e-12f) return;
   SetRotation(Math::LookRotation(dir, worldUp));
-}
-
-void Transform::SetLocalRotationUnit(const Quaternion& q) {
-  m_localRotation = q;
-  Invalidate();
 }
 
 Vector3 Transform::TransformPoint(const Vector3& p) const { return Vector3(LocalToWorld() * Vector4(p, 1.0f)); }

@@ -166,4 +166,53 @@ TEST_F(TransformTest, RotateAndTranslateMatchTheGeneralFormsExactly) {
   }
 }
 
+// Counts the reports it hears.
+struct CountingWatcher : rt::TransformWatcher {
+  void OnWorldPoseChanged(rt::Transform&) override { ++heard; }
+  int heard = 0;
+};
+
+// A write to a transform whose pose nobody has read since the last one skips the walk
+// below it; what watches it, and what was read below it, must still hear and follow.
+TEST_F(TransformTest, WritesBetweenReadsReachWatchersAndTheChildrenRead) {
+  rt::Transform& parent = Make("parent").GetTransform();
+  rt::GameObject& childObject = Make("child", &parent.GetGameObject());
+  rt::Transform& child = childObject.GetTransform();
+  child.SetLocalPosition({0, 0, 1});
+  CountingWatcher first, second;
+  parent.AddWatcher(first);
+  parent.AddWatcher(second);
+
+  // Never read: every write is still told to both.
+  parent.SetLocalPosition({1, 0, 0});
+  parent.SetLocalRotationUnit(rt::Math::Yaw(90));
+  parent.SetLocalPositionAndUnitRotation({2, 0, 0}, rt::Math::Yaw(90));
+  EXPECT_EQ(first.heard, 3);
+  EXPECT_EQ(second.heard, 3);
+  parent.RemoveWatcher(first);
+  parent.SetLocalPosition({3, 0, 0});
+  EXPECT_EQ(first.heard, 3);
+  EXPECT_EQ(second.heard, 4);
+  parent.RemoveWatcher(second);
+  parent.SetLocalPosition({4, 0, 0});
+  EXPECT_EQ(second.heard, 4);
+
+  // Read, then written twice unread: the child follows the last write.
+  EXPECT_THAT(child.Position(), Near3(Vector3(5, 0, 0)));
+  parent.SetLocalPosition({6, 0, 0});
+  parent.SetLocalPositionAndUnitRotation({7, 0, 0}, rt::Math::Yaw(-90));
+  EXPECT_THAT(child.Position(), Near3(Vector3(6, 0, 0)));
+
+  // A watcher of the child hears a write of the parent made after the child was read.
+  CountingWatcher below;
+  child.AddWatcher(below);
+  parent.SetLocalPosition({8, 0, 0});
+  parent.SetLocalPosition({9, 0, 0});
+  EXPECT_EQ(below.heard, 1);  // not read since the first report
+  EXPECT_THAT(child.Position(), Near3(Vector3(8, 0, 0)));
+  parent.SetLocalPosition({10, 0, 0});
+  EXPECT_EQ(below.heard, 2);
+  child.RemoveWatcher(below);
+}
+
 }  // namespace

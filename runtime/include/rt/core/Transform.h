@@ -51,12 +51,18 @@ class Transform {
 
   // Local pose (relative to the parent).
   const Vector3& LocalPosition() const { return m_localPosition; }
-  void SetLocalPosition(const Vector3& p);
+  void SetLocalPosition(const Vector3& p) {
+    m_localPosition = p;
+    Moved();
+  }
   const Quaternion& LocalRotation() const { return m_localRotation; }
   void SetLocalRotation(const Quaternion& q);
   /// SetLocalRotation for a rotation already of unit length (to a float's rounding), which
   /// it keeps as it is: for callers that make unit rotations at every frame.
-  void SetLocalRotationUnit(const Quaternion& q);
+  void SetLocalRotationUnit(const Quaternion& q) {
+    m_localRotation = q;
+    Moved();
+  }
   /// Degrees, R = Ry·Rx·Rz, each angle read back in [0, 360).
   Vector3 LocalEulerAngles() const { return Math::ToEuler(m_localRotation); }
   void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Math::Euler(degrees)); }
@@ -66,7 +72,11 @@ class Transform {
   void SetLocalPose(const Vector3& p, const Quaternion& q, const Vector3& s);
   /// Position and rotation at once, the rotation taken as it is: for callers that keep it
   /// at unit length themselves (decorations, every frame).
-  void SetLocalPositionAndUnitRotation(const Vector3& p, const Quaternion& unit);
+  void SetLocalPositionAndUnitRotation(const Vector3& p, const Quaternion& unit) {
+    m_localPosition = p;
+    m_localRotation = unit;
+    Moved();
+  }
 
   // World pose.
   Vector3 Position() const;
@@ -125,20 +135,29 @@ class Transform {
  private:
   friend class GameObject;
   friend class Scene;
+  // After a local change. A dirty transform's children are dirty already (a child is
+  // made clean only through its parent), so with no one to tell there is nothing to do:
+  // things moved at every frame and read less often pay for the stores alone.
+  void Moved() {
+    if (!m_dirty || m_watched) Invalidate();
+  }
   void Invalidate();
   void Attach(Transform* parent);  // no pose change
   void Detach();
 
+  // What a local write touches comes first, in 32 bytes: the pose written at every frame
+  // and the flags that say whether anything else must hear of it.
+  Vector3 m_localPosition{0, 0, 0};
+  mutable bool m_dirty = true;
+  bool m_watched = false;  // m_watchers is not empty
+  Quaternion m_localRotation{1, 0, 0, 0};
+  Vector3 m_localScale{1, 1, 1};
+  TransformWatcher* m_watchers = nullptr;  // intrusive list, usually empty
   GameObject* m_object = nullptr;
   Transform* m_parent = nullptr;
   std::vector<Transform*> m_children;
-  Vector3 m_localPosition{0, 0, 0};
-  Quaternion m_localRotation{1, 0, 0, 0};
-  Vector3 m_localScale{1, 1, 1};
   mutable Matrix4 m_world{1.0f};
   mutable Quaternion m_worldRotation{1, 0, 0, 0};
-  mutable bool m_dirty = true;
-  TransformWatcher* m_watchers = nullptr;  // intrusive list, usually empty
 };
 
 }  // namespace rt
