@@ -28,7 +28,6 @@
 #include "rt/audio/AudioBackend.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
-#include "rt/data/Assets.h"
 #include "rt/data/PrefsStore.h"
 #include "rt/data/Template.h"
 #include "rt/data/Text.h"
@@ -149,8 +148,6 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   std::optional<std::jthread> preload;
   if (!options.headless && !options.gles) preload.emplace([] { PreloadWindowLibraries(); });
   const rt::RuntimeOptions ro = RuntimeOptionsFor(options, argv0);
-  // The scene's files parsed on a worker while the runtime is made.
-  auto readAhead = std::make_unique<rt::SceneReadAhead>(ro.assetsDir, kScene);
   rt::Runtime runtime(ro);
   runtime.GetPrefs().UseBackgroundWriter();  // saves never hold up a frame
   game::RegisterGameTypes(runtime.GetTypes());
@@ -163,7 +160,6 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
   // Nothing in the binary reads what the silent backends heard; kept, their logs would grow
   // with every stage of a long run.
   if (rt::RecordingAudioBackend* recorder = runtime.GetAudio().Recorder()) recorder->SetEventLimit(0);
-  runtime.GetAssets().Adopt(std::move(readAhead));
   try {
     runtime.LoadScene(kScene);
   } catch (const rt::TemplateError& e) {

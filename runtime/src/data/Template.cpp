@@ -129,8 +129,6 @@ struct PendingRef {
 
 class Parser {
  public:
-  using json = nlohmann::json;
-
   Parser(const std::string& file, const TypeRegistry& types, const TemplateLoader& loader)
       : m_types(types), m_loader(loader) {
     m_source.file = file;
@@ -138,7 +136,8 @@ class Parser {
     m_impl->file = file;
   }
 
-  std::unique_ptr<Impl> Template(const json& doc) {
+  std::unique_ptr<Impl> Template(std::string_view text) {
+    json doc = ParseJson(text);
     JsonReader top(doc, m_source);
     top.Expect(top.IsObject(), "a template is one object, got " + std::string(top.KindName()));
     int root = ParseNode(top, -1, 0);
@@ -147,7 +146,8 @@ class Parser {
     return std::move(m_impl);
   }
 
-  std::unique_ptr<Impl> Scene(const json& doc) {
+  std::unique_ptr<Impl> Scene(std::string_view text) {
+    json doc = ParseJson(text);
     JsonReader top(doc, m_source);
     top.Expect(top.IsObject(), "a scene is an object with \"objects\", got " + std::string(top.KindName()));
     for (const auto& [key, member] : top.Members())
@@ -162,7 +162,13 @@ class Parser {
     return std::move(m_impl);
   }
 
-  // Not JSON is refused at the whole document.
+ private:
+  using json = nlohmann::json;
+
+  void Expect(bool ok, const std::string& at, const std::string& message) const {
+    if (!ok) m_source.Fail(at, message);
+  }
+
   json ParseJson(std::string_view text) const {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     try {
@@ -171,11 +177,6 @@ class Parser {
       // parse_error, and out_of_range for a number too large for a double (1e400).
       m_source.Fail("", std::string("not JSON: ") + e.what());
     }
-  }
-
- private:
-  void Expect(bool ok, const std::string& at, const std::string& message) const {
-    if (!ok) m_source.Fail(at, message);
   }
 
   // Parses the node `j` under `parent`; `refRoot` is the node that paths of this file
@@ -612,24 +613,12 @@ std::vector<GameObject*> Template::Impl::Build(Scene& scene, Transform* parent, 
 
 TemplatePtr Template::Parse(std::string_view text, const std::string& file, const TypeRegistry& types,
                             const TemplateLoader& loadNested) {
-  Parser parser(file, types, loadNested);
-  return std::make_shared<const Template>(parser.Template(parser.ParseJson(text)));
+  return std::make_shared<const Template>(Parser(file, types, loadNested).Template(text));
 }
 
 TemplatePtr Template::ParseScene(std::string_view text, const std::string& file, const TypeRegistry& types,
                                  const TemplateLoader& loadNested) {
-  Parser parser(file, types, loadNested);
-  return std::make_shared<const Template>(parser.Scene(parser.ParseJson(text)));
-}
-
-TemplatePtr Template::ParseDocument(const nlohmann::json& doc, const std::string& file, const TypeRegistry& types,
-                                    const TemplateLoader& loadNested) {
-  return std::make_shared<const Template>(Parser(file, types, loadNested).Template(doc));
-}
-
-TemplatePtr Template::ParseSceneDocument(const nlohmann::json& doc, const std::string& file,
-                                         const TypeRegistry& types, const TemplateLoader& loadNested) {
-  return std::make_shared<const Template>(Parser(file, types, loadNested).Scene(doc));
+  return std::make_shared<const Template>(Parser(file, types, loadNested).Scene(text));
 }
 
 Template::Template(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) { m_impl->Count(); }

@@ -5,10 +5,8 @@
 #include <filesystem>
 
 #include "TempDir.h"
-#include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
 #include "rt/core/Runtime.h"
-#include "rt/core/Transform.h"
 #include "rt/data/Assets.h"
 
 namespace {
@@ -69,68 +67,6 @@ TEST_F(AssetsTest, RefusedTemplateIsLoggedOnceAndAnswersNone) {
 
   EXPECT_EQ(Assets().LoadTemplate("Level/Missing"), nullptr);
   EXPECT_EQ(log.ErrorCount(), 1) << "a missing template is none, without a line";
-}
-
-// The scene's files read ahead give exactly what reading them at load gives: a file changed
-// since is read anew, and a refusal keeps its wording.
-TEST_F(AssetsTest, ASceneReadAheadGivesWhatTheFilesSayAtLoad) {
-  ASSERT_FALSE(m_dir.empty());
-  Write("scenes/s.scene.json",
-        R"({"objects": [{"name": "Road", "children": [{"template": "Parts/Road"}]}, {"template": "Parts/Car"}]})");
-  Write("Parts/Road.prefab.json", R"({"name": "Road", "children": [{"template": "Parts/Sign"}]})");
-  Write("Parts/Sign.prefab.json", R"({"name": "Sign"})");
-  Write("Parts/Car.prefab.json", R"({"name": "Car"})");
-  auto names = [](const std::vector<rt::GameObject*>& roots) {
-    std::vector<std::string> out;
-    for (rt::GameObject* root : roots) {
-      out.push_back(root->Name());
-      rt::Transform& t = root->GetTransform();
-      for (int i = 0; i < t.ChildCount(); ++i) {
-        rt::Transform& child = t.GetChild(i);
-        out.push_back(child.GetGameObject().Name());
-        for (int k = 0; k < child.ChildCount(); ++k) out.push_back(child.GetChild(k).GetGameObject().Name());
-      }
-    }
-    return out;
-  };
-  const std::vector<std::string> expected{"Road", "Road", "Sign", "NewCar"};
-
-  auto ahead = std::make_unique<rt::SceneReadAhead>(m_dir, "scenes/s");
-  EXPECT_EQ(ahead->Take("Parts/Unnamed.prefab.json", ""), nullptr) << "waits for the worker; not one of its files";
-  Write("Parts/Car.prefab.json", R"({"name": "NewCar"})");  // after the worker read it
-  Assets().Adopt(std::move(ahead));
-  EXPECT_EQ(names(m_runtime->LoadScene("scenes/s")), expected);
-
-  // A refusal read ahead is worded as one read at load.
-  for (const char* sign : {R"({"name": "Sign", "position": [0, "up", 0]})", "{ not json"}) {
-    SCOPED_TRACE(sign);
-    Write("Parts/Sign.prefab.json", sign);
-    std::string at_load;
-    Assets().ClearCache();
-    try {
-      Assets().LoadScene("scenes/s");
-    } catch (const rt::TemplateError& e) {
-      at_load = e.what();
-    }
-    EXPECT_NE(at_load.find("Parts/Sign.prefab.json"), std::string::npos) << at_load;
-    Assets().ClearCache();
-    Assets().Adopt(std::make_unique<rt::SceneReadAhead>(m_dir, "scenes/s"));
-    try {
-      Assets().LoadScene("scenes/s");
-      ADD_FAILURE() << "accepted";
-    } catch (const rt::TemplateError& e) {
-      EXPECT_EQ(e.what(), at_load);
-    }
-  }
-
-  Write("Parts/Sign.prefab.json", R"({"name": "Sign"})");
-  Assets().ClearCache();
-  Assets().Adopt(std::make_unique<rt::SceneReadAhead>(m_dir, "scenes/s"));
-  EXPECT_EQ(names(Assets().LoadScene("scenes/s")->InstantiateAll(m_runtime->GetScene())), expected);
-  rt::SceneReadAhead released(m_dir, "scenes/s");
-  released.Release();
-  EXPECT_EQ(released.Take("scenes/s.scene.json", *Assets().ReadFile("scenes/s.scene.json")), nullptr)
-      << "none once released";
 }
 
 }  // namespace

@@ -10,39 +10,12 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "rt/data/Template.h"
 
 namespace rt {
 
 class TypeRegistry;
-
-/// The scene file and every template it names (and those they name) read and parsed as
-/// JSON on a worker thread, from before the runtime is made until the scene loads
-/// (Assets::Adopt). The worker touches nothing but the files; a file whose text is not JSON
-/// is left for the loader, which refuses it in its own words.
-class SceneReadAhead {
- public:
-  SceneReadAhead(std::filesystem::path root, std::string scenePath);
-  ~SceneReadAhead();  // waits for the worker
-  SceneReadAhead(const SceneReadAhead&) = delete;
-  SceneReadAhead& operator=(const SceneReadAhead&) = delete;
-
-  /// The document of `file` (below the folder, extension included) when the worker read the
-  /// very bytes of `text`; none otherwise. Waits while the worker may still reach the file.
-  std::shared_ptr<const nlohmann::json> Take(std::string_view file, std::string_view text);
-  /// Done with: the worker frees the documents, off the caller's thread; Take answers none.
-  void Release();
-
-  struct State;
-
- private:
-  std::shared_ptr<State> m_state;
-  std::thread m_worker;
-};
 
 class Assets {
  public:
@@ -68,9 +41,6 @@ class Assets {
 
   /// Drops every cached resource.
   void ClearCache();
-  /// The scene and its templates read ahead: LoadScene and the templates it loads take their
-  /// documents from there while the files' texts are unchanged.
-  void Adopt(std::unique_ptr<SceneReadAhead> readAhead) { m_readAhead = std::move(readAhead); }
 
   /// The current runtime's assets.
   static Assets& Current();
@@ -82,7 +52,6 @@ class Assets {
   std::map<std::string, TemplatePtr, std::less<>> m_templates;
   std::vector<std::string> m_loading;  // nested template chain, to refuse cycles
   std::set<std::string, std::less<>> m_reported;  // refused templates already logged
-  std::unique_ptr<SceneReadAhead> m_readAhead;
 };
 
 }  // namespace rt

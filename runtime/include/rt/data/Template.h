@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "rt/math/Math.h"
 
 namespace rt {
@@ -47,11 +45,6 @@ class Template {
   /// Reads a scene file ({"objects": [...]}: any number of roots).
   static TemplatePtr ParseScene(std::string_view text, const std::string& file, const TypeRegistry& types,
                                 const TemplateLoader& loadNested = {});
-  /// Both from the file's JSON already parsed (read ahead): the same checks, the same faults.
-  static TemplatePtr ParseDocument(const nlohmann::json& doc, const std::string& file, const TypeRegistry& types,
-                                   const TemplateLoader& loadNested = {});
-  static TemplatePtr ParseSceneDocument(const nlohmann::json& doc, const std::string& file, const TypeRegistry& types,
-                                        const TemplateLoader& loadNested = {});
 
   const std::string& File() const;
   /// Number of objects one instance makes.
