@@ -31,6 +31,14 @@ namespace {
   throw TemplateError(source.file, pointer, what);
 }
 
+// The reader's standard wordings, made once: a value that passes its check builds no text.
+const std::string kExpectedString = "expected a string";
+const std::string kExpectedBool = "expected true or false";
+const std::string kExpectedNumber = "expected a number";
+const std::string kFloatRange = "number out of range of a float";
+const std::string kExpectedObject = "expected an object";
+const std::string kExpectedObjects = "expected an array of objects";
+
 }  // namespace
 
 TemplateError::TemplateError(std::string file, std::string jsonPath, const std::string& message)
@@ -184,7 +192,7 @@ class Parser {
     for (const auto& [key, member] : j.Members()) {
       if (ParsePoseMember(key, member, index)) continue;
       if (key == "tag") {
-        m_impl->nodes[index].tag = member.String();
+        m_impl->nodes[index].tag = member.String(kExpectedString);
       } else if (key == "layer") {
         m_impl->nodes[index].layer = ParseLayer(member);
         m_impl->nodes[index].layerSet = true;
@@ -192,7 +200,7 @@ class Parser {
         member.Array("expected an array of components");
         components = member;
       } else if (key == "children") {
-        children = member.Elements("expected an array of objects");
+        children = member.Elements(kExpectedObjects);
       } else {
         member.Fail("unknown member of an object");
       }
@@ -202,7 +210,7 @@ class Parser {
       for (const JsonReader& component : components->Elements()) ParseComponent(component, index, refRoot);
     }
     for (const JsonReader& child : children) {
-      child.Object("expected an object");
+      child.Object(kExpectedObject);
       ParseNode(child, index, refRoot < 0 ? -1 : refRoot);
     }
     return index;
@@ -212,9 +220,9 @@ class Parser {
   bool ParsePoseMember(const std::string& key, const JsonReader& v, int index) {
     Impl::Node& node = m_impl->nodes[index];
     if (key == "name") {
-      node.name = v.String();
+      node.name = v.String(kExpectedString);
     } else if (key == "active") {
-      node.active = v.Bool();
+      node.active = v.Bool(kExpectedBool);
     } else if (key == "position") {
       node.position = Vec3(v);
     } else if (key == "rotation") {
@@ -306,19 +314,19 @@ class Parser {
     const JsonReader typeValue = j.Member("type");
     const std::string& typeName = typeValue.String("expected a type name");
     const ComponentType* type = m_types.Find(typeName);
-    typeValue.Expect(type != nullptr, "unknown component type \"" + typeName + "\"");
-    typeValue.Expect(type->CanCreate(), "abstract component type");
+    if (type == nullptr) typeValue.Fail("unknown component type \"" + typeName + "\"");
+    if (!type->CanCreate()) typeValue.Fail("abstract component type");
     Impl::ComponentEntry entry;
     entry.type = type;
     std::vector<JsonReader> values;
     for (const auto& [key, member] : j.Members()) {
       if (key == "type") continue;
       if (key == "enabled") {
-        entry.enabled = member.Bool();
+        entry.enabled = member.Bool(kExpectedBool);
         continue;
       }
       const FieldDesc* field = type->FindField(key);
-      member.Expect(field != nullptr, "unknown field \"" + key + "\" of " + type->Name());
+      if (field == nullptr) member.Fail("unknown field \"" + key + "\" of " + type->Name());
       entry.fields.push_back({field, {}});
       values.push_back(member);
     }
@@ -341,25 +349,29 @@ class Parser {
     };
     switch (kind) {
       case FieldKind::Bool:
-        out.b = v.Bool(wrong("true or false"));
+        if (!v.IsBool()) v.Fail(wrong("true or false"));
+        out.b = v.Bool(kExpectedBool);
         break;
-      case FieldKind::Int:
-        v.Expect(v.IsIntegerOfAnySize(), wrong("an integer"));
-        out.i = static_cast<int>(
-            v.Whole(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), "integer out of range"));
+      case FieldKind::Int: {
+        if (!v.IsIntegerOfAnySize()) v.Fail(wrong("an integer"));
+        static const std::string kRange = "integer out of range";
+        out.i = static_cast<int>(v.Whole(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), kRange));
         break;
+      }
       case FieldKind::Float:
-        out.f = v.Float(wrong("a number"));
+        if (!v.IsNumber()) v.Fail(wrong("a number"));
+        out.f = v.Float(kExpectedNumber, kFloatRange);
         break;
       case FieldKind::String:
-        out.s = v.String(wrong("a string"));
+        if (!v.IsString()) v.Fail(wrong("a string"));
+        out.s = v.String(kExpectedString);
         break;
       case FieldKind::Vector2:
       case FieldKind::Vector3:
       case FieldKind::Vector4: {
         size_t n = kind == FieldKind::Vector2 ? 2 : kind == FieldKind::Vector3 ? 3 : 4;
-        auto nums = Numbers(v, n, n);
-        for (size_t i = 0; i < n; ++i) out.v[static_cast<int>(i)] = nums[i];
+        const NumberList nums = Numbers(v, n, n);
+        for (size_t i = 0; i < n; ++i) out.v[static_cast<int>(i)] = nums.n[i];
         break;
       }
       case FieldKind::Color:
@@ -369,14 +381,16 @@ class Parser {
       case FieldKind::TransformRef:
       case FieldKind::ComponentRef:
         if (v.IsNull()) break;
-        m_pending.push_back({&out, nullptr, refRoot, v.String(wrong("an object path or null")),
+        if (!v.IsString()) v.Fail(wrong("an object path or null"));
+        m_pending.push_back({&out, nullptr, refRoot, v.String(kExpectedString),
                              kind == FieldKind::ComponentRef ? field.refType() : nullptr, v.Pointer()});
         break;
       case FieldKind::Event:
         ParseEvent(v, out, refRoot);
         break;
       case FieldKind::Array: {
-        std::vector<JsonReader> elements = v.Elements(wrong("an array"));
+        if (!v.IsArray()) v.Fail(wrong("an array"));
+        std::vector<JsonReader> elements = v.Elements();
         out.elements.resize(elements.size());
         for (size_t i = 0; i < elements.size(); ++i)
           ParseValue(elements[i], field, field.elementKind, out.elements[i], refRoot);
@@ -408,18 +422,33 @@ class Parser {
     }
   }
 
-  std::vector<float> Numbers(const JsonReader& v, size_t min, size_t max) const {
-    std::string want = min == max ? "an array of " + std::to_string(min) + " numbers"
-                                  : "an array of " + std::to_string(min) + " to " + std::to_string(max) + " numbers";
-    v.Expect(v.IsArray() && v.Size() >= min && v.Size() <= max, "expected " + want + ", got " + v.KindName());
-    std::vector<float> out;
-    for (const JsonReader& e : v.Elements()) out.push_back(e.Float());
+  // Up to four numbers; `count` says how many there were.
+  struct NumberList {
+    float n[4] = {0, 0, 0, 0};
+    size_t count = 0;
+  };
+
+  NumberList Numbers(const JsonReader& v, size_t min, size_t max) const {
+    const json& list = v.Value();
+    if (!list.is_array() || list.size() < min || list.size() > max) {
+      std::string want = min == max ? "an array of " + std::to_string(min) + " numbers"
+                                    : "an array of " + std::to_string(min) + " to " + std::to_string(max) + " numbers";
+      v.Fail("expected " + want + ", got " + v.KindName());
+    }
+    NumberList out;
+    out.count = list.size();
+    for (size_t i = 0; i < out.count; ++i) {
+      const json& e = list[i];
+      const float f = e.is_number() ? static_cast<float>(e.get<double>()) : 0.0f;
+      // A fault is left to the element's reader, which words it and names its place.
+      out.n[i] = e.is_number() && std::isfinite(f) ? f : v.Element(i).Float(kExpectedNumber, kFloatRange);
+    }
     return out;
   }
 
   Vector3 Vec3(const JsonReader& v) const {
-    auto n = Numbers(v, 3, 3);
-    return {n[0], n[1], n[2]};
+    const NumberList l = Numbers(v, 3, 3);
+    return {l.n[0], l.n[1], l.n[2]};
   }
 
   // [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
@@ -437,8 +466,8 @@ class Parser {
       }
       return {ch[0], ch[1], ch[2], ch[3]};
     }
-    auto n = Numbers(v, 3, 4);
-    return {n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0f};
+    const NumberList l = Numbers(v, 3, 4);
+    return {l.n[0], l.n[1], l.n[2], l.count == 4 ? l.n[3] : 1.0f};
   }
 
   // Paths: in a template, "." is its root and "a/b" walks down from it; in a scene the

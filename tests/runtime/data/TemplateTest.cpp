@@ -339,6 +339,50 @@ TEST_F(TemplateTest, FaultsAreRefusedWithFileAndPath) {
   EXPECT_EQ(scene().ObjectCount(), 0u);
 }
 
+// A value of the wrong kind or size is worded in full, with the place of the very element.
+TEST_F(TemplateTest, ValueFaultsAreWordedInFull) {
+  struct Case {
+    const char* text;
+    const char* what;
+  };
+  const Case cases[] = {
+      {R"({"name": 5})", "bad.prefab.json at /name: expected a string"},
+      {R"({"name": "A", "active": 1})", "bad.prefab.json at /active: expected true or false"},
+      {R"({"name": "A", "position": [1, "2", 0]})", "bad.prefab.json at /position/1: expected a number"},
+      {R"({"name": "A", "scale": [1, 1e39, 1]})", "bad.prefab.json at /scale/1: number out of range of a float"},
+      {R"({"name": "A", "rotation": {"x": 0}})",
+       "bad.prefab.json at /rotation: expected an array of 3 numbers, got an object"},
+      {R"({"name": "A", "components": [{"type": "Probe", "speed": "fast"}]})",
+       "bad.prefab.json at /components/0/speed: expected a number for float field \"speed\", got a string"},
+      {R"({"name": "A", "components": [{"type": "Probe", "speed": -1e39}]})",
+       "bad.prefab.json at /components/0/speed: number out of range of a float"},
+      {R"({"name": "A", "components": [{"type": "Probe", "label": 5}]})",
+       "bad.prefab.json at /components/0/label: expected a string for string field \"label\", got an integer"},
+      {R"({"name": "A", "components": [{"type": "Probe", "flag": null}]})",
+       "bad.prefab.json at /components/0/flag: expected true or false for bool field \"flag\", got null"},
+      {R"({"name": "A", "components": [{"type": "Probe", "target": 5}]})",
+       "bad.prefab.json at /components/0/target: expected an object path or null for object reference field "
+       "\"target\", got an integer"},
+      {R"({"name": "A", "components": [{"type": "Probe", "numbers": 5}]})",
+       "bad.prefab.json at /components/0/numbers: expected an array for array field \"numbers\", got an integer"},
+      {R"({"name": "A", "components": [{"type": "Probe", "tint": [1, 0]}]})",
+       "bad.prefab.json at /components/0/tint: expected an array of 3 to 4 numbers, got an array"},
+      {R"({"name": "A", "components": [{"type": "Probe", "extra": [1, 2, 3, true]}]})",
+       "bad.prefab.json at /components/0/extra/3: expected a number"},
+      {R"({"name": "A", "components": [{"type": "Probe", "points": [[0, 0, 0], [0, 1e300, 0]]}]})",
+       "bad.prefab.json at /components/0/points/1/1: number out of range of a float"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      Template::Parse(c.text, "bad.prefab.json", runtime.GetTypes());
+      ADD_FAILURE() << "accepted";
+    } catch (const TemplateError& e) {
+      EXPECT_EQ(std::string(e.what()), c.what);
+    }
+  }
+}
+
 // Damaged files of every shape: each is refused with a TemplateError or, when it still
 // makes sense, builds; nothing else escapes and nothing crashes (the sanitizers watch).
 TEST_F(TemplateTest, MutatedFilesAreRefusedOrBuiltNeverCrash) {
