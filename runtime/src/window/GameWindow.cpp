@@ -208,6 +208,12 @@ void NoBusAutolaunch() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
+// SDL's X11 video opens an input method for typed text, and X's own one first reads the
+// locale's whole compose table (thousands of sequences, 20 to 30 ms of the start-up). The
+// game reads key presses, which no compose table changes, and no typed text: an empty table,
+// unless one is named already.
+void NoComposeTable() { setenv("XCOMPOSEFILE", "/dev/null", 0); }
+
 }  // namespace
 
 bool GameWindow::Create(std::string& why) {
@@ -219,6 +225,7 @@ bool GameWindow::Create(std::string& why) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (m_options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   NoBusAutolaunch();
+  NoComposeTable();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     why = std::string("no display: ") + SDL_GetError();
     return false;
