@@ -156,6 +156,15 @@ struct GameWindow::Impl {
   SDL_GLContext context = nullptr;
   std::unique_ptr<SceneDrawer> scene;
   std::unique_ptr<UiDrawer> ui;
+  // The picture atlas's first page, made on a second context sharing the first one's objects
+  // while the drawers are built and the scene loads (the software renderer zero-fills its
+  // 21 MB, a good part of the first frame otherwise).
+  SDL_GLContext pageContext = nullptr;
+  SDL_Thread* pageMaker = nullptr;
+  Texture page;
+
+  void MakePageAhead();
+  void TakePage();
 
   // Step 12 of the frame: the runtime draws through this.
   struct Drawing : FrameSystem {
@@ -179,6 +188,35 @@ struct GameWindow::Impl {
   int adPress = 0;  // 0 none, 1 skip, 2 close
   bool adShowing = false;
 };
+
+void GameWindow::Impl::MakePageAhead() {
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  pageContext = SDL_GL_CreateContext(window);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  // Made current by its making; the window's own is the main thread's again.
+  SDL_GL_MakeCurrent(window, context);
+  if (pageContext == nullptr) return;
+  // An SDL thread, so that what SDL keeps per thread (the current context) is freed when it ends.
+  auto body = [](void* self) {
+    Impl& d = *static_cast<Impl*>(self);
+    if (SDL_GL_MakeCurrent(d.window, d.pageContext) != 0) return 0;
+    d.page = UiDrawer::MakeAtlasPage();
+    glFinish();  // complete before the other context samples it
+    SDL_GL_MakeCurrent(d.window, nullptr);
+    return 0;
+  };
+  pageMaker = SDL_CreateThread(body, "atlas page", this);
+}
+
+// Waits for the page and hands it to the UI drawer; its context goes.
+void GameWindow::Impl::TakePage() {
+  if (pageMaker != nullptr) SDL_WaitThread(pageMaker, nullptr);
+  pageMaker = nullptr;
+  if (ui) ui->TakeFirstPage(std::move(page));
+  page = {};  // not taken: freed while the window's context is current
+  if (pageContext != nullptr) SDL_GL_DeleteContext(pageContext);
+  pageContext = nullptr;
+}
 
 GameWindow::GameWindow(Runtime& runtime, const WindowOptions& options)
     : m_runtime(runtime), m_options(options), m_impl(std::make_unique<Impl>()) {
@@ -208,6 +246,12 @@ void NoBusAutolaunch() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
+// SDL's X11 video opens an input method for typed text, and X's own one first reads the
+// locale's whole compose table (thousands of sequences, 20 to 30 ms of the start-up). The
+// game reads key presses, which no compose table changes, and no typed text: an empty table,
+// unless one is named already.
+void NoComposeTable() { setenv("XCOMPOSEFILE", "/dev/null", 0); }
+
 }  // namespace
 
 bool GameWindow::Create(std::string& why) {
@@ -219,6 +263,7 @@ bool GameWindow::Create(std::string& why) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (m_options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   NoBusAutolaunch();
+  NoComposeTable();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     why = std::string("no display: ") + SDL_GetError();
     return false;
@@ -280,6 +325,7 @@ bool GameWindow::Create(std::string& why) {
   SDL_GL_GetDrawableSize(m_impl->window, &m_drawableW, &m_drawableH);
   m_runtime.GetUi().SetCanvasSize(Canvas::SizeFor(m_drawableW, m_drawableH));
 
+  m_impl->MakePageAhead();
   try {
     m_impl->scene = std::make_unique<SceneDrawer>(m_runtime);
     m_impl->ui = std::make_unique<UiDrawer>(m_runtime, m_options.fontFile);
@@ -298,6 +344,7 @@ bool GameWindow::Create(std::string& why) {
 
 GameWindow::~GameWindow() {
   if (m_impl->drawing.owner != nullptr) m_runtime.SetRenderer(nullptr);
+  if (m_impl->pageContext != nullptr) m_impl->TakePage();
   // The drawers free their GL names while the context still exists.
   m_impl->ui.reset();
   m_impl->scene.reset();
@@ -562,6 +609,7 @@ void GameWindow::Draw() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // The UI is laid out first: under an opaque full-window screen (the shop) the 3D view
   // would be drawn for nothing, which a software renderer pays for on every pixel.
+  if (m_impl->pageContext != nullptr) m_impl->TakePage();
   m_impl->scene->Collect();
   m_impl->ui->Layout(m_drawableW, m_drawableH);
   if (!m_impl->ui->CoversWindow()) m_impl->scene->Draw(m_drawableW, m_drawableH, m_stats);

@@ -153,7 +153,8 @@ struct UiDrawer::Impl final : UiSpriteTextures {
   }
 
   // Before the first layout the pictures the shown UI uses are decoded on a worker while
-  // the first atlas page is made (the GL zero-fills its 21 MB), then by both threads. Only
+  // the first atlas page is made (the GL zero-fills its 21 MB), then by both threads; where
+  // the window made the page ahead (TakeFirstPage), by both threads at once. Only
   // what decoded is kept, for Load to take; a picture that did not is read again there, which
   // logs why. What the layout did not take is freed after it.
   void DecodeAhead() {
@@ -206,22 +207,7 @@ struct UiDrawer::Impl final : UiSpriteTextures {
   }
 
   void EnsurePage(int at) {
-    const int side = spriteAtlas.PageSide();
-    glActiveTexture(GL_TEXTURE0);
-    while (pages.size() <= static_cast<size_t>(at)) {
-      Texture page = MakeTexture();
-      glBindTexture(GL_TEXTURE_2D, page.Get());
-      for (int level = 0; level < UiSpriteAtlas::kLevels; ++level)
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, side >> level, side >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, UiSpriteAtlas::kLevels - 1);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      pages.push_back(std::move(page));
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
+    while (pages.size() <= static_cast<size_t>(at)) pages.push_back(MakeAtlasPage());
   }
 
   static bool Opaque(SDL_Surface& rgba) {
@@ -371,6 +357,27 @@ UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
 }
 
 UiDrawer::~UiDrawer() = default;
+
+Texture UiDrawer::MakeAtlasPage() {
+  const int side = UiSpriteAtlas().PageSide();
+  glActiveTexture(GL_TEXTURE0);
+  Texture page = MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, page.Get());
+  for (int level = 0; level < UiSpriteAtlas::kLevels; ++level)
+    glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, side >> level, side >> level, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, UiSpriteAtlas::kLevels - 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return page;
+}
+
+void UiDrawer::TakeFirstPage(Texture page) {
+  if (page && m_impl->pages.empty()) m_impl->pages.push_back(std::move(page));
+}
 
 void UiDrawer::SetSceneDrawer(SceneDrawer* scene) { m_impl->scene = scene; }
 

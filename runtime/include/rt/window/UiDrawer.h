@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "rt/window/FrameStats.h"
+#include "rt/window/Gl.h"
 
 namespace rt {
 class Runtime;
@@ -44,6 +45,12 @@ class UiDrawer {
   /// The drawer whose cameras make the camera images' pictures; none (the default): camera
   /// images draw nothing.
   void SetSceneDrawer(SceneDrawer* scene);
+
+  /// An empty page of the picture atlas (its three levels, filtered, clamped), made on the
+  /// current context: on a context sharing this drawer's objects it can be made ahead.
+  static Texture MakeAtlasPage();
+  /// Takes `page` (from MakeAtlasPage) as the atlas's first page, unless it has one already.
+  void TakeFirstPage(Texture page);
 
  private:
   struct Impl;
