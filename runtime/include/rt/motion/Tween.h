@@ -163,6 +163,7 @@ class TweenSystem : public FrameSystem {
   bool AdvanceSequence(uint32_t index, float dt);
   bool ReadStart(uint32_t index);
   void PrepareRotation(uint32_t index);
+  void CompactTurn(uint32_t index);
   bool Apply(Record& r, uint32_t index, float eased);
   void ApplyShake(Record& r, uint32_t index, float eased);
   void ExtendShake(Record& r, uint32_t index, uint32_t count);
