@@ -896,16 +896,76 @@ bool TweenSystem::AdvanceChecked(uint32_t index, float dt) {
   return Run(r, index, dt);
 }
 
+// The writes of turns between their ends, gathered so that their arithmetic (a sine, a
+// cosine, a square root and a division, one long chain each) runs for several turns side by
+// side instead of one after the other. Written out, in order, before anything else in the
+// step runs: no other tween, callback or read comes between a turn and its write.
+class TweenSystem::TurnWrites {
+ public:
+  static constexpr int kSize = 16;
+  [[gnu::always_inline]] bool Add(Transform* target, const Turn& turn, float angle) {
+    m_items[m_count] = {target, turn, angle};
+    return ++m_count == kSize;
+  }
+  [[gnu::always_inline]] void Flush() {
+    if (m_count == 0) return;
+    Quaternion q[kSize];
+    for (int i = 0; i < m_count; ++i) {
+      float sin, cos;
+      SinCosSmall(m_items[i].angle, sin, cos);
+      q[i] = m_items[i].turn.At(cos, sin);
+    }
+    for (int i = 0; i < m_count; ++i) m_items[i].target->SetLocalRotationUnit(q[i]);
+    m_count = 0;
+  }
+
+ private:
+  struct Item {
+    Transform* target;
+    Turn turn;
+    float angle;  // span · eased progress
+  };
+  Item m_items[kSize];
+  int m_count = 0;
+};
+
+// A started turn whose target is there, between its ends: its write joins `writes` (true).
+// Anything else is left to Advance (false), with nothing of the tween changed.
+[[gnu::always_inline]] inline bool TweenSystem::GatherTurn(Record& r, float dt, TurnWrites& writes) {
+  if (r.kind != kTurn || (r.flags & (kStarted | kLinked)) != kStarted ||
+      (r.owner.generation != 0 && !detail::ObjectSlots::Alive(r.owner)))
+    return false;
+  // Run's clock and Goto's progress; the clock goes back when the turn is left to Advance.
+  const float before = r.elapsed;
+  bool ended = false;
+  const float time = r.Tick(dt, ended);
+  const float e = detail::EvaluateEase(r.ease, r.Progress(time));
+  const Turn turn = r.GetTurn();
+  if (ended || !(e > 0 && e < 1 && std::fabs(turn.span * e) <= 2.3f)) [[unlikely]] {
+    r.elapsed = before;
+    return false;
+  }
+  if (writes.Add(static_cast<Transform*>(r.object), turn, turn.span * e)) writes.Flush();
+  return true;
+}
+
 void TweenSystem::Step() {
   UserCode user(*this);
   const float dt = m_runtime.DeltaTime();
   const size_t count = m_active.size();  // tweens made during the step wait for the next
   size_t kept = 0;
+  TurnWrites writes;
   for (size_t i = 0; i < count; ++i) {
     const Entry e = m_active[i];
     if (e.serial == 0) continue;
     Record& r = At(e.index);
     if (r.serial != e.serial || (r.flags & kNested)) continue;
+    if (!(r.flags & (kDone | kPaused)) && GatherTurn(r, dt, writes)) {
+      if (kept != i) m_active[i] = Entry{0, 0};
+      m_active[kept++] = e;
+      continue;
+    }
+    writes.Flush();
     if (r.flags & kDone) {
       Release(e.index);
       continue;
@@ -916,6 +976,7 @@ void TweenSystem::Step() {
     if (kept != i) m_active[i] = Entry{0, 0};
     m_active[kept++] = e;
   }
+  writes.Flush();
   const size_t size = m_active.size();
   for (size_t i = count; i < size; ++i) m_active[kept++] = m_active[i];
   m_active.resize(kept);

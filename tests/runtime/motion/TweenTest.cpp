@@ -639,6 +639,27 @@ TEST_F(TweenTest, ATurnWritesTheRotationItsAnglesGiveAtEachFrame) {
   }
 }
 
+// Turns are written a few at a time: a later tween of the same step must still see them, and
+// of two turns of one target the later one wins, as when each is written at once.
+TEST_F(TweenTest, TurnsAreInPlaceBeforeTheNextTweenOfTheStepRuns) {
+  rt::Transform& a = Make("a");
+  rt::Transform& b = Make("b");
+  std::vector<float> seen;  // a's roll as the To tween's setter finds it, each frame
+  Tweens::LocalRotate(a, {0, 0, 60}, 1);
+  Tweens::LocalRotate(b, {0, 0, 90}, 1);
+  Tweens::To([] { return 0.0f; }, [&](float) { seen.push_back(a.LocalEulerAngles().z); }, 1, 1);
+  // b's later turn reads its start after the first one's first write (22.5), and its value
+  // is the one b keeps.
+  Tweens::LocalRotate(b, {0, 0, -30}, 1);
+  for (int frame = 1; frame <= 3; ++frame) {
+    Step(0.25f);
+    const float e = 0.25f * static_cast<float>(frame);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(frame));
+    EXPECT_TRUE(SameAngle(seen.back(), 60 * e)) << "frame " << frame << ": " << seen.back();
+    EXPECT_TRUE(SameAngle(b.LocalEulerAngles().z, 22.5f - 52.5f * e)) << "frame " << frame << ": " << b.LocalEulerAngles().z;
+  }
+}
+
 // Positions of a shake sampled at small equal steps, the start first.
 std::vector<Vector3> ShakePath(rt::Runtime& runtime, float duration, float strength, int vibrato, float randomness,
                                int framesPerLeg) {

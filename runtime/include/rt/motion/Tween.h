@@ -157,6 +157,8 @@ class TweenSystem : public FrameSystem {
   void FlushReleases();
   void CompactActive();
   bool Advance(uint32_t index, float dt);
+  class TurnWrites;
+  bool GatherTurn(Record& r, float dt, TurnWrites& writes);
   bool AdvanceChecked(uint32_t index, float dt);
   bool Run(Record& r, uint32_t index, float dt);
   bool Goto(Record& r, uint32_t index, float time);
