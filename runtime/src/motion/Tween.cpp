@@ -15,7 +15,10 @@
 #include "rt/motion/Tween.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <nlohmann/json.hpp>
@@ -36,7 +39,8 @@ namespace {
 
 // Kinds before kTo write a transform or a slider: the step's fast path. Of them only a
 // slider's write runs user code (its value-changed event).
-enum Kind : uint8_t { kMove, kLocalMoveY, kLocalRotate, kSlider, kShake, kTo, kSequence };
+// kTurn is a started LocalRotate whose turn fits its record (see Turn).
+enum Kind : uint8_t { kMove, kLocalMoveY, kLocalRotate, kSlider, kShake, kTurn, kTo, kSequence };
 
 enum Flag : uint8_t {
   kStarted = 1,  // start value read
@@ -117,6 +121,40 @@ struct [[gnu::packed]] ShakeRef {
   int32_t changes;
 };
 
+// A turn about one axis whose two rotations (see Extra::start) each have w and one other
+// component, the others zero (the game's turns: the other angles are 0), kept in the record's
+// room for its values so that the step reads no Extra. The zeros keep their signs, so the
+// rotations rebuilt are the very ones the Extra would hold.
+struct Turn {
+  float startW, startC;      // start's w and its turning component
+  float quarterW, quarterC;  // the same of quarter
+  float span;                // half the turn, in radians
+  uint8_t component;         // 0, 1, 2: which of x, y, z turns
+  uint8_t negativeZeros;     // bits 0-2: start's components that are -0; bits 3-5: quarter's
+
+  /// Normalize(start · cos + quarter · sin) with the same operations on the two components
+  /// that are not zero; a zero one keeps the sign that mix gives it. The other squares add +0
+  /// to the length, which leaves it as it is.
+  [[gnu::always_inline]] Quaternion At(float cos, float sin) const {
+    const float w = startW * cos + quarterW * sin;
+    const float c = startC * cos + quarterC * sin;
+    const float length = std::sqrt(w * w + c * c);
+    if (length <= 0) return glm::identity<Quaternion>();
+    const float inverse = 1 / length;
+    const float v = c * inverse;
+    const auto zero = [&](unsigned a) {
+      const float s = std::bit_cast<float>(static_cast<uint32_t>((negativeZeros >> a) & 1u) << 31);
+      const float q = std::bit_cast<float>(static_cast<uint32_t>((negativeZeros >> (a + 3)) & 1u) << 31);
+      return (s * cos + q * sin) * inverse;
+    };
+    switch (component) {
+      case 0: return Quaternion(w * inverse, v, zero(1), zero(2));
+      case 1: return Quaternion(w * inverse, zero(0), v, zero(2));
+      default: return Quaternion(w * inverse, zero(0), zero(1), v);
+    }
+  }
+};
+
 }  // namespace
 
 // What the step reads of every tween, one cache line: the clock, the target and the values.
@@ -127,8 +165,18 @@ struct alignas(64) TweenSystem::Record {
   float Tick(float dt, bool& ended);
   /// Where `time` (0 .. total) falls in the loop being played, 0..1, after yoyo.
   float Progress(float time) const;
+  /// A kTurn's turn, in the room of from and to.
+  Turn GetTurn() const {
+    Turn turn;
+    std::memcpy(&turn, reinterpret_cast<const char*>(this) + offsetof(Record, from), sizeof turn);
+    return turn;
+  }
+  void SetTurn(const Turn& turn) {
+    std::memcpy(reinterpret_cast<char*>(this) + offsetof(Record, from), &turn, sizeof turn);
+  }
   void* object = nullptr;  // the Transform or Slider written
   ObjectId owner;          // the target's object; none for To
+  // from and to, 24 bytes together, hold a kTurn's Turn instead (its angles are the Extra's).
   Vector3 from{0.0f};      // start value (x for single floats)
   union {
     Vector3 to{0.0f};  // end value; the per-angle turn for rotations once started
@@ -216,6 +264,9 @@ struct alignas(64) TweenSystem::Extra {
   uint64_t rng = 0;
   Vector3 axis{0.0f};
   uint32_t path = kNone;
+  // kTurn: the start angles and the per-angle turn, which its record's values gave way to.
+  Vector3 angles{0.0f};
+  Vector3 turn{0.0f};
 };
 
 // Records never move once made, so a reference survives user code that makes tweens.
@@ -241,6 +292,9 @@ class TweenSystem::UserCode {
 
 TweenSystem::TweenSystem(Runtime& runtime) : m_runtime(runtime) {
   static_assert(sizeof(Record) == 64, "a record is one cache line");
+  static_assert(offsetof(Record, to) == offsetof(Record, from) + sizeof(Vector3) &&
+                    sizeof(Turn) <= 2 * sizeof(Vector3),
+                "a turn fits the record's from and to");
   LoadSettings();
   // The first records are made with the system, so the first tween of a run (a tap's)
   // allocates nothing.
@@ -627,6 +681,19 @@ bool TweenSystem::ReadStart(uint32_t index) {
       }
       return true;
     }
+    case kTurn: {
+      auto* t = static_cast<Transform*>(r.object);
+      const Turn turn = r.GetTurn();
+      if (e > 0 && e < 1 && std::fabs(turn.span * e) <= 2.3f) [[likely]] {
+        float sin, cos;
+        SinCosSmall(turn.span * e, sin, cos);
+        t->SetLocalRotationUnit(turn.At(cos, sin));
+      } else {
+        const Extra& x = ExtraAt(index);
+        t->SetLocalEulerAngles(x.angles + x.turn * e);
+      }
+      return true;
+    }
     case kSlider: {
       const uint32_t serial = r.serial;
       float v = Mix(r.from.x, r.to.x, e);
@@ -656,6 +723,39 @@ void TweenSystem::PrepareRotation(uint32_t index) {
   x.start = at;
   x.quarter = Math::Euler(shifted);
   x.span = r.to[axis] * (std::numbers::pi_v<float> / 360);
+  CompactTurn(index);
+}
+
+// Makes a one-axis turn a kTurn when both its rotations have one turning component (the same
+// one) besides w and exact zeros elsewhere.
+void TweenSystem::CompactTurn(uint32_t index) {
+  Record& r = At(index);
+  Extra& x = ExtraAt(index);
+  const float startV[3] = {x.start.x, x.start.y, x.start.z};
+  const float quarterV[3] = {x.quarter.x, x.quarter.y, x.quarter.z};
+  int component = -1;
+  for (int c = 0; c < 3; ++c) {
+    if (startV[c] == 0 && quarterV[c] == 0) continue;
+    if (component >= 0) return;
+    component = c;
+  }
+  if (component < 0) return;
+  Turn turn{};
+  turn.startW = x.start.w;
+  turn.startC = startV[component];
+  turn.quarterW = x.quarter.w;
+  turn.quarterC = quarterV[component];
+  turn.span = x.span;
+  turn.component = static_cast<uint8_t>(component);
+  for (int c = 0; c < 3; ++c) {
+    if (c == component) continue;
+    if (std::signbit(startV[c])) turn.negativeZeros |= static_cast<uint8_t>(1u << c);
+    if (std::signbit(quarterV[c])) turn.negativeZeros |= static_cast<uint8_t>(8u << c);
+  }
+  x.angles = r.from;
+  x.turn = r.to;
+  r.SetTurn(turn);
+  r.kind = kTurn;
 }
 
 // A shake's legs run between turning points; the last one ends on the start position. The
@@ -796,16 +896,76 @@ bool TweenSystem::AdvanceChecked(uint32_t index, float dt) {
   return Run(r, index, dt);
 }
 
+// The writes of turns between their ends, gathered so that their arithmetic (a sine, a
+// cosine, a square root and a division, one long chain each) runs for several turns side by
+// side instead of one after the other. Written out, in order, before anything else in the
+// step runs: no other tween, callback or read comes between a turn and its write.
+class TweenSystem::TurnWrites {
+ public:
+  static constexpr int kSize = 16;
+  [[gnu::always_inline]] bool Add(Transform* target, const Turn& turn, float angle) {
+    m_items[m_count] = {target, turn, angle};
+    return ++m_count == kSize;
+  }
+  [[gnu::always_inline]] void Flush() {
+    if (m_count == 0) return;
+    Quaternion q[kSize];
+    for (int i = 0; i < m_count; ++i) {
+      float sin, cos;
+      SinCosSmall(m_items[i].angle, sin, cos);
+      q[i] = m_items[i].turn.At(cos, sin);
+    }
+    for (int i = 0; i < m_count; ++i) m_items[i].target->SetLocalRotationUnit(q[i]);
+    m_count = 0;
+  }
+
+ private:
+  struct Item {
+    Transform* target;
+    Turn turn;
+    float angle;  // span · eased progress
+  };
+  Item m_items[kSize];
+  int m_count = 0;
+};
+
+// A started turn whose target is there, between its ends: its write joins `writes` (true).
+// Anything else is left to Advance (false), with nothing of the tween changed.
+[[gnu::always_inline]] inline bool TweenSystem::GatherTurn(Record& r, float dt, TurnWrites& writes) {
+  if (r.kind != kTurn || (r.flags & (kStarted | kLinked)) != kStarted ||
+      (r.owner.generation != 0 && !detail::ObjectSlots::Alive(r.owner)))
+    return false;
+  // Run's clock and Goto's progress; the clock goes back when the turn is left to Advance.
+  const float before = r.elapsed;
+  bool ended = false;
+  const float time = r.Tick(dt, ended);
+  const float e = detail::EvaluateEase(r.ease, r.Progress(time));
+  const Turn turn = r.GetTurn();
+  if (ended || !(e > 0 && e < 1 && std::fabs(turn.span * e) <= 2.3f)) [[unlikely]] {
+    r.elapsed = before;
+    return false;
+  }
+  if (writes.Add(static_cast<Transform*>(r.object), turn, turn.span * e)) writes.Flush();
+  return true;
+}
+
 void TweenSystem::Step() {
   UserCode user(*this);
   const float dt = m_runtime.DeltaTime();
   const size_t count = m_active.size();  // tweens made during the step wait for the next
   size_t kept = 0;
+  TurnWrites writes;
   for (size_t i = 0; i < count; ++i) {
     const Entry e = m_active[i];
     if (e.serial == 0) continue;
     Record& r = At(e.index);
     if (r.serial != e.serial || (r.flags & kNested)) continue;
+    if (!(r.flags & (kDone | kPaused)) && GatherTurn(r, dt, writes)) {
+      if (kept != i) m_active[i] = Entry{0, 0};
+      m_active[kept++] = e;
+      continue;
+    }
+    writes.Flush();
     if (r.flags & kDone) {
       Release(e.index);
       continue;
@@ -816,6 +976,7 @@ void TweenSystem::Step() {
     if (kept != i) m_active[i] = Entry{0, 0};
     m_active[kept++] = e;
   }
+  writes.Flush();
   const size_t size = m_active.size();
   for (size_t i = count; i < size; ++i) m_active[kept++] = m_active[i];
   m_active.resize(kept);

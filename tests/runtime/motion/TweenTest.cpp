@@ -584,8 +584,9 @@ TEST_F(TweenTest, RotationTakesTheShortestWayForEachAngle) {
 }
 
 // Every frame of a turn is the rotation its angles give at that progress (to a float's
-// precision; the end exactly), whichever angle turns, with the others not 0, under an easing
-// that overshoots both ends.
+// precision; the end exactly), whichever angle turns, with the others 0 or not, under an easing
+// that overshoots both ends. With the others 0 the rotation's other components are zeros, and
+// each has the sign its mix of the two fixed rotations gives it, which later products carry.
 TEST_F(TweenTest, ATurnWritesTheRotationItsAnglesGiveAtEachFrame) {
   struct Case {
     Vector3 from, to;
@@ -596,6 +597,11 @@ TEST_F(TweenTest, ATurnWritesTheRotationItsAnglesGiveAtEachFrame) {
       {{0, 350, 0}, {0, 10, 0}, Ease::InOutCubic},      // yaw through 0
       {{10, 0, 90}, {10, 0, -90}, Ease::InOutBack},     // roll, overshooting both ends
       {{-30, 120, 5}, {-30, 120, 185}, Ease::OutElastic},
+      {{0, 0, 0}, {0, 0, -90}, Ease::Linear},       // the other angles 0: roll,
+      {{0, 0, 300}, {0, 0, 100}, Ease::InOutBack},  // backwards across 0,
+      {{0, 0, 0}, {0, 170, 0}, Ease::OutQuad},      // yaw,
+      {{0, 200, 0}, {0, 30, 0}, Ease::InOutCubic},
+      {{-40, 0, 0}, {80, 0, 0}, Ease::OutElastic},  // pitch
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.from.x << "," << c.from.y << "," << c.from.z);
@@ -612,9 +618,45 @@ TEST_F(TweenTest, ATurnWritesTheRotationItsAnglesGiveAtEachFrame) {
       const rt::Quaternion got = t.LocalRotation(), want = expected.LocalRotation();
       EXPECT_NEAR(std::abs(glm::dot(got, want)), 1, 1e-6f) << "frame " << frame;
       for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 2e-6f) << "frame " << frame;
+      int turning = -1;
+      for (int a = 0; a < 3; ++a)
+        if (start[a] != 0 || turn[a] != 0) turning = turning < 0 ? a : 3;
+      if (turning < 0 || turning == 3) continue;
+      Vector3 shifted = start;
+      shifted[turning] += 180;
+      const float half = turn[turning] * (3.14159265f / 360) *
+                         rt::Easing::Evaluate(c.ease, static_cast<float>(frame) / 32);
+      const rt::Quaternion mix =
+          rt::Math::Euler(start) * std::cos(half) + rt::Math::Euler(shifted) * std::sin(half);
+      for (int i = 0; i < 4; ++i)
+        if (mix[i] == 0) {
+          EXPECT_EQ(got[i], 0) << "frame " << frame << " component " << i;
+          EXPECT_EQ(std::signbit(got[i]), std::signbit(mix[i])) << "frame " << frame << " component " << i;
+        }
     }
     EXPECT_FALSE(tw.IsActive());
     EXPECT_EQ(t.LocalRotation(), expected.LocalRotation());
+  }
+}
+
+// Turns are written a few at a time: a later tween of the same step must still see them, and
+// of two turns of one target the later one wins, as when each is written at once.
+TEST_F(TweenTest, TurnsAreInPlaceBeforeTheNextTweenOfTheStepRuns) {
+  rt::Transform& a = Make("a");
+  rt::Transform& b = Make("b");
+  std::vector<float> seen;  // a's roll as the To tween's setter finds it, each frame
+  Tweens::LocalRotate(a, {0, 0, 60}, 1);
+  Tweens::LocalRotate(b, {0, 0, 90}, 1);
+  Tweens::To([] { return 0.0f; }, [&](float) { seen.push_back(a.LocalEulerAngles().z); }, 1, 1);
+  // b's later turn reads its start after the first one's first write (22.5), and its value
+  // is the one b keeps.
+  Tweens::LocalRotate(b, {0, 0, -30}, 1);
+  for (int frame = 1; frame <= 3; ++frame) {
+    Step(0.25f);
+    const float e = 0.25f * static_cast<float>(frame);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(frame));
+    EXPECT_TRUE(SameAngle(seen.back(), 60 * e)) << "frame " << frame << ": " << seen.back();
+    EXPECT_TRUE(SameAngle(b.LocalEulerAngles().z, 22.5f - 52.5f * e)) << "frame " << frame << ": " << b.LocalEulerAngles().z;
   }
 }
 

@@ -157,12 +157,15 @@ class TweenSystem : public FrameSystem {
   void FlushReleases();
   void CompactActive();
   bool Advance(uint32_t index, float dt);
+  class TurnWrites;
+  bool GatherTurn(Record& r, float dt, TurnWrites& writes);
   bool AdvanceChecked(uint32_t index, float dt);
   bool Run(Record& r, uint32_t index, float dt);
   bool Goto(Record& r, uint32_t index, float time);
   bool AdvanceSequence(uint32_t index, float dt);
   bool ReadStart(uint32_t index);
   void PrepareRotation(uint32_t index);
+  void CompactTurn(uint32_t index);
   bool Apply(Record& r, uint32_t index, float eased);
   void ApplyShake(Record& r, uint32_t index, float eased);
   void ExtendShake(Record& r, uint32_t index, uint32_t count);
