@@ -1,9 +1,12 @@
 #include "rt/audio/AudioClip.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 #include "rt/audio/Audio.h"
@@ -16,16 +19,22 @@ namespace {
 // The largest Ogg page: 27 header bytes, 255 lacing values, 255 segments of 255 bytes.
 constexpr size_t kMaxOggPage = 27 + 255 + 255 * 255;
 
+// Plain reads at offsets: a stream's buffer and locale cost more than the few header bytes
+// read of each clip while the scene awakes.
 class FileBytes {
  public:
-  explicit FileBytes(const std::filesystem::path& file) : m_in(file, std::ios::binary) {
-    if (!m_in) return;
-    m_in.seekg(0, std::ios::end);
-    const auto end = m_in.tellg();
+  explicit FileBytes(const std::filesystem::path& file) : m_fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (m_fd < 0) return;
+    const off_t end = ::lseek(m_fd, 0, SEEK_END);
     if (end < 0) return;
     m_size = static_cast<uint64_t>(end);
     m_open = true;
   }
+  ~FileBytes() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
   bool Open() const { return m_open; }
   uint64_t Size() const { return m_size; }
   /// Up to n bytes from offset; fewer at the end of the file.
@@ -34,15 +43,19 @@ class FileBytes {
     if (offset >= m_size) return out;
     n = static_cast<size_t>(std::min<uint64_t>(n, m_size - offset));
     out.resize(n);
-    m_in.clear();
-    m_in.seekg(static_cast<std::streamoff>(offset));
-    m_in.read(out.data(), static_cast<std::streamsize>(n));
-    out.resize(static_cast<size_t>(std::max<std::streamsize>(m_in.gcount(), 0)));
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(m_fd, out.data() + got, n - got, static_cast<off_t>(offset + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<size_t>(r);
+    }
+    out.resize(got);
     return out;
   }
 
  private:
-  std::ifstream m_in;
+  int m_fd = -1;
   uint64_t m_size = 0;
   bool m_open = false;
 };

@@ -12,14 +12,17 @@
 
 #include "rt/ui/Ui.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <cmath>
-#include <fstream>
 
 #include "rt/core/GameObject.h"
 #include "rt/core/Log.h"
@@ -797,12 +800,20 @@ Sprite UiSystem::LoadSprite(std::string_view path) {
   };
   std::optional<std::filesystem::path> file = m_runtime.GetAssets().Resolve(path, ".png");
   if (!file) return report("the path leaves the assets folder");
-  // Only the header: the window decodes the pixels when it draws.
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return report("not found");  // not cached: a file that appears later is found
+  // Only the header: the window decodes the pixels when it draws. Plain reads: a stream's
+  // buffer and locale cost more than the 24 bytes, for each of the canvas's pictures.
+  const int fd = ::open(file->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return report("not found");  // not cached: a file that appears later is found
   char header[24] = {};
-  in.read(header, sizeof header);
-  std::optional<PngSize> size = ReadPngSize(std::string_view(header, static_cast<size_t>(in.gcount())));
+  size_t got = 0;
+  while (got < sizeof header) {
+    const ssize_t n = ::read(fd, header + got, sizeof header - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the end, or what cannot be read (a folder): too short for a header
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  std::optional<PngSize> size = ReadPngSize(std::string_view(header, got));
   if (!size) return report("not a PNG image");
   Sprite sprite(std::string(path), *file, *size);
   m_sprites.emplace(std::string(path), sprite);

@@ -653,13 +653,15 @@ TEST_F(UiTest, SpritesLoadByPathAndAMissingOneIsNone) {
   EXPECT_EQ(rt::Sprites::Load("UI/button"), button) << "cached";
   EXPECT_EQ(log.ErrorCount(), 0);
 
-  for (const char* bad : {"UI/missing", "UI/fake", "../ui/UI/button"}) {
+  // UI/short is a real header cut one byte before its end.
+  for (const char* bad : {"UI/missing", "UI/fake", "UI/short", "../ui/UI/button"}) {
     EXPECT_FALSE(rt::Sprites::Load(bad)) << bad;
     EXPECT_FALSE(rt::Sprites::Load(bad)) << bad;
   }
-  EXPECT_EQ(log.ErrorCount(), 3) << "once per path";
+  EXPECT_EQ(log.ErrorCount(), 4) << "once per path";
   EXPECT_TRUE(log.Contains("sprite UI/missing: not found"));
   EXPECT_TRUE(log.Contains("sprite UI/fake: not a PNG image"));
+  EXPECT_TRUE(log.Contains("sprite UI/short: not a PNG image"));
 }
 
 TEST_F(UiTest, OverrideSpriteIsShownAndNoneShowsTheOwn) {
