@@ -151,6 +151,10 @@ struct ColliderState final : TransformWatcher {
   int pendingIndex = -1;              // place in the pending list, while in it
   int dirtyIndex = -1;                // place in the to-sync list
   int bodyIndex = -1;                 // place in the list of body colliders
+  // `body` holds while the scene's reparent count and the core's body changes are these
+  // (a freshly entered collider looks).
+  bool bodyKnown = false;
+  uint64_t bodyReparents = 0, bodyChanges = 0;
   bool trigger = false;               // which tree it goes in: the triggers' or the solids'
   // A body's: the colliders whose places in the trees touch its own, the only ones its box
   // can meet while it stays within its place; kept until a place touching it changes. Each
@@ -302,6 +306,7 @@ struct PhysicsCore {
     s.leaf = nullptr;
     s.core = nullptr;
     s.body = nullptr;
+    s.bodyKnown = false;
   }
 
   void MarkDirty(ColliderState& s) {
@@ -378,6 +383,13 @@ struct PhysicsCore {
   }
 
   void UpdateBody(ColliderState& s) {
+    // Which body a collider belongs to changes only with its ancestors or their bodies, not
+    // as it moves (the character's parts, every frame).
+    const uint64_t reparents = s.owner.GetGameObject().GetScene().ReparentCount();
+    if (s.bodyKnown && s.bodyReparents == reparents && s.bodyChanges == bodyChanges) return;
+    s.bodyKnown = true;
+    s.bodyReparents = reparents;
+    s.bodyChanges = bodyChanges;
     s.body = FindBody(s.owner);
     if (s.body && s.bodyIndex < 0) {
       s.bodyIndex = static_cast<int>(bodies.size());
@@ -394,6 +406,7 @@ struct PhysicsCore {
     if (kb.m_live == live) return;
     kb.m_live = live;
     liveBodies += live ? 1 : -1;
+    ++bodyChanges;
     // Every collider below may have joined or left a body: look again before the next query.
     std::vector<Ref<Collider>> below = kb.GetGameObject().GetComponentsInChildren<Collider>(true);
     for (const Ref<Collider>& c : below)
@@ -700,6 +713,7 @@ struct PhysicsCore {
   size_t insertedSinceRebuild = 0;
   size_t rebuilds = 0;
   int liveBodies = 0;
+  uint64_t bodyChanges = 0;  // bodies made live or not live
   bool autoRebuild = true;
 };
 

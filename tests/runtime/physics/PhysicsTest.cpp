@@ -615,6 +615,28 @@ TEST_F(PhysicsTest, BodiesFollowTheKinematicBodyAndTheHierarchy) {
   EXPECT_EQ(Enters(Step()), (V{"player<-rock", "rock<-player", "stray<-rock", "rock<-stray"}));
 }
 
+TEST_F(PhysicsTest, AColliderTakenOutOfABodyIsStaticWhileItMovesAndJoinsAgain) {
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  TriggerEar& foot = Ear("foot", {0, 0, 0}, {1, 1, 1}, &player);
+  Ear("gate", {0, 0, 5});
+  EXPECT_EQ(Enters(Step()), V{});
+  player.GetTransform().SetPosition({0, 0, 5});
+  EXPECT_EQ(Enters(Step()), (V{"player<-gate", "gate<-player", "foot<-gate", "gate<-foot"}));
+
+  // Out of the body: a static volume meets no other static one, wherever it goes.
+  foot.GetTransform().SetParent(nullptr);
+  player.GetTransform().SetPosition({0, 0, -5});
+  EXPECT_EQ(Enters(Step()), V{});
+  foot.GetTransform().SetPosition({0, 0, 20});
+  EXPECT_EQ(Enters(Step()), V{});
+  foot.GetTransform().SetPosition({0, 0, 5});
+  EXPECT_EQ(Enters(Step()), V{});
+
+  // Back under the player, where it stands: the body's again.
+  foot.GetTransform().SetParent(&player.GetTransform());
+  EXPECT_EQ(Enters(Step()), (V{"foot<-gate", "gate<-foot"}));
+}
+
 TEST_F(PhysicsTest, TwoBodiesPairOnce) {
   Body("a", {0, 0, 0});
   Body("b", {0, 0, 0.5f});
