@@ -368,7 +368,10 @@ size_t KeyAfter(const std::vector<Key>& keys, float t, uint32_t& cursor, bool so
   return i;
 }
 
-Vector3 SampleVector(const std::vector<AnimationClip::VectorKey>& keys, float t, uint32_t& cursor, bool sorted) {
+// Inlined, as SampleRotation: a vector returned in registers and stored in halves would be
+// read back whole, which stalls the blend that follows.
+[[gnu::always_inline]] inline Vector3 SampleVector(const std::vector<AnimationClip::VectorKey>& keys, float t,
+                                                   uint32_t& cursor, bool sorted) {
   size_t i = KeyAfter(keys, t, cursor, sorted);
   if (i == 0) return keys.front().value;
   if (i == keys.size()) return keys.back().value;
@@ -380,7 +383,7 @@ Vector3 SampleVector(const std::vector<AnimationClip::VectorKey>& keys, float t,
 }  // namespace
 
 // glm::slerp(a, b, u) of keys i-1 and i, its first half taken from the turn between them.
-Quaternion Animation::SampleRotation(const std::vector<AnimationClip::RotationKey>& keys, const Turn* turns, float t,
+[[gnu::always_inline]] inline Quaternion Animation::SampleRotation(const std::vector<AnimationClip::RotationKey>& keys, const Turn* turns, float t,
                                      uint32_t& cursor, bool sorted) {
   size_t i = KeyAfter(keys, t, cursor, sorted);
   if (i == 0) return keys.front().value;
