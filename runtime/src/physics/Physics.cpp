@@ -264,10 +264,14 @@ struct PhysicsCore {
   }
 
   // A place in a tree came, went or moved: the bodies it touches look for their neighbours
-  // again at the next step.
-  void Touched(const btDbvtVolume& volume) {
+  // again at the next step. A place of the body's own colliders (`moved`, when it is known)
+  // leaves the others of that body be: a body never pairs with itself, so its entries in their lists are
+  // passed over whatever they hold (UpdateBody looks again when a collider changes bodies).
+  void Touched(const btDbvtVolume& volume, const ColliderState* moved = nullptr) {
+    const GameObject* own = moved ? moved->body : nullptr;
     for (ColliderState* a : bodies)
-      if (a->nearValid && Intersect(a->leaf->volume, volume)) a->nearValid = false;
+      if (a->nearValid && (a == moved || !own || a->body != own) && Intersect(a->leaf->volume, volume))
+        a->nearValid = false;
   }
 
   // A collider made a trigger or solid again moves to the other tree (a pending one goes
@@ -362,9 +366,9 @@ struct PhysicsCore {
     // A body's box that is still within its padded place stays where it is in the tree.
     if (s.body && s.leaf->volume.Contain(s.bounds)) return;
     btDbvtVolume v = LeafVolume(s);
-    Touched(s.leaf->volume);
+    Touched(s.leaf->volume, &s);
     TreeOf(s).update(s.leaf, v);
-    Touched(v);
+    Touched(v, &s);
   }
 
   // The outermost live KinematicBody above (or on) the collider's object.
@@ -390,7 +394,10 @@ struct PhysicsCore {
     s.bodyKnown = true;
     s.bodyReparents = reparents;
     s.bodyChanges = bodyChanges;
+    const GameObject* was = s.body;
     s.body = FindBody(s.owner);
+    if (s.body != was)
+      for (ColliderState* a : bodies) a->nearValid = false;
     if (s.body && s.bodyIndex < 0) {
       s.bodyIndex = static_cast<int>(bodies.size());
       s.nearValid = false;

@@ -637,6 +637,25 @@ TEST_F(PhysicsTest, AColliderTakenOutOfABodyIsStaticWhileItMovesAndJoinsAgain) {
   EXPECT_EQ(Enters(Step()), (V{"foot<-gate", "gate<-foot"}));
 }
 
+// The feet of one body move in each other's places at every frame (as running does): each
+// still meets the gates it reaches, on the frame it reaches them.
+TEST_F(PhysicsTest, FeetOfOneBodyMovingBesideEachOtherMeetWhatTheyReach) {
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  TriggerEar& left = Ear("footL", {-0.3f, 0, 0}, {0.2f, 0.2f, 0.2f}, &player);
+  TriggerEar& right = Ear("footR", {0.3f, 0, 0}, {0.2f, 0.2f, 0.2f}, &player);
+  Ear("gateL", {-0.3f, 0, 3}, {0.2f, 0.2f, 0.2f});
+  Ear("gateR", {0.3f, 0, 4}, {0.2f, 0.2f, 0.2f});
+  EXPECT_EQ(Enters(Step()), V{});
+  std::vector<std::string> heard;
+  for (int frame = 1; frame <= 50; ++frame) {
+    const float z = 0.1f * static_cast<float>(frame);
+    left.GetTransform().SetLocalPosition({-0.3f, 0, z});
+    right.GetTransform().SetLocalPosition({0.3f, 0, z - 0.05f});
+    for (const std::string& e : Enters(Step())) heard.push_back(std::to_string(frame) + " " + e);
+  }
+  EXPECT_EQ(heard, (V{"29 footL<-gateL", "29 gateL<-footL", "39 footR<-gateR", "39 gateR<-footR"}));
+}
+
 TEST_F(PhysicsTest, TwoBodiesPairOnce) {
   Body("a", {0, 0, 0});
   Body("b", {0, 0, 0.5f});
