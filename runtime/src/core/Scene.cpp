@@ -54,6 +54,7 @@ GameObject& Scene::CreateObject(std::string name, Transform* parent) {
 void Scene::Reparent(GameObject& obj, Transform* parent) {
   Transform& t = obj.m_transform;
   ++m_growth;
+  ++m_reparents;
   if (!t.m_parent) m_roots.erase(std::find(m_roots.begin(), m_roots.end(), &obj));
   t.Detach();
   t.Attach(parent);

@@ -130,6 +130,34 @@ void AnimationSystem::Remove(Animation& a) {
 // ---------------------------------------------------------------------------------------
 // The component.
 
+namespace {
+
+template <class Key>
+bool Increasing(const std::vector<Key>& keys) {
+  for (size_t k = 1; k < keys.size(); ++k)
+    if (!(keys[k - 1].time < keys[k].time)) return false;
+  return true;
+}
+
+}  // namespace
+
+// The first half of glm::slerp(a, b, ·), which depends on the keys alone.
+Animation::Turn Animation::TurnBetween(const Quaternion& a, const Quaternion& b) {
+  Turn turn;
+  float cosTheta = glm::dot(a, b);
+  if (cosTheta < 0.0f) {
+    turn.flip = true;
+    cosTheta = -cosTheta;
+  }
+  if (cosTheta > 1.0f - glm::epsilon<float>()) {
+    turn.linear = true;
+    return turn;
+  }
+  turn.angle = std::acos(cosTheta);
+  turn.sine = std::sin(turn.angle);
+  return turn;
+}
+
 void Animation::Describe(TypeBuilder<Animation>& b) {
   b.Field("clips", &Animation::clips)
       .Field("defaultClip", &Animation::defaultClip)
@@ -157,6 +185,15 @@ bool Animation::AddClip(std::shared_ptr<const AnimationClip> clip) {
   }
   State s;
   s.clip = std::move(clip);
+  s.cursors.resize(s.clip->tracks.size());
+  for (size_t i = 0; i < s.clip->tracks.size(); ++i) {
+    const AnimationClip::Track& track = s.clip->tracks[i];
+    TrackCursor& c = s.cursors[i];
+    c.turns = static_cast<uint32_t>(s.turns.size());
+    c.sorted = Increasing(track.position) && Increasing(track.rotation) && Increasing(track.scale);
+    for (size_t k = 1; k < track.rotation.size(); ++k)
+      s.turns.push_back(TurnBetween(track.rotation[k - 1].value, track.rotation[k].value));
+  }
   // Room for the binding made at the clip's first sampling, so that a clip first played
   // mid-run (a jump, a fall) allocates nothing then.
   s.bindings.reserve(s.clip->tracks.size());
@@ -311,14 +348,31 @@ void Animation::Advance(State& s, float dt) {
 namespace {
 
 // Index of the first key after t (keys sorted by time); the pair around t is [i-1, i].
+// `cursor` holds the answer for the last time asked, which is checked first, then the key
+// after it (time goes forwards), before the keys are searched.
 template <class Key>
-size_t KeyAfter(const std::vector<Key>& keys, float t) {
-  return static_cast<size_t>(
+size_t KeyAfter(const std::vector<Key>& keys, float t, uint32_t& cursor, bool sorted) {
+  const size_t n = keys.size();
+  if (sorted) {
+    for (size_t i = cursor; i <= n && i <= size_t{cursor} + 1; ++i) {
+      if (i > 0 && t < keys[i - 1].time) break;
+      if (i == n || t < keys[i].time) {
+        cursor = static_cast<uint32_t>(i);
+        return i;
+      }
+    }
+  }
+  const size_t i = static_cast<size_t>(
       std::upper_bound(keys.begin(), keys.end(), t, [](float v, const Key& k) { return v < k.time; }) - keys.begin());
+  cursor = static_cast<uint32_t>(i);
+  return i;
 }
 
-Vector3 SampleVector(const std::vector<AnimationClip::VectorKey>& keys, float t) {
-  size_t i = KeyAfter(keys, t);
+// Inlined, as SampleRotation: a vector returned in registers and stored in halves would be
+// read back whole, which stalls the blend that follows.
+[[gnu::always_inline]] inline Vector3 SampleVector(const std::vector<AnimationClip::VectorKey>& keys, float t,
+                                                   uint32_t& cursor, bool sorted) {
+  size_t i = KeyAfter(keys, t, cursor, sorted);
   if (i == 0) return keys.front().value;
   if (i == keys.size()) return keys.back().value;
   const auto& a = keys[i - 1];
@@ -326,16 +380,22 @@ Vector3 SampleVector(const std::vector<AnimationClip::VectorKey>& keys, float t)
   return a.value + (b.value - a.value) * ((t - a.time) / (b.time - a.time));
 }
 
-Quaternion SampleRotation(const std::vector<AnimationClip::RotationKey>& keys, float t) {
-  size_t i = KeyAfter(keys, t);
+}  // namespace
+
+// glm::slerp(a, b, u) of keys i-1 and i, its first half taken from the turn between them.
+[[gnu::always_inline]] inline Quaternion Animation::SampleRotation(const std::vector<AnimationClip::RotationKey>& keys, const Turn* turns, float t,
+                                     uint32_t& cursor, bool sorted) {
+  size_t i = KeyAfter(keys, t, cursor, sorted);
   if (i == 0) return keys.front().value;
   if (i == keys.size()) return keys.back().value;
   const auto& a = keys[i - 1];
   const auto& b = keys[i];
-  return glm::slerp(a.value, b.value, (t - a.time) / (b.time - a.time));
+  const float u = (t - a.time) / (b.time - a.time);
+  const Turn& turn = turns[i - 1];
+  if (turn.linear) return glm::slerp(a.value, b.value, u);
+  const Quaternion z = turn.flip ? -b.value : b.value;
+  return (std::sin((1.0f - u) * turn.angle) * a.value + std::sin(u * turn.angle) * z) / turn.sine;
 }
-
-}  // namespace
 
 void Animation::Sample(float dt) {
   bool any = false;
@@ -386,12 +446,13 @@ void Animation::Sample(float dt) {
         Binding& b = m_bindings[static_cast<size_t>(s.bindings[i])];
         if (!b.live) continue;
         const AnimationClip::Track& track = s.clip->tracks[i];
+        TrackCursor& c = s.cursors[i];
         if (!track.position.empty()) {
-          b.position += SampleVector(track.position, t) * w;
+          b.position += SampleVector(track.position, t, c.position, c.sorted) * w;
           b.positionWeight += w;
         }
         if (!track.rotation.empty()) {
-          Quaternion q = SampleRotation(track.rotation, t);
+          Quaternion q = SampleRotation(track.rotation, s.turns.data() + c.turns, t, c.rotation, c.sorted);
           Vector4 v(q.x, q.y, q.z, q.w);
           // q and −q are one rotation; add them on the same side.
           if (glm::dot(v, b.rotation) < 0) v = -v;
@@ -399,7 +460,7 @@ void Animation::Sample(float dt) {
           b.rotationWeight += w;
         }
         if (!track.scale.empty()) {
-          b.scale += SampleVector(track.scale, t) * w;
+          b.scale += SampleVector(track.scale, t, c.scale, c.sorted) * w;
           b.scaleWeight += w;
         }
         layerAny = true;

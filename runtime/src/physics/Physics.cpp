@@ -151,6 +151,10 @@ struct ColliderState final : TransformWatcher {
   int pendingIndex = -1;              // place in the pending list, while in it
   int dirtyIndex = -1;                // place in the to-sync list
   int bodyIndex = -1;                 // place in the list of body colliders
+  // `body` holds while the scene's reparent count and the core's body changes are these
+  // (a freshly entered collider looks).
+  bool bodyKnown = false;
+  uint64_t bodyReparents = 0, bodyChanges = 0;
   bool trigger = false;               // which tree it goes in: the triggers' or the solids'
   // A body's: the colliders whose places in the trees touch its own, the only ones its box
   // can meet while it stays within its place; kept until a place touching it changes. Each
@@ -260,10 +264,14 @@ struct PhysicsCore {
   }
 
   // A place in a tree came, went or moved: the bodies it touches look for their neighbours
-  // again at the next step.
-  void Touched(const btDbvtVolume& volume) {
+  // again at the next step. A place of the body's own colliders (`moved`, when it is known)
+  // leaves the others of that body be: a body never pairs with itself, so its entries in their lists are
+  // passed over whatever they hold (UpdateBody looks again when a collider changes bodies).
+  void Touched(const btDbvtVolume& volume, const ColliderState* moved = nullptr) {
+    const GameObject* own = moved ? moved->body : nullptr;
     for (ColliderState* a : bodies)
-      if (a->nearValid && Intersect(a->leaf->volume, volume)) a->nearValid = false;
+      if (a->nearValid && (a == moved || !own || a->body != own) && Intersect(a->leaf->volume, volume))
+        a->nearValid = false;
   }
 
   // A collider made a trigger or solid again moves to the other tree (a pending one goes
@@ -302,6 +310,7 @@ struct PhysicsCore {
     s.leaf = nullptr;
     s.core = nullptr;
     s.body = nullptr;
+    s.bodyKnown = false;
   }
 
   void MarkDirty(ColliderState& s) {
@@ -357,9 +366,9 @@ struct PhysicsCore {
     // A body's box that is still within its padded place stays where it is in the tree.
     if (s.body && s.leaf->volume.Contain(s.bounds)) return;
     btDbvtVolume v = LeafVolume(s);
-    Touched(s.leaf->volume);
+    Touched(s.leaf->volume, &s);
     TreeOf(s).update(s.leaf, v);
-    Touched(v);
+    Touched(v, &s);
   }
 
   // The outermost live KinematicBody above (or on) the collider's object.
@@ -378,7 +387,17 @@ struct PhysicsCore {
   }
 
   void UpdateBody(ColliderState& s) {
+    // Which body a collider belongs to changes only with its ancestors or their bodies, not
+    // as it moves (the character's parts, every frame).
+    const uint64_t reparents = s.owner.GetGameObject().GetScene().ReparentCount();
+    if (s.bodyKnown && s.bodyReparents == reparents && s.bodyChanges == bodyChanges) return;
+    s.bodyKnown = true;
+    s.bodyReparents = reparents;
+    s.bodyChanges = bodyChanges;
+    const GameObject* was = s.body;
     s.body = FindBody(s.owner);
+    if (s.body != was)
+      for (ColliderState* a : bodies) a->nearValid = false;
     if (s.body && s.bodyIndex < 0) {
       s.bodyIndex = static_cast<int>(bodies.size());
       s.nearValid = false;
@@ -394,6 +413,7 @@ struct PhysicsCore {
     if (kb.m_live == live) return;
     kb.m_live = live;
     liveBodies += live ? 1 : -1;
+    ++bodyChanges;
     // Every collider below may have joined or left a body: look again before the next query.
     std::vector<Ref<Collider>> below = kb.GetGameObject().GetComponentsInChildren<Collider>(true);
     for (const Ref<Collider>& c : below)
@@ -700,6 +720,7 @@ struct PhysicsCore {
   size_t insertedSinceRebuild = 0;
   size_t rebuilds = 0;
   int liveBodies = 0;
+  uint64_t bodyChanges = 0;  // bodies made live or not live
   bool autoRebuild = true;
 };
 

@@ -238,6 +238,54 @@ TEST_F(AnimationTest, TemplateConfiguresClipsAndPlaysTheDefaultOne) {
   EXPECT_TRUE(log.Contains("anim/nothing_here"));
 }
 
+// Samples at uneven steps (several keys skipped, the loop's wrap, a restart back at 0) land
+// between the right keys, and each turn goes the short way, also where a key is the
+// negated neighbour's or equal to it.
+TEST_F(AnimationTest, SamplesFindTheirKeysWhereverTimeJumps) {
+  auto clip = std::make_shared<AnimationClip>();
+  clip->name = "jumpy";
+  clip->length = 2;
+  AnimationClip::Track track;
+  track.path = "Body";
+  const Quaternion turned = Math::Euler(0, 80, 0);
+  const std::vector<Quaternion> turns = {Math::Euler(0, 0, 0), turned, -Math::Euler(0, 120, 10),
+                                         -Math::Euler(0, 120, 10), Math::Euler(40, 0, 0), Math::Euler(0, 0, 0)};
+  for (size_t k = 0; k < turns.size(); ++k) {
+    const float time = 0.4f * static_cast<float>(k);
+    track.position.push_back({time, {static_cast<float>(k * k), 0, 1}});
+    track.rotation.push_back({time, turns[k]});
+  }
+  clip->tracks.push_back(track);
+  ASSERT_TRUE(anim->AddClip(clip));
+  ASSERT_TRUE(anim->Play("jumpy"));
+
+  const auto expect = [&](float time) {
+    SCOPED_TRACE(time);
+    size_t i = 1;
+    while (i + 1 < track.rotation.size() && track.rotation[i].time <= time) ++i;
+    const auto& a = track.rotation[i - 1];
+    const auto& b = track.rotation[i];
+    const float u = (time - a.time) / (b.time - a.time);
+    const Quaternion want = glm::slerp(a.value, b.value, u);
+    const Quaternion got = body->GetTransform().LocalRotation();
+    EXPECT_NEAR(std::fabs(glm::dot(got, want)), 1.0f, 1e-6f);
+    // The short way: never further from either key than the keys are from each other.
+    EXPECT_GE(std::fabs(glm::dot(got, a.value)) + 1e-6f, std::fabs(glm::dot(a.value, b.value)));
+    const Vector3 pa = track.position[i - 1].value, pb = track.position[i].value;
+    ExpectNear(body->GetTransform().LocalPosition(), pa + (pb - pa) * u);
+  };
+  runtime.Step(0.1f);  // shows time 0
+  for (float dt : {0.05f, 0.1f, 0.9f, 0.05f, 0.3f, 0.7f, 0.25f, 1.1f}) {
+    runtime.Step(dt);
+    expect(anim->ClipTime("jumpy"));
+  }
+  anim->Play("jumpy");  // back to 0 from late in the clip
+  runtime.Step(0.1f);
+  expect(0);
+  runtime.Step(0.5f);
+  expect(anim->ClipTime("jumpy"));
+}
+
 // Clips read ahead on the worker answer and log exactly as clips read when asked, also for
 // files changed, removed or added after the worker read them.
 TEST(AnimationClipTest, ClipsReadAheadAnswerAsClipsReadWhenAsked) {

@@ -615,6 +615,47 @@ TEST_F(PhysicsTest, BodiesFollowTheKinematicBodyAndTheHierarchy) {
   EXPECT_EQ(Enters(Step()), (V{"player<-rock", "rock<-player", "stray<-rock", "rock<-stray"}));
 }
 
+TEST_F(PhysicsTest, AColliderTakenOutOfABodyIsStaticWhileItMovesAndJoinsAgain) {
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  TriggerEar& foot = Ear("foot", {0, 0, 0}, {1, 1, 1}, &player);
+  Ear("gate", {0, 0, 5});
+  EXPECT_EQ(Enters(Step()), V{});
+  player.GetTransform().SetPosition({0, 0, 5});
+  EXPECT_EQ(Enters(Step()), (V{"player<-gate", "gate<-player", "foot<-gate", "gate<-foot"}));
+
+  // Out of the body: a static volume meets no other static one, wherever it goes.
+  foot.GetTransform().SetParent(nullptr);
+  player.GetTransform().SetPosition({0, 0, -5});
+  EXPECT_EQ(Enters(Step()), V{});
+  foot.GetTransform().SetPosition({0, 0, 20});
+  EXPECT_EQ(Enters(Step()), V{});
+  foot.GetTransform().SetPosition({0, 0, 5});
+  EXPECT_EQ(Enters(Step()), V{});
+
+  // Back under the player, where it stands: the body's again.
+  foot.GetTransform().SetParent(&player.GetTransform());
+  EXPECT_EQ(Enters(Step()), (V{"foot<-gate", "gate<-foot"}));
+}
+
+// The feet of one body move in each other's places at every frame (as running does): each
+// still meets the gates it reaches, on the frame it reaches them.
+TEST_F(PhysicsTest, FeetOfOneBodyMovingBesideEachOtherMeetWhatTheyReach) {
+  rt::GameObject& player = Body("player", {0, 0, 0});
+  TriggerEar& left = Ear("footL", {-0.3f, 0, 0}, {0.2f, 0.2f, 0.2f}, &player);
+  TriggerEar& right = Ear("footR", {0.3f, 0, 0}, {0.2f, 0.2f, 0.2f}, &player);
+  Ear("gateL", {-0.3f, 0, 3}, {0.2f, 0.2f, 0.2f});
+  Ear("gateR", {0.3f, 0, 4}, {0.2f, 0.2f, 0.2f});
+  EXPECT_EQ(Enters(Step()), V{});
+  std::vector<std::string> heard;
+  for (int frame = 1; frame <= 50; ++frame) {
+    const float z = 0.1f * static_cast<float>(frame);
+    left.GetTransform().SetLocalPosition({-0.3f, 0, z});
+    right.GetTransform().SetLocalPosition({0.3f, 0, z - 0.05f});
+    for (const std::string& e : Enters(Step())) heard.push_back(std::to_string(frame) + " " + e);
+  }
+  EXPECT_EQ(heard, (V{"29 footL<-gateL", "29 gateL<-footL", "39 footR<-gateR", "39 gateR<-footR"}));
+}
+
 TEST_F(PhysicsTest, TwoBodiesPairOnce) {
   Body("a", {0, 0, 0});
   Body("b", {0, 0, 0.5f});

@@ -35,6 +35,9 @@ class Scene {
   const std::vector<GameObject*>& Roots() const { return m_roots; }
   /// Number of live objects.
   size_t ObjectCount() const { return m_objectCount; }
+  /// Bumped whenever an object moves to another parent: what was learnt from an object's
+  /// ancestors holds while it stays the same.
+  uint64_t ReparentCount() const { return m_reparents; }
   /// Objects made since the scene was made (what a frame made is the difference).
   uint64_t ObjectsMade() const { return static_cast<uint64_t>(m_nextInstanceId - 1); }
 
@@ -110,6 +113,7 @@ class Scene {
   bool m_clearing = false;
   // Bumped whenever an object or component is made or an object moves to another parent.
   uint64_t m_growth = 0;
+  uint64_t m_reparents = 0;
 };
 
 }  // namespace rt

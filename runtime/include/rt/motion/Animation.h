@@ -5,6 +5,7 @@
 // object that carries the Animation component. The component plays clips by name, one
 // layer at a time: Play switches at once, CrossFade blends over a time.
 
+#include <cstdint>
 #include <future>
 #include <map>
 #include <memory>
@@ -162,9 +163,26 @@ class Animation : public Component {
  private:
   friend class AnimationSystem;
 
+  // The turn between two neighbouring rotation keys, worked out once per clip: the slerp
+  // between them then needs only the sines of its two parts.
+  struct Turn {
+    bool flip = false;    // the second key is taken negated (the short way round)
+    bool linear = false;  // the keys are this close: the slerp blends them linearly
+    float angle = 0;      // acos of |cos| between the keys
+    float sine = 0;       // sin(angle)
+  };
+  // Per track: where its turns start in State::turns, and at which key each of its key
+  // lists found the last sampled time (the next sample is usually at the same or the next).
+  struct TrackCursor {
+    uint32_t turns = 0;
+    uint32_t position = 0, rotation = 0, scale = 0;
+    bool sorted = true;  // key times increase (always in a clip read from a file)
+  };
   struct State {
     std::shared_ptr<const AnimationClip> clip;
     std::vector<int> bindings;  // per track: index into m_bindings, -1 when missing
+    std::vector<TrackCursor> cursors;  // per track
+    std::vector<Turn> turns;           // per pair of neighbouring rotation keys, track by track
     bool bound = false;         // paths resolved (once, at the first sampling)
     bool playing = false;
     bool freshTime = false;     // started since the last step: shows time 0 first
@@ -187,6 +205,9 @@ class Animation : public Component {
     Quaternion outRotation{1, 0, 0, 0};
   };
 
+  static Turn TurnBetween(const Quaternion& a, const Quaternion& b);
+  static Quaternion SampleRotation(const std::vector<AnimationClip::RotationKey>& keys, const Turn* turns, float t,
+                                   uint32_t& cursor, bool sorted);
   State* Find(std::string_view name);
   const State* Find(std::string_view name) const;
   State* FindOrLog(std::string_view name, const char* call);
