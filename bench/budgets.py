@@ -35,6 +35,10 @@ class Budgets:
         path = os.path.join(self.build, "bench", binary)
         cmd = self.pin + [path, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={self.reps}",
                           "--benchmark_report_aggregates_only=true", "--benchmark_format=json",
+                          # Repetitions of the cases in a random order, so that the machine's
+                          # load drifting during a run does not fall on one case: rows 1 and 7
+                          # divide one case by another.
+                          "--benchmark_enable_random_interleaving=true",
                           f"--benchmark_min_time={min_time}"]
         out = subprocess.run(cmd, capture_output=True, text=True)
         if out.returncode != 0:
