@@ -146,8 +146,8 @@ int RunGame(const Options& options, const char* argv0, const RunHooks& hooks) {
 
   // The window's libraries loaded on a thread of their own from here on (joined at the end).
   std::optional<std::jthread> preload;
-  if (!options.headless && !options.gles) preload.emplace([] { PreloadWindowLibraries(); });
   const rt::RuntimeOptions ro = RuntimeOptionsFor(options, argv0);
+  if (!options.headless && !options.gles) preload.emplace([dir = ro.assetsDir] { PreloadWindowLibraries(dir); });
   rt::Runtime runtime(ro);
   runtime.GetPrefs().UseBackgroundWriter();  // saves never hold up a frame
   game::RegisterGameTypes(runtime.GetTypes());

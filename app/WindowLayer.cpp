@@ -35,7 +35,8 @@ const WindowLayer* LoadWindowLayer(std::string& why) {
       return;
     }
     auto* table = static_cast<const WindowLayer*>(dlsym(handle, kWindowLayerSymbol));
-    if (table == nullptr || table->version != kWindowLayerVersion || !table->open || !table->savePng) {
+    if (table == nullptr || table->version != kWindowLayerVersion || !table->open || !table->savePng ||
+        !table->decodeAhead) {
       failure = "cannot load the window layer: " + file.string() + " does not belong to this binary";
       dlclose(handle);
       return;
@@ -46,9 +47,12 @@ const WindowLayer* LoadWindowLayer(std::string& why) {
   return layer;
 }
 
-void PreloadWindowLibraries() {
+void PreloadWindowLibraries(const std::filesystem::path& assetsDir) {
   std::string why;
-  LoadWindowLayer(why);  // a failure is the main thread's to report
+  const WindowLayer* layer = LoadWindowLayer(why);  // a failure is the main thread's to report
+  if (layer == nullptr) return;
+  // Decoded beside the loading below and SDL's video start, for the first layout.
+  layer->decodeAhead(assetsDir);
   // The names SDL and the GL dispatch library open (RTLD_NOW as SDL opens libGL).
   void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
   if (gl == nullptr) return;

@@ -42,9 +42,12 @@ struct WindowLayer {
   /// window::SavePng.
   bool (*savePng)(const std::filesystem::path& file, const uint8_t* rgba, int width, int height,
                   std::string& why) = nullptr;
+  /// Starts decoding the start screen's pictures below the assets folder on a thread of its
+  /// own, for the window's first layout (window::DecodePicturesAhead).
+  void (*decodeAhead)(const std::filesystem::path& assetsDir) = nullptr;
 };
 
-inline constexpr int kWindowLayerVersion = 1;
+inline constexpr int kWindowLayerVersion = 2;
 /// The module's file name and the C symbol of its table.
 inline constexpr const char* kWindowModuleFile = "libsplitstride-window.so";
 inline constexpr const char* kWindowLayerSymbol = "splitstride_window_layer";
@@ -54,11 +57,12 @@ inline constexpr const char* kWindowLayerSymbol = "splitstride_window_layer";
 /// cannot be opened or does not match this binary.
 const WindowLayer* LoadWindowLayer(std::string& why);
 
-/// Opens the module and the desktop GL libraries the window's SDL will ask for (libGL, Mesa's
-/// GLX and its driver, where they are installed), for a thread to run while the main one
-/// makes the runtime and starts SDL's video: loading them is the slowest part of a window's
-/// start-up. SDL's own opening then finds them loaded. Handles are kept for the process;
-/// what cannot be opened is left for SDL to meet as it would have.
-void PreloadWindowLibraries();
+/// Opens the module, starts decoding the start screen's pictures below `assetsDir`, and opens
+/// the desktop GL libraries the window's SDL will ask for (libGL, Mesa's GLX and its driver,
+/// where they are installed), for a thread to run while the main one makes the runtime and
+/// starts SDL's video: loading them is the slowest part of a window's start-up. SDL's own
+/// opening then finds them loaded. Handles are kept for the process; what cannot be opened
+/// is left for SDL to meet as it would have.
+void PreloadWindowLibraries(const std::filesystem::path& assetsDir);
 
 }  // namespace app

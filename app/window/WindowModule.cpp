@@ -15,6 +15,7 @@
 #include "rt/window/GameWindow.h"
 #include "rt/window/SdlAudio.h"
 #include "rt/window/SdlHaptics.h"
+#include "rt/window/UiDrawer.h"
 
 namespace app {
 namespace {
@@ -116,8 +117,12 @@ bool SavePng(const std::filesystem::path& file, const uint8_t* rgba, int width, 
   return rt::window::SavePng(file, rgba, width, height, why);
 }
 
+void DecodeAhead(const std::filesystem::path& assetsDir) {
+  rt::window::DecodePicturesAhead(rt::window::StartScreenPictures(assetsDir));
+}
+
 }  // namespace
 }  // namespace app
 
 extern "C" __attribute__((visibility("default"))) const app::WindowLayer splitstride_window_layer{
-    app::kWindowLayerVersion, &app::Open, &app::SavePng};
+    app::kWindowLayerVersion, &app::Open, &app::SavePng, &app::DecodeAhead};

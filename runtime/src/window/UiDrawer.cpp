@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,6 +30,58 @@ namespace rt::window {
 namespace {
 
 constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Once for the process, whichever thread decodes first.
+void InitPng() {
+  static std::once_flag once;
+  std::call_once(once, [] { IMG_Init(IMG_INIT_PNG); });
+}
+
+/// The PNG's pixels as RGBA; null with the decoder's reason when it cannot be decoded.
+SDL_Surface* DecodePng(const std::string& bytes, std::string& why) {
+  SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+  SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
+  if (!loaded) why = IMG_GetError();
+  else if (!rgba) why = SDL_GetError();
+  if (loaded) SDL_FreeSurface(loaded);
+  return rgba;
+}
+
+// Null for a file that cannot be read or decoded: the layout reads it again and says why.
+SDL_Surface* ReadAndDecode(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string why;
+  return in ? DecodePng(bytes, why) : nullptr;
+}
+
+// Pictures decoded from the start of the run, before SDL's video, for the first layout.
+// Its threads take files by one counter: the early one, then the layout's two when it comes.
+struct EarlyPictures {
+  std::vector<std::filesystem::path> files;
+  std::vector<SDL_Surface*> out;
+  std::atomic<size_t> next{0};
+  SDL_Thread* thread = nullptr;
+
+  void Work() {
+    for (size_t i; (i = next.fetch_add(1)) < files.size();) out[i] = ReadAndDecode(files[i]);
+  }
+  // Ended and freed at exit when no layout took them (a window that did not open).
+  ~EarlyPictures() {
+    if (thread != nullptr) SDL_WaitThread(thread, nullptr);
+    for (SDL_Surface* s : out)
+      if (s) SDL_FreeSurface(s);
+  }
+};
+
+std::mutex g_earlyMutex;
+bool g_earlyStarted = false;
+std::unique_ptr<EarlyPictures> g_early;
+
+std::unique_ptr<EarlyPictures> TakeEarlyPictures() {
+  std::lock_guard lock(g_earlyMutex);
+  return std::move(g_early);
+}
 
 // Pixels to clip space; the rounded shape's coverage from its signed distance, so panels
 // get smooth corners and edges while glyphs and sprites (inside a shape of their own size)
@@ -114,7 +167,7 @@ struct UiDrawer::Impl final : UiSpriteTextures {
       rgba = ahead->second;
       decoded.erase(ahead);
     } else {
-      rgba = Decode(bytes, why);
+      rgba = DecodePng(bytes, why);
     }
     SDL_Surface* keep = rgba;
     UiSpritePlace place;
@@ -142,16 +195,6 @@ struct UiDrawer::Impl final : UiSpriteTextures {
     return place;
   }
 
-  /// The PNG's pixels as RGBA; null with the decoder's reason when it cannot be decoded.
-  static SDL_Surface* Decode(const std::string& bytes, std::string& why) {
-    SDL_Surface* loaded = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-    SDL_Surface* rgba = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0) : nullptr;
-    if (!loaded) why = IMG_GetError();
-    else if (!rgba) why = SDL_GetError();
-    if (loaded) SDL_FreeSurface(loaded);
-    return rgba;
-  }
-
   // Before the first layout the pictures the shown UI uses are decoded on a worker while
   // the first atlas page is made (the GL zero-fills its 21 MB), then by both threads; where
   // the window made the page ahead (TakeFirstPage), by both threads at once. Only
@@ -159,7 +202,8 @@ struct UiDrawer::Impl final : UiSpriteTextures {
   // logs why. What the layout did not take is freed after it.
   void DecodeAhead() {
     decodedAhead = true;
-    std::vector<std::filesystem::path> files;
+    std::unique_ptr<EarlyPictures> early = TakeEarlyPictures();
+    std::vector<std::filesystem::path>& files = firstLayoutPictures;
     std::unordered_set<std::string> seen;
     bool pageNeeded = false;
     std::vector<Canvas*> canvases;
@@ -178,15 +222,21 @@ struct UiDrawer::Impl final : UiSpriteTextures {
     };
     for (Canvas* canvas : canvases) visit(visit, canvas->GetGameObject());
     if (files.empty()) return;
-    std::vector<SDL_Surface*> out(files.size(), nullptr);
+    // What the early thread has (or is decoding) is not decoded again here.
+    std::vector<std::filesystem::path> rest;
+    if (early) {
+      std::unordered_set<std::string> ahead;
+      for (const std::filesystem::path& f : early->files) ahead.insert(f.native());
+      for (const std::filesystem::path& f : files)
+        if (!ahead.count(f.native())) rest.push_back(f);
+    } else {
+      rest = files;
+    }
+    std::vector<SDL_Surface*> out(rest.size(), nullptr);
     std::atomic<size_t> next{0};
     auto decodeNext = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < files.size();) {
-        std::ifstream in(files[i], std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string why;
-        if (in) out[i] = Decode(bytes, why);
-      }
+      if (early) early->Work();
+      for (size_t i; (i = next.fetch_add(1)) < rest.size();) out[i] = ReadAndDecode(rest[i]);
     };
     // An SDL thread, so that the decoder's error text kept per thread is freed when it ends.
     auto body = [](void* work) {
@@ -197,8 +247,16 @@ struct UiDrawer::Impl final : UiSpriteTextures {
     if (pageNeeded) EnsurePage(0);
     decodeNext();
     if (worker) SDL_WaitThread(worker, nullptr);
-    for (size_t i = 0; i < files.size(); ++i)
-      if (out[i]) decoded.emplace(files[i].native(), out[i]);
+    for (size_t i = 0; i < rest.size(); ++i)
+      if (out[i]) decoded.emplace(rest[i].native(), out[i]);
+    if (early) {
+      if (early->thread) SDL_WaitThread(early->thread, nullptr);
+      early->thread = nullptr;
+      for (size_t i = 0; i < early->files.size(); ++i) {
+        SDL_Surface*& s = early->out[i];
+        if (s && seen.count(early->files[i].native()) && decoded.emplace(early->files[i].native(), s).second) s = nullptr;
+      }
+    }
   }
 
   void DropDecoded() {
@@ -314,6 +372,7 @@ struct UiDrawer::Impl final : UiSpriteTextures {
   std::unordered_set<std::string> failed;
   std::unordered_map<std::string, SDL_Surface*> decoded;  // by DecodeAhead, until Load takes them
   bool decodedAhead = false;
+  std::vector<std::filesystem::path> firstLayoutPictures;
 };
 
 UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
@@ -327,7 +386,7 @@ UiDrawer::UiDrawer(Runtime& runtime, std::filesystem::path fontFile)
   glUniform1i(m.program.Uniform("uGlyphs"), 0);
   glUniform1i(m.program.Uniform("uPicture"), 1);
   glUseProgram(0);
-  IMG_Init(IMG_INIT_PNG);
+  InitPng();
 
   m.atlasTexture = MakeLinearTexture();
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -378,6 +437,8 @@ Texture UiDrawer::MakeAtlasPage() {
 void UiDrawer::TakeFirstPage(Texture page) {
   if (page && m_impl->pages.empty()) m_impl->pages.push_back(std::move(page));
 }
+
+const std::vector<std::filesystem::path>& UiDrawer::FirstLayoutPictures() const { return m_impl->firstLayoutPictures; }
 
 void UiDrawer::SetSceneDrawer(SceneDrawer* scene) { m_impl->scene = scene; }
 
@@ -444,6 +505,35 @@ void UiDrawer::Draw(int widthPx, int heightPx, FrameStats& stats) {
   glBlendFunc(GL_ONE, GL_ZERO);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
+}
+
+void DecodePicturesAhead(std::vector<std::filesystem::path> files) {
+  std::lock_guard lock(g_earlyMutex);
+  if (g_earlyStarted || files.empty()) return;
+  g_earlyStarted = true;
+  auto early = std::make_unique<EarlyPictures>();
+  early->out.assign(files.size(), nullptr);
+  early->files = std::move(files);
+  // An SDL thread, so that the decoder's error text kept per thread is freed when it ends.
+  early->thread = SDL_CreateThread(
+      [](void* work) {
+        InitPng();
+        static_cast<EarlyPictures*>(work)->Work();
+        return 0;
+      },
+      "decode ahead", early.get());
+  if (early->thread != nullptr) g_early = std::move(early);
+}
+
+std::vector<std::filesystem::path> StartScreenPictures(const std::filesystem::path& assetsDir) {
+  // The start screen's images as the first frame shows them, the largest first.
+  static constexpr const char* kFiles[] = {
+      "UI/Logo.png",      "UI/Hint_Back.png", "UI/Button_Start.png", "UI/Icon_Skins.png",  "UI/Icon_Settings.png",
+      "UI/Hint_Hand.png", "UI/Pill_Gold.png", "UI/Badge_Level.png",  "UI/Shop_Gold.png",
+  };
+  std::vector<std::filesystem::path> files;
+  for (const char* file : kFiles) files.push_back(assetsDir / file);
+  return files;
 }
 
 }  // namespace rt::window

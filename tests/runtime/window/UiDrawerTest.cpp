@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "AdTestSupport.h"
+#include "GameTypes.h"
 #include "GlTestContext.h"
 #include "TempDir.h"
 #include "rt/core/GameObject.h"
@@ -706,4 +707,59 @@ TEST(UiDrawer, OnlyAnOpaqueFullWindowPictureCoversTheView) {
     EXPECT_FALSE(p.drawer->CoversWindow()) << c.what << ", hidden";
   }
   std::filesystem::remove_all(UiPicture::AssetsDir());
+}
+
+// The shipped start screen's first layout, drawn with its pictures decoded by the layout
+// itself or from before the window (with a file the screen does not show, one that is not
+// there and one named twice among them): the same pixels and log; and the window's fixed
+// list names what the screen shows.
+TEST(UiDrawerShipped, TheStartScreenPicturesDecodedBeforeTheWindowAreTheOnesItShowsAndDrawTheSame) {
+  const testsupport::TempDir data{"uidraw-start"};
+  const std::filesystem::path assets = SPLITSTRIDE_ASSETS;
+  struct Run {
+    std::vector<uint8_t> pixels;
+    std::vector<std::string> log;
+    std::vector<std::filesystem::path> shown;
+  };
+  auto run = [&](bool ahead) {
+    Run out;
+    GlTestContext ctx(540, 960);
+    if (!ctx.Ok()) return out;
+    rt::RuntimeOptions options;
+    options.assetsDir = assets;
+    options.dataDir = data.Path() / (ahead ? "ahead" : "at-layout");
+    rt::Runtime runtime(options);
+    game::RegisterGameTypes(runtime.GetTypes());
+    rt::LogCapture log;
+    if (ahead) {
+      std::vector<std::filesystem::path> files = rt::window::StartScreenPictures(assets);
+      files.push_back(files.front());
+      files.push_back(assets / "UI/not-there.png");
+      files.push_back(assets / "Icons" / "not-shown.png");
+      rt::window::DecodePicturesAhead(files);
+    }
+    runtime.GetUi().SetCanvasSize(rt::Canvas::SizeFor(540, 960));
+    runtime.LoadScene("scenes/main");
+    runtime.Step(kDt);
+    rt::window::UiDrawer drawer(runtime);
+    rt::window::FrameStats stats;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawer.Layout(540, 960);
+    drawer.Draw(540, 960, stats);
+    out.pixels = ctx.ReadPixels();
+    out.log = log.Lines();
+    out.shown = drawer.FirstLayoutPictures();
+    return out;
+  };
+  const Run atLayout = run(false);
+  if (atLayout.pixels.empty()) GTEST_SKIP() << "no GL context";
+  const Run ahead = run(true);
+  EXPECT_TRUE(ahead.pixels == atLayout.pixels);
+  EXPECT_EQ(ahead.log, atLayout.log);
+  auto sorted = [](std::vector<std::filesystem::path> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(atLayout.shown), sorted(rt::window::StartScreenPictures(assets)));
 }

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "rt/window/FrameStats.h"
 #include "rt/window/Gl.h"
@@ -52,9 +53,23 @@ class UiDrawer {
   /// Takes `page` (from MakeAtlasPage) as the atlas's first page, unless it has one already.
   void TakeFirstPage(Texture page);
 
+  /// The picture files the first layout decoded ahead of it (those of the images it showed),
+  /// in the order it met them.
+  const std::vector<std::filesystem::path>& FirstLayoutPictures() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };
+
+/// Starts decoding `files` (PNGs) on a thread of its own, before there is a window: the
+/// first layout of the process takes what decoded of the pictures it shows, waits for the
+/// rest and frees what it did not show. The pixels are the ones the layout would decode.
+/// Once per process; later calls do nothing.
+void DecodePicturesAhead(std::vector<std::filesystem::path> files);
+
+/// The pictures of the shipped start screen below `assetsDir`, as the loader names them:
+/// what the window's first layout shows at a start (a test keeps the list in step).
+std::vector<std::filesystem::path> StartScreenPictures(const std::filesystem::path& assetsDir);
 
 }  // namespace rt::window
