@@ -631,7 +631,8 @@ struct PhysicsCore {
   struct RaySpot {
     btDbvtVolume region = btDbvtVolume::FromCE(btVector3(0, 0, 0), btVector3(0, 0, 0));
     bool valid = false;
-    uint64_t lastUse = 0;
+    uint64_t lastUse = 0;      // 0: never used, no place yet
+    btVector3 shape{0, 0, 0};  // the lengths of the box of the ray that placed it
     // Every solid in the tree whose place touches the region, while valid.
     std::vector<ColliderState*> solids;
   };
@@ -673,25 +674,37 @@ struct PhysicsCore {
     btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
     box.Expand(btVector3(slack, slack, slack));
     ++spotUses;
+    const btVector3 shape = box.Lengths();
     RaySpot* oldest = &spots[0];
+    RaySpot* moved = nullptr;  // a spot marked or left by a ray of this shape, holding this one
     for (RaySpot& spot : spots) {
       if (spot.valid && spot.region.Contain(box)) {
         spot.lastUse = spotUses;
         return &spot;
       }
       if (spot.lastUse < oldest->lastUse) oldest = &spot;
+      if (!moved && spot.lastUse != 0 && (spot.shape - shape).length2() < 1.0f && spot.region.Contain(box))
+        moved = &spot;
     }
-    // The spot used longest ago is gathered again around the ray: the ground probes and the
-    // side ray, one after the other each frame, keep one each.
-    RaySpot* spot = oldest;
+    // The character's rays each keep a spot of their own shape (the ground probes one, the
+    // side ray another). A ray from beyond them walks the tree and only marks its place in
+    // the spot used longest ago; the next ray of its shape within that place gathers it.
+    // Rays from all over (a survey of the road) would otherwise each gather a spot and use
+    // it once.
+    RaySpot* spot = moved ? moved : oldest;
     spot->region = box;
     spot->region.Expand(btVector3(kSpotPadding, kSpotPadding, kSpotPadding));
+    spot->shape = shape;
+    spot->lastUse = spotUses;
+    if (!moved) {
+      spot->valid = false;
+      return nullptr;
+    }
     spot->solids.clear();
     SpotGather gather;
     gather.spot = spot;
     trees[kSolids].collideTVNoStackAlloc(trees[kSolids].m_root, spot->region, stack, gather);
     spot->valid = true;
-    spot->lastUse = spotUses;
     ++spotGathers;
     return spot;
   }
