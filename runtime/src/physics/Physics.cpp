@@ -655,9 +655,9 @@ struct PhysicsCore {
       if (spot.valid && Intersect(spot.region, from) != Intersect(spot.region, to)) spot.valid = false;
   }
 
-  // The spot holding the ray's box, gathered anew if none does; null for a ray that walks
-  // the tree (a long one, or one whose inverse direction is not finite, where the box
-  // tests need not grow with the box).
+  // The spot holding the ray's box; null for a ray that walks the tree: a long one, one
+  // whose inverse direction is not finite (where the box tests need not grow with the box),
+  // or one from beyond every spot.
   const RaySpot* SpotFor(const btVector3& from, const btVector3& to, const btVector3& inverse) {
     for (int i = 0; i < 3; ++i)
       if (!std::isfinite(inverse[i])) return nullptr;
@@ -676,7 +676,7 @@ struct PhysicsCore {
     ++spotUses;
     const btVector3 shape = box.Lengths();
     RaySpot* oldest = &spots[0];
-    RaySpot* moved = nullptr;  // a spot marked or left by a ray of this shape, holding this one
+    RaySpot* moved = nullptr;  // marked by a ray of this shape, or sent back, and holding this one
     for (RaySpot& spot : spots) {
       if (spot.valid && spot.region.Contain(box)) {
         spot.lastUse = spotUses;
