@@ -57,6 +57,18 @@ constexpr size_t kBulkMin = 64;
 // few frames of running fit in it before the place has to move (world units).
 constexpr float kBodyPadding = 1.0f;
 
+// A ray spot: the solids whose places touch a box around a short ray, so that the next rays
+// from about the same place test a short list instead of walking the whole tree. The box
+// is the ray's own, this much larger all round (world units): the character's probes come
+// from within it for a dozen frames or more of running.
+constexpr float kSpotPadding = 2.0f;
+// Only rays whose box is no longer than this on any axis use a spot (the ground probe is
+// about 110 units tall); a longer one walks the tree.
+constexpr float kSpotMaxSpan = 256.0f;
+// The ground probes and the side ray each keep one; a third takes a ray from elsewhere
+// without sending either of them back.
+constexpr int kSpotCount = 3;
+
 btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
 Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
@@ -196,6 +208,7 @@ struct PhysicsCore {
     dirty.reserve(kStepListRoom);
     // A ray walk starts with 128 places and doubles them for a deeper tree: room for three doublings.
     rayStack.reserve(1024);
+    for (RaySpot& spot : spots) spot.solids.reserve(kSpotRoom);
   }
   PhysicsCore(const PhysicsCore&) = delete;
   PhysicsCore& operator=(const PhysicsCore&) = delete;
@@ -260,6 +273,7 @@ struct PhysicsCore {
     FreeNode(leaf);
     s.leaf = TreeOf(s).insert(volume, &s);
     Touched(volume);
+    if (!s.trigger) SpotsTouched(volume);
     ++insertedSinceRebuild;
   }
 
@@ -287,6 +301,7 @@ struct PhysicsCore {
     s.trigger = s.owner.m_isTrigger;
     s.leaf = TreeOf(s).insert(volume, &s);
     Touched(volume);
+    SpotsTouched(volume);  // it joined or left the solids
     s.nearValid = false;  // a trigger looks among the solids too
     ++insertedSinceRebuild;
   }
@@ -298,6 +313,7 @@ struct PhysicsCore {
     Unlist(bodies, s, &ColliderState::bodyIndex);
     if (Linked(s)) {
       Touched(s.leaf->volume);
+      if (!s.trigger) SpotsTouched(s.leaf->volume);
       TreeOf(s).remove(s.leaf);
     } else if (s.leaf) {
       const auto i = static_cast<size_t>(s.pendingIndex);
@@ -367,6 +383,7 @@ struct PhysicsCore {
     if (s.body && s.leaf->volume.Contain(s.bounds)) return;
     btDbvtVolume v = LeafVolume(s);
     Touched(s.leaf->volume, &s);
+    if (!s.trigger) SpotsMoved(s.leaf->volume, v);
     TreeOf(s).update(s.leaf, v);
     Touched(v, &s);
   }
@@ -511,6 +528,7 @@ struct PhysicsCore {
       t.m_leaves = static_cast<int>(items.size());
     }
     for (ColliderState* a : bodies) a->nearValid = false;
+    for (RaySpot& spot : spots) spot.valid = false;
     insertedSinceRebuild = 0;
     ++rebuilds;
   }
@@ -583,17 +601,112 @@ struct PhysicsCore {
       inverse[i] = q.dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / q.dir[i];
       signs[i] = inverse[i] < 0;
     }
-    const btVector3 zero(0, 0, 0);
+    const btVector3 end = q.origin + q.dir * q.reach;
     // Only solid colliders can be hit: the triggers' tree is not walked.
-    const btDbvt& tree = trees[kSolids];
-    tree.rayTestInternal(tree.m_root, q.origin, q.origin + q.dir * q.reach, inverse, signs, q.reach, zero, zero,
-                         rayStack, q);
+    if (const RaySpot* spot = useSpots ? SpotFor(q.origin, end, inverse) : nullptr) {
+      // The leaves the tree walk would reach are those of the spot that pass the same box
+      // test (a node's box holds its leaves', so the test passes on the way down to them).
+      btVector3 bounds[2];
+      for (ColliderState* s : spot->solids) {
+        bounds[0] = s->leaf->volume.Mins();
+        bounds[1] = s->leaf->volume.Maxs();
+        btScalar tmin = 1;
+        if (btRayAabb2(q.origin, inverse, signs, bounds, tmin, 0, q.reach)) q.Process(s->leaf);
+      }
+    } else {
+      const btVector3 zero(0, 0, 0);
+      const btDbvt& tree = trees[kSolids];
+      tree.rayTestInternal(tree.m_root, q.origin, end, inverse, signs, q.reach, zero, zero, rayStack, q);
+    }
     if (!q.best) return false;
     hit.distance = q.bestDistance;
     hit.point = origin + unit * q.bestDistance;
     hit.normal = FromBt(q.bestNormal);
     hit.collider = &q.best->owner;
     return true;
+  }
+
+  // Ray spots.
+
+  struct RaySpot {
+    btDbvtVolume region = btDbvtVolume::FromCE(btVector3(0, 0, 0), btVector3(0, 0, 0));
+    bool valid = false;
+    uint64_t lastUse = 0;      // 0: never used, no place yet
+    btVector3 shape{0, 0, 0};  // the lengths of the box of the ray that placed it
+    // Every solid in the tree whose place touches the region, while valid.
+    std::vector<ColliderState*> solids;
+  };
+  static constexpr size_t kSpotRoom = 256;
+
+  struct SpotGather final : btDbvt::ICollide {
+    RaySpot* spot = nullptr;
+    void Process(const btDbvtNode* leaf) override { spot->solids.push_back(static_cast<ColliderState*>(leaf->data)); }
+  };
+
+  // A solid's place came or went: the spots it touches gather again at their next ray.
+  void SpotsTouched(const btDbvtVolume& volume) {
+    for (RaySpot& spot : spots)
+      if (spot.valid && Intersect(spot.region, volume)) spot.valid = false;
+  }
+
+  // A solid's place moved: a spot it stays in, or stays out of, holds as it is.
+  void SpotsMoved(const btDbvtVolume& from, const btDbvtVolume& to) {
+    for (RaySpot& spot : spots)
+      if (spot.valid && Intersect(spot.region, from) != Intersect(spot.region, to)) spot.valid = false;
+  }
+
+  // The spot holding the ray's box; null for a ray that walks the tree: a long one, one
+  // whose inverse direction is not finite (where the box tests need not grow with the box),
+  // or one from beyond every spot.
+  const RaySpot* SpotFor(const btVector3& from, const btVector3& to, const btVector3& inverse) {
+    for (int i = 0; i < 3; ++i)
+      if (!std::isfinite(inverse[i])) return nullptr;
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const btVector3 span = hi - lo;
+    if (!(span.x() <= kSpotMaxSpan && span.y() <= kSpotMaxSpan && span.z() <= kSpotMaxSpan)) return nullptr;
+    // A little room past the ray's ends for the rounding of the box tests, more far out.
+    const float far = std::max({std::fabs(lo.x()), std::fabs(lo.y()), std::fabs(lo.z()), std::fabs(hi.x()),
+                                std::fabs(hi.y()), std::fabs(hi.z())});
+    if (!(far < kMaxReach)) return nullptr;
+    const float slack = 0.01f + far * 1e-5f;
+    btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    box.Expand(btVector3(slack, slack, slack));
+    ++spotUses;
+    const btVector3 shape = box.Lengths();
+    RaySpot* oldest = &spots[0];
+    RaySpot* moved = nullptr;  // marked by a ray of this shape, or sent back, and holding this one
+    for (RaySpot& spot : spots) {
+      if (spot.valid && spot.region.Contain(box)) {
+        spot.lastUse = spotUses;
+        return &spot;
+      }
+      if (spot.lastUse < oldest->lastUse) oldest = &spot;
+      if (!moved && spot.lastUse != 0 && (spot.shape - shape).length2() < 1.0f && spot.region.Contain(box))
+        moved = &spot;
+    }
+    // The character's rays each keep a spot of their own shape (the ground probes one, the
+    // side ray another). A ray from beyond them walks the tree and only marks its place in
+    // the spot used longest ago; the next ray of its shape within that place gathers it.
+    // Rays from all over (a survey of the road) would otherwise each gather a spot and use
+    // it once.
+    RaySpot* spot = moved ? moved : oldest;
+    spot->region = box;
+    spot->region.Expand(btVector3(kSpotPadding, kSpotPadding, kSpotPadding));
+    spot->shape = shape;
+    spot->lastUse = spotUses;
+    if (!moved) {
+      spot->valid = false;
+      return nullptr;
+    }
+    spot->solids.clear();
+    SpotGather gather;
+    gather.spot = spot;
+    trees[kSolids].collideTVNoStackAlloc(trees[kSolids].m_root, spot->region, stack, gather);
+    spot->valid = true;
+    ++spotGathers;
+    return spot;
   }
 
   // Trigger pairs.
@@ -722,6 +835,10 @@ struct PhysicsCore {
   int liveBodies = 0;
   uint64_t bodyChanges = 0;  // bodies made live or not live
   bool autoRebuild = true;
+  RaySpot spots[kSpotCount];
+  uint64_t spotUses = 0;
+  uint64_t spotGathers = 0;
+  bool useSpots = true;
 };
 
 void ColliderState::OnWorldPoseChanged(Transform&) {
@@ -809,6 +926,10 @@ void PhysicsWorld::RebuildTree() {
 void PhysicsWorld::SetAutoRebuild(bool on) { m_core->autoRebuild = on; }
 
 size_t PhysicsWorld::RebuildCount() const { return m_core->rebuilds; }
+
+void PhysicsWorld::SetRaySpots(bool on) { m_core->useSpots = on; }
+
+size_t PhysicsWorld::RaySpotGathers() const { return static_cast<size_t>(m_core->spotGathers); }
 
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
                       RaycastHit& hit) {

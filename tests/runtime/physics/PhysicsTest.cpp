@@ -334,6 +334,99 @@ TEST_F(PhysicsTest, ATreeBuiltInOnePassAnswersAsOneGrownByInserts) {
   EXPECT_EQ(hit.Collider()->Name(), "twinA");
 }
 
+TEST_F(PhysicsTest, RaysFromAboutTheSamePlaceAnswerAsTheTreeWalkWhileTheRoadChanges) {
+  // A runner's probes going down a road of tiles and walls (some turned, some twins at one
+  // place), with a solid body beside it, while boxes around it move a little or far, leave
+  // and come back, turn trigger, change layer, grow and come new. Every ray is asked twice:
+  // from the solids gathered around earlier rays, and by the tree walk.
+  rt::PhysicsWorld& physics = runtime.GetPhysics();
+  std::vector<rt::BoxCollider*> boxes;
+  for (int i = 0; i < 60; ++i) {
+    const float z = 4.0f * static_cast<float>(i);
+    boxes.push_back(&Box("tile" + std::to_string(i), {0, -0.5f, z}, {4, 1, 4}));
+    if (i % 9 == 4) boxes.push_back(&Box("twin" + std::to_string(i), {0, -0.5f, z}, {4, 1, 4}));
+    for (float side : {-2.5f, 2.5f})
+      boxes.push_back(&Box("wall" + std::to_string(i), {side, 1, z}, {1, 2, 4}, false, nullptr, kWall));
+    auto& bump = Box("bump" + std::to_string(i), {static_cast<float>(i % 3) - 1, 0.2f, z + 1}, {0.8f, 0.4f, 0.8f},
+                     i % 5 == 0);
+    if (i % 2 == 0) bump.GetTransform().SetLocalRotation(rt::Math::Yaw(static_cast<float>(i) * 7));
+    boxes.push_back(&bump);
+  }
+  rt::GameObject& body = runtime.GetScene().CreateObject("body");
+  body.SetLayer(kRoad);
+  body.AddComponent<rt::KinematicBody>();
+  body.AddComponent<rt::BoxCollider>().SetSize({0.6f, 0.6f, 0.6f});
+
+  struct Answer {
+    bool hit;
+    const rt::Collider* collider;
+    float distance;
+    Vector3 normal, point;
+    bool operator==(const Answer&) const = default;
+  };
+  auto ask = [&](bool spots, Vector3 origin, Vector3 dir, float reach, int mask) {
+    physics.SetRaySpots(spots);
+    rt::RaycastHit h;
+    const bool hitSomething = physics.Raycast(origin, dir, reach, mask, h);
+    return Answer{hitSomething, h.Collider(), h.Distance(), h.Normal(), h.Point()};
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const int road = rt::Layers::Mask("RoadRay"), wall = rt::Layers::Mask("CameraRay");
+  size_t rays = 0, hits = 0;
+  for (int frame = 0; frame < 700; ++frame) {
+    const float z = 0.3f * static_cast<float>(frame);
+    const float x = 1.5f * std::sin(z * 0.1f);
+    body.GetTransform().SetPosition({x + 0.5f, 0.3f, z + 1.5f});
+    // Something near the runner or far off changes.
+    rt::BoxCollider& box = *boxes[next(static_cast<uint32_t>(boxes.size()))];
+    rt::Transform& t = box.GetTransform();
+    switch (next(8)) {
+      case 0: t.SetPosition(t.Position() + Vector3(0, 0, 0.2f)); break;
+      case 1: t.SetPosition({x, -0.5f, z + 2}); break;
+      case 2: t.SetPosition(t.Position() + Vector3(0, 0, 40)); break;
+      case 3: box.GetGameObject().SetActive(!box.GetGameObject().ActiveSelf()); break;
+      case 4: box.SetTrigger(!box.IsTrigger()); break;
+      case 5: box.GetGameObject().SetLayer(box.GetGameObject().Layer() == kRoad ? kWall : kRoad); break;
+      case 6: box.SetSize(box.Size() * 1.1f); break;
+      default:
+        if (boxes.size() < 400) boxes.push_back(&Box("new" + std::to_string(frame), {x, 0, z + 3}, {1, 1, 1}));
+    }
+    if (frame % 50 == 0) Step();
+    const float tilt = 0.05f * static_cast<float>(frame % 7) - 0.15f;
+    const struct {
+      Vector3 origin, dir;
+      float reach;
+      int mask;
+    } probes[] = {
+        {{x, 10, z}, {0, -1, tilt}, 100, road},
+        {{x, 0.5f, z}, {1, 0, tilt}, 10, wall},
+        {{x + 0.1f, 10, z}, {0, -1, 0}, 100, road},
+        {{x, 0.5f, z}, {-1, 0, 0}, 10, -1},
+    };
+    for (const auto& p : probes) {
+      if (&p == &probes[3] && frame % 10 != 0) continue;  // now and then a ray from elsewhere
+      const Answer fromSpot = ask(true, p.origin, p.dir, p.reach, p.mask);
+      const Answer walked = ask(false, p.origin, p.dir, p.reach, p.mask);
+      ASSERT_TRUE(fromSpot == walked) << "frame " << frame << " ray from z " << p.origin.z;
+      ++rays;
+      hits += walked.hit;
+    }
+  }
+  EXPECT_GT(hits, rays / 2);
+  // The spots were asked, and gathered far less often than there were rays.
+  EXPECT_GT(physics.RaySpotGathers(), 0u);
+  EXPECT_LT(physics.RaySpotGathers(), rays / 2);
+  // A long ray walks the tree.
+  const size_t gathers = physics.RaySpotGathers();
+  physics.SetRaySpots(true);
+  Ray({0, -0.5f, -1000}, {0, 0, 1}, 2000, road);
+  EXPECT_EQ(physics.RaySpotGathers(), gathers);
+}
+
 TEST_F(PhysicsTest, CollidersChangedBeforeTheirFirstQueryAreSeenAsTheyAreThen) {
   // Each case in a lane of its own; nothing is queried until all are made and changed.
   struct Case {

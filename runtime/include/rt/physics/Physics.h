@@ -64,6 +64,12 @@ class PhysicsWorld : public FrameSystem {
   void SetAutoRebuild(bool on);
   /// Times the tree was rebuilt so far.
   size_t RebuildCount() const;
+  /// On (the default): a short ray tests the solids gathered around an earlier ray from
+  /// about the same place, gathered again when it comes from beyond them. Off: every ray
+  /// walks the tree (the plain way, kept to measure the difference). The answers are the same.
+  void SetRaySpots(bool on);
+  /// Times the solids around a ray were gathered so far.
+  size_t RaySpotGathers() const;
 
   /// The world's internals, for the collider types.
   detail::PhysicsCore& Core() { return *m_core; }
