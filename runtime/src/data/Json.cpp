@@ -1,6 +1,8 @@
 #include "rt/data/Json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "rt/data/Text.h"
@@ -232,6 +234,74 @@ std::string JsonDoc::ToString() const {
   return m_json.get<std::string>();
 }
 
+// --- The documents' arena ------------------------------------------------------------------
+
+namespace {
+
+// Blocks taken in order; the last one is kept between reads, so a read that fits in it
+// asks the heap for nothing.
+struct Arena {
+  static constexpr size_t kBlock = 64 * 1024;
+  struct Block {
+    Block* next;
+    size_t size;
+  };
+  Block* blocks = nullptr;
+  char* at = nullptr;
+  char* end = nullptr;
+  int depth = 0;
+
+  void* Allocate(size_t bytes, size_t align) {
+    char* p = Align(at, align);
+    if (p == nullptr || bytes > static_cast<size_t>(end - p)) {
+      Grow(bytes + align);
+      p = Align(at, align);
+    }
+    at = p + bytes;
+    return p;
+  }
+  static char* Align(char* p, size_t align) {
+    if (p == nullptr) return nullptr;
+    const auto u = reinterpret_cast<uintptr_t>(p);
+    return p + ((align - u % align) % align);
+  }
+  void Grow(size_t need) {
+    const size_t size = std::max(kBlock, need + sizeof(Block));
+    auto* b = static_cast<Block*>(::operator new(size));
+    b->next = blocks;
+    b->size = size;
+    blocks = b;
+    at = reinterpret_cast<char*>(b + 1);
+    end = reinterpret_cast<char*>(b) + size;
+  }
+  // Gives back every block but the first made of those still held, which is reused.
+  void Release() {
+    while (blocks != nullptr && blocks->next != nullptr) {
+      Block* b = blocks;
+      blocks = b->next;
+      ::operator delete(b);
+    }
+    at = blocks ? reinterpret_cast<char*>(blocks + 1) : nullptr;
+    end = blocks ? reinterpret_cast<char*>(blocks) + blocks->size : nullptr;
+  }
+  ~Arena() {
+    Release();
+    ::operator delete(blocks);
+  }
+};
+
+thread_local Arena t_arena;
+
+}  // namespace
+
+JsonArena::Scope::Scope() { ++t_arena.depth; }
+
+JsonArena::Scope::~Scope() {
+  if (--t_arena.depth == 0) t_arena.Release();
+}
+
+void* JsonArena::Allocate(size_t bytes, size_t align) { return t_arena.Allocate(bytes, align); }
+
 // --- Reading data files -------------------------------------------------------------------
 
 std::string JsonFault::Text(Form form, std::string_view file, std::string_view place, std::string_view what) {
@@ -324,6 +394,25 @@ struct Model {
   static void ForEach(const J& j, Fn fn) {
     for (auto it = j.begin(); it != j.end(); ++it) fn(it.key(), it.value());
   }
+  // Appends the steps from `j` down to `target` to `path`; false when it is not below `j`.
+  static bool PathTo(const J& j, const J* target, std::string& path) {
+    if (&j == target) return true;
+    const size_t mark = path.size();
+    if (j.is_object()) {
+      for (auto it = j.begin(); it != j.end(); ++it) {
+        path = JsonFault::Child(path, it.key());
+        if (PathTo(it.value(), target, path)) return true;
+        path.resize(mark);
+      }
+    } else if (j.is_array()) {
+      for (size_t i = 0; i < j.size(); ++i) {
+        path = JsonFault::Child(path, i);
+        if (PathTo(j[i], target, path)) return true;
+        path.resize(mark);
+      }
+    }
+    return false;
+  }
   static bool GetBool(const J& j) { return j.template get<bool>(); }
   static const std::string& GetString(const J& j) { return j.template get_ref<const std::string&>(); }
   static int64_t GetInt(const J& j) { return j.template get<int64_t>(); }
@@ -348,6 +437,26 @@ struct Model<JsonValue> {
   static void ForEach(const JsonValue& j, Fn fn) {
     for (const auto& [key, value] : j.AsObject()) fn(key, value);
   }
+  // A parsed tree holds each value once; of a list or map shared by copies, the first place.
+  static bool PathTo(const JsonValue& j, const JsonValue* target, std::string& path) {
+    if (&j == target) return true;
+    const size_t mark = path.size();
+    if (j.IsObject()) {
+      for (const auto& [key, value] : j.AsObject()) {
+        path = JsonFault::Child(path, key);
+        if (PathTo(value, target, path)) return true;
+        path.resize(mark);
+      }
+    } else if (j.IsList()) {
+      const JsonList& list = j.AsList();
+      for (size_t i = 0; i < list.size(); ++i) {
+        path = JsonFault::Child(path, i);
+        if (PathTo(list[i], target, path)) return true;
+        path.resize(mark);
+      }
+    }
+    return false;
+  }
   static bool GetBool(const JsonValue& j) { return j.GetBool(); }
   static const std::string& GetString(const JsonValue& j) { return j.GetString(); }
   static int64_t GetInt(const JsonValue& j) { return j.GetInt(); }
@@ -358,6 +467,13 @@ struct Model<JsonValue> {
 };
 
 }  // namespace
+
+template <class J>
+std::string BasicJsonReader<J>::Pointer() const {
+  std::string path = m_base;
+  if (m_value != m_root && !Model<J>::PathTo(*m_root, m_value, path)) return m_base;
+  return path;
+}
 
 template <class J>
 JsonValue::Kind BasicJsonReader<J>::GetKind() const {
@@ -384,13 +500,13 @@ const char* BasicJsonReader<J>::KindName() const {
 }
 
 template <class J>
-const BasicJsonReader<J>& BasicJsonReader<J>::Object(const std::string& what) const {
+const BasicJsonReader<J>& BasicJsonReader<J>::Object(std::string_view what) const {
   Expect(IsObject(), what);
   return *this;
 }
 
 template <class J>
-const BasicJsonReader<J>& BasicJsonReader<J>::Array(const std::string& what) const {
+const BasicJsonReader<J>& BasicJsonReader<J>::Array(std::string_view what) const {
   Expect(IsArray(), what);
   return *this;
 }
@@ -401,9 +517,12 @@ bool BasicJsonReader<J>::Has(std::string_view key) const {
 }
 
 template <class J>
-BasicJsonReader<J> BasicJsonReader<J>::Member(std::string_view key, const std::string& what) const {
+BasicJsonReader<J> BasicJsonReader<J>::Member(std::string_view key, std::string_view what) const {
   std::optional<BasicJsonReader> member = Optional(key);
-  if (!member) Fail(what.empty() ? "missing \"" + std::string(key) + "\"" : what);
+  if (!member) {
+    if (what.empty()) Fail("missing \"" + std::string(key) + "\"");
+    Fail(what);
+  }
   return *member;
 }
 
@@ -412,22 +531,22 @@ std::optional<BasicJsonReader<J>> BasicJsonReader<J>::Optional(std::string_view 
   if (!IsObject()) return std::nullopt;
   const J* member = Model<J>::Find(*m_value, key);
   if (!member) return std::nullopt;
-  return BasicJsonReader(*member, *m_source, JsonFault::Child(m_pointer, key));
+  return BasicJsonReader(*member, *this);
 }
 
 template <class J>
-std::vector<std::pair<std::string, BasicJsonReader<J>>> BasicJsonReader<J>::Members(const std::string& what) const {
+std::vector<std::pair<std::string, BasicJsonReader<J>>> BasicJsonReader<J>::Members(std::string_view what) const {
   Object(what);
   std::vector<std::pair<std::string, BasicJsonReader>> out;
   out.reserve(Model<J>::Size(*m_value));
   Model<J>::ForEach(*m_value, [&](const std::string& key, const J& value) {
-    out.emplace_back(key, BasicJsonReader(value, *m_source, JsonFault::Child(m_pointer, key)));
+    out.emplace_back(key, BasicJsonReader(value, *this));
   });
   return out;
 }
 
 template <class J>
-size_t BasicJsonReader<J>::Size(const std::string& what) const {
+size_t BasicJsonReader<J>::Size(std::string_view what) const {
   Array(what);
   return Model<J>::Size(*m_value);
 }
@@ -436,33 +555,33 @@ template <class J>
 BasicJsonReader<J> BasicJsonReader<J>::Element(size_t i) const {
   const size_t size = Size();
   if (i >= size) Fail("index " + std::to_string(i) + " out of range (size " + std::to_string(size) + ")");
-  return BasicJsonReader(Model<J>::Element(*m_value, i), *m_source, JsonFault::Child(m_pointer, i));
+  return BasicJsonReader(Model<J>::Element(*m_value, i), *this);
 }
 
 template <class J>
-std::vector<BasicJsonReader<J>> BasicJsonReader<J>::Elements(const std::string& what) const {
+std::vector<BasicJsonReader<J>> BasicJsonReader<J>::Elements(std::string_view what) const {
   const size_t size = Size(what);
   std::vector<BasicJsonReader> out;
   out.reserve(size);
   for (size_t i = 0; i < size; ++i)
-    out.emplace_back(Model<J>::Element(*m_value, i), *m_source, JsonFault::Child(m_pointer, i));
+    out.push_back(BasicJsonReader(Model<J>::Element(*m_value, i), *this));
   return out;
 }
 
 template <class J>
-bool BasicJsonReader<J>::Bool(const std::string& what) const {
+bool BasicJsonReader<J>::Bool(std::string_view what) const {
   Expect(IsBool(), what);
   return Model<J>::GetBool(*m_value);
 }
 
 template <class J>
-const std::string& BasicJsonReader<J>::String(const std::string& what) const {
+const std::string& BasicJsonReader<J>::String(std::string_view what) const {
   Expect(IsString(), what);
   return Model<J>::GetString(*m_value);
 }
 
 template <class J>
-int64_t BasicJsonReader<J>::Whole(int64_t min, int64_t max, const std::string& what) const {
+int64_t BasicJsonReader<J>::Whole(int64_t min, int64_t max, std::string_view what) const {
   Expect(IsWhole(), what);
   const int64_t v = Model<J>::GetInt(*m_value);
   Expect(v >= min && v <= max, what);
@@ -470,14 +589,14 @@ int64_t BasicJsonReader<J>::Whole(int64_t min, int64_t max, const std::string& w
 }
 
 template <class J>
-uint64_t BasicJsonReader<J>::Unsigned(const std::string& what) const {
+uint64_t BasicJsonReader<J>::Unsigned(std::string_view what) const {
   // Past the signed range too: all of 0..2^64-1.
   Expect(Model<J>::IsUnsigned(*m_value), what);
   return Model<J>::GetUnsigned(*m_value);
 }
 
 template <class J>
-double BasicJsonReader<J>::Number(double min, double max, const std::string& what) const {
+double BasicJsonReader<J>::Number(double min, double max, std::string_view what) const {
   Expect(IsNumber(), what);
   const double v = Model<J>::GetDouble(*m_value);
   Expect(v >= min && v <= max, what);
@@ -485,7 +604,7 @@ double BasicJsonReader<J>::Number(double min, double max, const std::string& wha
 }
 
 template <class J>
-float BasicJsonReader<J>::Float(const std::string& what, const std::string& range) const {
+float BasicJsonReader<J>::Float(std::string_view what, std::string_view range) const {
   Expect(IsNumber(), what);
   const float f = static_cast<float>(Model<J>::GetDouble(*m_value));
   Expect(std::isfinite(f), range);
@@ -495,5 +614,6 @@ float BasicJsonReader<J>::Float(const std::string& what, const std::string& rang
 template class BasicJsonReader<nlohmann::json>;
 template class BasicJsonReader<nlohmann::ordered_json>;
 template class BasicJsonReader<JsonValue>;
+template class BasicJsonReader<ArenaJson>;
 
 }  // namespace rt

@@ -124,7 +124,7 @@ struct PendingRef {
   int fromRoot = 0;  // node index the path is relative to (template root), or -1 (scene)
   std::string path;
   const ComponentType* needs = nullptr;  // a component of this type must be on the target
-  std::string jsonPath;
+  ArenaJsonReader at;                          // the path's value, where a dangling one is reported
 };
 
 class Parser {
@@ -137,8 +137,9 @@ class Parser {
   }
 
   std::unique_ptr<Impl> Template(std::string_view text) {
+    JsonArena::Scope arena;  // outlives the document
     json doc = ParseJson(text);
-    JsonReader top(doc, m_source);
+    ArenaJsonReader top(doc, m_source);
     top.Expect(top.IsObject(), "a template is one object, got " + std::string(top.KindName()));
     int root = ParseNode(top, -1, 0);
     m_impl->roots.push_back(root);
@@ -147,14 +148,15 @@ class Parser {
   }
 
   std::unique_ptr<Impl> Scene(std::string_view text) {
+    JsonArena::Scope arena;  // outlives the document
     json doc = ParseJson(text);
-    JsonReader top(doc, m_source);
+    ArenaJsonReader top(doc, m_source);
     top.Expect(top.IsObject(), "a scene is an object with \"objects\", got " + std::string(top.KindName()));
     for (const auto& [key, member] : top.Members())
       member.Expect(key == "objects", "unknown member (a scene has only \"objects\")");
-    JsonReader objects = top.Member("objects");
+    ArenaJsonReader objects = top.Member("objects");
     objects.Expect(objects.IsArray(), "expected an array of objects");
-    for (const JsonReader& object : objects.Elements()) {
+    for (const ArenaJsonReader& object : objects.Elements()) {
       object.Object("expected an object");
       m_impl->roots.push_back(ParseNode(object, -1, -1));
     }
@@ -163,11 +165,7 @@ class Parser {
   }
 
  private:
-  using json = nlohmann::json;
-
-  void Expect(bool ok, const std::string& at, const std::string& message) const {
-    if (!ok) m_source.Fail(at, message);
-  }
+  using json = ArenaJson;
 
   json ParseJson(std::string_view text) const {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -181,14 +179,14 @@ class Parser {
 
   // Parses the node `j` under `parent`; `refRoot` is the node that paths of this file
   // start from (the template's root), or -1 in a scene. Returns the node's index.
-  int ParseNode(const JsonReader& j, int parent, int refRoot) {
+  int ParseNode(const ArenaJsonReader& j, int parent, int refRoot) {
     if (j.Has("template")) return ParseNested(j, parent, refRoot);
     int index = static_cast<int>(m_impl->nodes.size());
     m_impl->nodes.emplace_back();
     m_impl->nodes[index].parent = parent;
     if (refRoot == 0 && parent == -1) refRoot = index;  // a template's paths start at its root
-    std::vector<JsonReader> children;
-    std::optional<JsonReader> components;
+    std::vector<ArenaJsonReader> children;
+    std::optional<ArenaJsonReader> components;
     for (const auto& [key, member] : j.Members()) {
       if (ParsePoseMember(key, member, index)) continue;
       if (key == "tag") {
@@ -207,9 +205,9 @@ class Parser {
     }
     j.Member("name");
     if (components) {
-      for (const JsonReader& component : components->Elements()) ParseComponent(component, index, refRoot);
+      for (const ArenaJsonReader& component : components->Elements()) ParseComponent(component, index, refRoot);
     }
-    for (const JsonReader& child : children) {
+    for (const ArenaJsonReader& child : children) {
       child.Object(kExpectedObject);
       ParseNode(child, index, refRoot < 0 ? -1 : refRoot);
     }
@@ -217,7 +215,7 @@ class Parser {
   }
 
   // name, active, position, rotation, scale: allowed on plain and nested nodes alike.
-  bool ParsePoseMember(const std::string& key, const JsonReader& v, int index) {
+  bool ParsePoseMember(const std::string& key, const ArenaJsonReader& v, int index) {
     Impl::Node& node = m_impl->nodes[index];
     if (key == "name") {
       node.name = v.String(kExpectedString);
@@ -236,8 +234,8 @@ class Parser {
   }
 
   // {"template": "Path", name/active/position/rotation/scale/layer overrides, "children": [...]}
-  int ParseNested(const JsonReader& j, int parent, int refRoot) {
-    const JsonReader pathValue = j.Member("template");
+  int ParseNested(const ArenaJsonReader& j, int parent, int refRoot) {
+    const ArenaJsonReader pathValue = j.Member("template");
     std::string path = pathValue.String("expected a template path");
     TemplatePtr nested;
     try {
@@ -245,7 +243,7 @@ class Parser {
     } catch (const TemplateError& e) {
       pathValue.Fail(std::string("template \"") + path + "\" is refused: " + e.what());
     }
-    pathValue.Expect(nested != nullptr, "no template \"" + path + "\"");
+    if (nested == nullptr) pathValue.Fail("no template \"" + path + "\"");
     const Impl& src = nested->Data();
     int base = static_cast<int>(m_impl->nodes.size());
     // Copy the nested nodes; their references stay inside their own tree.
@@ -264,7 +262,7 @@ class Parser {
       if (key == "layer") {
         layer = ParseLayer(member);
       } else if (key == "children") {
-        for (const JsonReader& child : member.Elements("expected an array of objects")) {
+        for (const ArenaJsonReader& child : member.Elements("expected an array of objects")) {
           child.Object("expected an object");
           ParseNode(child, base, refRoot < 0 ? -1 : refRoot);
         }
@@ -299,26 +297,26 @@ class Parser {
     for (auto& e : v.elements) Shift(e, base);
   }
 
-  int ParseLayer(const JsonReader& v) const {
+  int ParseLayer(const ArenaJsonReader& v) const {
     if (v.IsString()) {
       int layer = Layers::NameToIndex(v.String());
-      v.Expect(layer >= 0, "unknown layer \"" + v.String() + "\"");
+      if (layer < 0) v.Fail("unknown layer \"" + v.String() + "\"");
       return layer;
     }
     v.Expect(v.IsIntegerOfAnySize(), "expected a layer name or number");
     return static_cast<int>(v.Whole(0, Layers::kCount - 1, "layer out of range 0..31"));
   }
 
-  void ParseComponent(const JsonReader& j, int nodeIndex, int refRoot) {
+  void ParseComponent(const ArenaJsonReader& j, int nodeIndex, int refRoot) {
     j.Object("expected a component object");
-    const JsonReader typeValue = j.Member("type");
+    const ArenaJsonReader typeValue = j.Member("type");
     const std::string& typeName = typeValue.String("expected a type name");
     const ComponentType* type = m_types.Find(typeName);
     if (type == nullptr) typeValue.Fail("unknown component type \"" + typeName + "\"");
     if (!type->CanCreate()) typeValue.Fail("abstract component type");
     Impl::ComponentEntry entry;
     entry.type = type;
-    std::vector<JsonReader> values;
+    std::vector<ArenaJsonReader> values;
     for (const auto& [key, member] : j.Members()) {
       if (key == "type") continue;
       if (key == "enabled") {
@@ -341,7 +339,7 @@ class Parser {
     }
   }
 
-  void ParseValue(const JsonReader& v, const FieldDesc& field, FieldKind kind, Impl::Value& out, int refRoot) {
+  void ParseValue(const ArenaJsonReader& v, const FieldDesc& field, FieldKind kind, Impl::Value& out, int refRoot) {
     out.kind = kind;
     auto wrong = [&](const char* want) {
       return std::string("expected ") + want + " for " + FieldKindName(kind) + " field \"" + field.name + "\", got " +
@@ -383,14 +381,14 @@ class Parser {
         if (v.IsNull()) break;
         if (!v.IsString()) v.Fail(wrong("an object path or null"));
         m_pending.push_back({&out, nullptr, refRoot, v.String(kExpectedString),
-                             kind == FieldKind::ComponentRef ? field.refType() : nullptr, v.Pointer()});
+                             kind == FieldKind::ComponentRef ? field.refType() : nullptr, v});
         break;
       case FieldKind::Event:
         ParseEvent(v, out, refRoot);
         break;
       case FieldKind::Array: {
         if (!v.IsArray()) v.Fail(wrong("an array"));
-        std::vector<JsonReader> elements = v.Elements();
+        std::vector<ArenaJsonReader> elements = v.Elements();
         out.elements.resize(elements.size());
         for (size_t i = 0; i < elements.size(); ++i)
           ParseValue(elements[i], field, field.elementKind, out.elements[i], refRoot);
@@ -399,26 +397,26 @@ class Parser {
     }
   }
 
-  void ParseEvent(const JsonReader& v, Impl::Value& out, int refRoot) {
-    std::vector<JsonReader> bindings = v.Elements("expected an array of {target, component, operation}");
+  void ParseEvent(const ArenaJsonReader& v, Impl::Value& out, int refRoot) {
+    std::vector<ArenaJsonReader> bindings = v.Elements("expected an array of {target, component, operation}");
     out.events.resize(bindings.size());
     for (size_t i = 0; i < bindings.size(); ++i) {
-      const JsonReader& e = bindings[i];
+      const ArenaJsonReader& e = bindings[i];
       e.Object("expected {target, component, operation}");
       for (const auto& [key, member] : e.Members()) {
         member.Expect(key == "target" || key == "component" || key == "operation", "unknown member of an event binding");
         member.String();
       }
-      const JsonReader target = e.Member("target");
-      const JsonReader component = e.Member("component");
-      const JsonReader operation = e.Member("operation");
+      const ArenaJsonReader target = e.Member("target");
+      const ArenaJsonReader component = e.Member("component");
+      const ArenaJsonReader operation = e.Member("operation");
       const ComponentType* type = m_types.Find(component.String());
-      component.Expect(type != nullptr, "unknown component type \"" + component.String() + "\"");
+      if (type == nullptr) component.Fail("unknown component type \"" + component.String() + "\"");
       const std::string& op = operation.String();
-      operation.Expect(type->FindOperation(op) != nullptr, "no operation \"" + op + "\" on " + type->Name());
+      if (type->FindOperation(op) == nullptr) operation.Fail("no operation \"" + op + "\" on " + type->Name());
       out.events[i].type = type;
       out.events[i].operation = op;
-      m_pending.push_back({nullptr, &out.events[i], refRoot, target.String(), type, target.Pointer()});
+      m_pending.push_back({nullptr, &out.events[i], refRoot, target.String(), type, target});
     }
   }
 
@@ -428,7 +426,7 @@ class Parser {
     size_t count = 0;
   };
 
-  NumberList Numbers(const JsonReader& v, size_t min, size_t max) const {
+  NumberList Numbers(const ArenaJsonReader& v, size_t min, size_t max) const {
     const json& list = v.Value();
     if (!list.is_array() || list.size() < min || list.size() > max) {
       std::string want = min == max ? "an array of " + std::to_string(min) + " numbers"
@@ -446,13 +444,13 @@ class Parser {
     return out;
   }
 
-  Vector3 Vec3(const JsonReader& v) const {
+  Vector3 Vec3(const ArenaJsonReader& v) const {
     const NumberList l = Numbers(v, 3, 3);
     return {l.n[0], l.n[1], l.n[2]};
   }
 
   // [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
-  Color ParseColor(const JsonReader& v) const {
+  Color ParseColor(const ArenaJsonReader& v) const {
     if (v.IsString()) {
       const std::string& s = v.String();
       v.Expect(s.size() == 7 || s.size() == 9, "expected \"#RRGGBB\" or \"#RRGGBBAA\"");
@@ -519,12 +517,12 @@ class Parser {
   void ResolveRefs() {
     for (const PendingRef& p : m_pending) {
       int node = FindPath(p.fromRoot, p.path);
-      Expect(node >= 0, p.jsonPath, "dangling reference: no object \"" + p.path + "\" in this file");
+      if (node < 0) p.at.Fail("dangling reference: no object \"" + p.path + "\" in this file");
       if (p.needs) {
         bool found = false;
         for (const auto& c : m_impl->nodes[static_cast<size_t>(node)].components)
           if (c.type->IsA(*p.needs)) found = true;
-        Expect(found, p.jsonPath, "dangling reference: \"" + p.path + "\" has no " + p.needs->Name());
+        if (!found) p.at.Fail("dangling reference: \"" + p.path + "\" has no " + p.needs->Name());
       }
       if (p.value) p.value->node = node;
       if (p.event) p.event->node = node;

@@ -168,4 +168,45 @@ TEST(JsonReaderTest, TheDictionaryAndTheDocumentModelsReadAlike) {
   }
 }
 
+// A document made in an inner scope is given back with the outer one, not before: the outer
+// document, read while the inner one came and went and more blocks were taken, stays whole.
+TEST(JsonReaderTest, ArenaDocumentsLiveUntilTheOutermostScopeEnds) {
+  const JsonSource source{"data/x"};
+  for (int round = 0; round < 2; ++round) {  // the second reuses the block kept
+    rt::JsonArena::Scope outer;
+    const rt::ArenaJson doc = rt::ArenaJson::parse(R"({"a": {"b": [1, {"c/d": "x"}]}})");
+    {
+      rt::JsonArena::Scope inner;
+      std::string big = "[";
+      for (int i = 0; i < 20000; ++i) big += "{\"k\": [" + std::to_string(i) + "]},";  // several blocks
+      big += "0]";
+      const rt::ArenaJson nested = rt::ArenaJson::parse(big);
+      EXPECT_EQ(rt::ArenaJsonReader(nested, source).Element(19999).Member("k").Element(0).Whole(0, 1 << 30), 19999);
+    }
+    const rt::ArenaJson more = rt::ArenaJson::parse(R"([["filler", "filler", "filler"]])");
+    const rt::ArenaJsonReader top(doc, source);
+    EXPECT_EQ(top.Member("a").Member("b").Element(1).Member("c/d").String(), "x");
+    try {
+      top.Member("a").Member("b").Element(1).Member("c/d").Bool();
+      ADD_FAILURE() << "a string read as a bool";
+    } catch (const JsonReadError& e) {
+      EXPECT_STREQ(e.what(), "data/x at /a/b/1/c~1d: expected true or false");
+    }
+  }
+}
+
+// A reader made on an inner value with a pointer of its own names places after that pointer.
+TEST(JsonReaderTest, AReaderGivenAPointerNamesPlacesBelowIt) {
+  const JsonSource source{"data/x"};
+  const nlohmann::json doc = nlohmann::json::parse(R"({"inner": {"l": [0, {}]}})");
+  const JsonReader inner(doc["inner"], source, "/inner");
+  EXPECT_EQ(inner.Pointer(), "/inner");
+  try {
+    inner.Member("l").Element(1).Member("m");
+    ADD_FAILURE() << "no member m";
+  } catch (const JsonReadError& e) {
+    EXPECT_STREQ(e.what(), "data/x at /inner/l/1: missing \"m\"");
+  }
+}
+
 }  // namespace

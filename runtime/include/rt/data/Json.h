@@ -132,6 +132,40 @@ class JsonDoc {
   nlohmann::ordered_json m_json;
 };
 
+/// Memory for documents read and dropped within one read of a file that may read others
+/// while it runs (a template naming nested templates): a bump arena of this thread, taken
+/// in order and given back all at once when the outermost Scope ends. A document made in
+/// it must not outlive that Scope.
+class JsonArena {
+ public:
+  class Scope {
+   public:
+    Scope();
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+  };
+  static void* Allocate(size_t bytes, size_t align);
+};
+
+/// A stateless allocator over the thread's JsonArena; freeing is left to the Scope.
+template <class T>
+struct JsonArenaAllocator {
+  using value_type = T;
+  JsonArenaAllocator() = default;
+  template <class U>
+  JsonArenaAllocator(const JsonArenaAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(JsonArena::Allocate(n * sizeof(T), alignof(T))); }
+  void deallocate(T*, size_t) {}
+  template <class U>
+  bool operator==(const JsonArenaAllocator<U>&) const { return true; }
+};
+
+/// A bare document whose objects, arrays and map nodes live in the JsonArena (strings keep
+/// the heap: a reader hands them out as std::string).
+using ArenaJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, double,
+                                       JsonArenaAllocator>;
+
 /// The one wording of a fault found while reading a data file.
 class JsonFault {
  public:
@@ -188,18 +222,22 @@ struct JsonSource {
 /// A value of a parsed data file and where it stands in the file. Every accessor either
 /// gives what was asked or throws through the source, at this value's pointer (a missing
 /// member at its object's); `what` replaces the standard wording where a reader has its own.
-/// The document and the source must outlive the reader.
+/// The document and the source must outlive the reader. A reader keeps the value it was made
+/// on as its root and works its pointer out from there only when asked (a fault, Pointer()),
+/// so walking a file that has no fault builds no text.
 template <class J>
 class BasicJsonReader {
  public:
   using Kind = JsonValue::Kind;
 
   BasicJsonReader(const J& value, const JsonSource& source, std::string pointer = "")
-      : m_value(&value), m_source(&source), m_pointer(std::move(pointer)) {}
+      : m_value(&value), m_root(&value), m_source(&source), m_base(std::move(pointer)) {}
 
   const J& Value() const { return *m_value; }
   const JsonSource& Source() const { return *m_source; }
-  const std::string& Pointer() const { return m_pointer; }
+  /// The value's JSON pointer: the one the root reader was given, then the steps from its
+  /// value down to this one.
+  std::string Pointer() const;
 
   /// The value's kind; an integer past the 64-bit signed range counts as Double.
   Kind GetKind() const;
@@ -216,58 +254,65 @@ class BasicJsonReader {
   const char* KindName() const;
 
   /// Throws `what` here unless `ok`.
-  void Expect(bool ok, const std::string& what) const {
+  void Expect(bool ok, std::string_view what) const {
     if (!ok) Fail(what);
   }
-  [[noreturn]] void Fail(const std::string& what) const { m_source->Fail(m_pointer, what); }
+  [[noreturn]] void Fail(std::string_view what) const { m_source->Fail(Pointer(), std::string(what)); }
   /// The fault's text without throwing, for a reader that logs and goes on.
-  std::string Fault(const std::string& what) const { return m_source->Text(m_pointer, what); }
+  std::string Fault(std::string_view what) const { return m_source->Text(Pointer(), std::string(what)); }
 
   /// This value, checked to be an object / an array.
-  const BasicJsonReader& Object(const std::string& what = "expected an object") const;
-  const BasicJsonReader& Array(const std::string& what = "expected an array") const;
+  const BasicJsonReader& Object(std::string_view what = "expected an object") const;
+  const BasicJsonReader& Array(std::string_view what = "expected an array") const;
 
   /// The object has the member (false for another kind).
   bool Has(std::string_view key) const;
   /// A required member; missing is `what` (standard: missing "key") at this object.
-  BasicJsonReader Member(std::string_view key, const std::string& what = "") const;
+  BasicJsonReader Member(std::string_view key, std::string_view what = "") const;
   /// A member that may be absent.
   std::optional<BasicJsonReader> Optional(std::string_view key) const;
   /// An object's members in document order.
-  std::vector<std::pair<std::string, BasicJsonReader>> Members(const std::string& what = "expected an object") const;
+  std::vector<std::pair<std::string, BasicJsonReader>> Members(std::string_view what = "expected an object") const;
 
   /// Elements of an array.
-  size_t Size(const std::string& what = "expected an array") const;
+  size_t Size(std::string_view what = "expected an array") const;
   /// Element i of an array; out of range is a fault at this array.
   BasicJsonReader Element(size_t i) const;
   /// Every element of an array, in order.
-  std::vector<BasicJsonReader> Elements(const std::string& what = "expected an array") const;
+  std::vector<BasicJsonReader> Elements(std::string_view what = "expected an array") const;
 
-  bool Bool(const std::string& what = "expected true or false") const;
-  const std::string& String(const std::string& what = "expected a string") const;
+  bool Bool(std::string_view what = "expected true or false") const;
+  const std::string& String(std::string_view what = "expected a string") const;
   /// A whole number written as one (no "." or exponent) in [min, max].
-  int64_t Whole(int64_t min, int64_t max, const std::string& what = "expected an integer") const;
+  int64_t Whole(int64_t min, int64_t max, std::string_view what = "expected an integer") const;
   /// An unsigned whole number, all of 0..2^64-1.
-  uint64_t Unsigned(const std::string& what = "expected a non-negative integer") const;
+  uint64_t Unsigned(std::string_view what = "expected a non-negative integer") const;
   /// Any number in [min, max].
-  double Number(double min, double max, const std::string& what = "expected a number") const;
+  double Number(double min, double max, std::string_view what = "expected a number") const;
   /// Any number, as a finite float; one beyond float range is `range`.
-  float Float(const std::string& what = "expected a number",
-              const std::string& range = "number out of range of a float") const;
+  float Float(std::string_view what = "expected a number",
+              std::string_view range = "number out of range of a float") const;
 
  private:
+  /// A value below `from`'s, in the same document.
+  BasicJsonReader(const J& value, const BasicJsonReader& from)
+      : m_value(&value), m_root(from.m_root), m_source(from.m_source), m_base(from.m_base) {}
+
   const J* m_value;
+  const J* m_root;
   const JsonSource* m_source;
-  std::string m_pointer;
+  std::string m_base;
 };
 
 /// The reader of a bare document, of a JsonValue and of a JsonDoc's tree.
 using JsonReader = BasicJsonReader<nlohmann::json>;
 using JsonValueReader = BasicJsonReader<JsonValue>;
 using JsonDocReader = BasicJsonReader<nlohmann::ordered_json>;
+using ArenaJsonReader = BasicJsonReader<ArenaJson>;
 
 extern template class BasicJsonReader<nlohmann::json>;
 extern template class BasicJsonReader<nlohmann::ordered_json>;
 extern template class BasicJsonReader<JsonValue>;
+extern template class BasicJsonReader<ArenaJson>;
 
 }  // namespace rt
